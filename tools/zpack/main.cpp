@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
         int (*run)(int, char**);
     };
     const Command commands[] = {
-        {"build", zp::Build}, {"list", zp::List}, {"test", zp::Test}, {"extract", zp::Extract}, {"strings", zp::Strings},
+        {"build", zp::Build},     {"list", zp::List},       {"test", zp::Test},
+        {"extract", zp::Extract}, {"strings", zp::Strings},
     };
     if (argc >= 2) {
         for (const Command& c : commands) {
