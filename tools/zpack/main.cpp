@@ -6,7 +6,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: zpack build --strings FILE --files DIR -o PACKAGE [--level N] [--password P]\n"
+    "usage: zpack build --strings FILE --files DIR -o PACKAGE [--level N] [--password P] [--threads N]\n"
     "       zpack list PACKAGE [--password P]\n"
     "       zpack test PACKAGE [--password P]\n"
     "       zpack extract PACKAGE DIR [--language traditional|simplified] [--password P]\n"
@@ -21,8 +21,7 @@ int main(int argc, char** argv) {
         int (*run)(int, char**);
     };
     const Command commands[] = {
-        {"build", zp::Build},     {"list", zp::List},       {"test", zp::Test},
-        {"extract", zp::Extract}, {"strings", zp::Strings},
+        {"build", zp::Build}, {"list", zp::List}, {"test", zp::Test}, {"extract", zp::Extract}, {"strings", zp::Strings},
     };
     if (argc >= 2) {
         for (const Command& c : commands) {
