@@ -9,11 +9,12 @@
 
 namespace zephra {
 
-// A handle closed with `Close`; `Invalid` is the value that means "none" (file handles use
-// INVALID_HANDLE_VALUE, most others null).
-template <typename T, T Invalid, BOOL(WINAPI* Close)(T)>
+// A handle described by Traits: Traits::Invalid() is the value that means "none", Traits::Close(h) closes one.
+template <typename Traits>
 class Owned {
 public:
+    using T = decltype(Traits::Invalid());
+
     Owned() = default;
     explicit Owned(T value) : value_(value) {}
     ~Owned() { Reset(); }
@@ -27,65 +28,49 @@ public:
     }
 
     T Get() const { return value_; }
-    bool Valid() const { return value_ != Invalid; }
+    bool Valid() const { return value_ != Traits::Invalid(); }
     explicit operator bool() const { return Valid(); }
     T Detach() {
         T value = value_;
-        value_ = Invalid;
+        value_ = Traits::Invalid();
         return value;
     }
-    void Reset(T value = Invalid) {
-        if (value_ != Invalid)
-            Close(value_);
+    void Reset(T value = Traits::Invalid()) {
+        if (Valid())
+            Traits::Close(value_);
         value_ = value;
     }
-
-private:
-    T value_ = Invalid;
-};
-
-// CreateFile's handles: INVALID_HANDLE_VALUE means none.
-using FileHandle = Owned<HANDLE, INVALID_HANDLE_VALUE, CloseHandle>;
-// Handles of threads, processes, events: null means none.
-using KernelHandle = Owned<HANDLE, nullptr, CloseHandle>;
-// FindFirstFile's listings.
-using FindHandle = Owned<HANDLE, INVALID_HANDLE_VALUE, FindClose>;
-
-// An open registry key.
-class RegKey {
-public:
-    RegKey() = default;
-    explicit RegKey(HKEY key) : key_(key) {}
-    ~RegKey() { Reset(); }
-    RegKey(const RegKey&) = delete;
-    RegKey& operator=(const RegKey&) = delete;
-    RegKey(RegKey&& other) noexcept : key_(other.Detach()) {}
-    RegKey& operator=(RegKey&& other) noexcept {
-        if (this != &other)
-            Reset(other.Detach());
-        return *this;
-    }
-
-    HKEY Get() const { return key_; }
-    HKEY* Put() {
+    // For calls that hand out a handle through a pointer (RegOpenKeyA): closes the one held, if any.
+    T* Put() {
         Reset();
-        return &key_;
-    }
-    explicit operator bool() const { return key_ != nullptr; }
-    HKEY Detach() {
-        HKEY key = key_;
-        key_ = nullptr;
-        return key;
-    }
-    void Reset(HKEY key = nullptr) {
-        if (key_)
-            RegCloseKey(key_);
-        key_ = key;
+        return &value_;
     }
 
 private:
-    HKEY key_ = nullptr;
+    T value_ = Traits::Invalid();
 };
+
+struct FileHandleTraits {  // CreateFile's handles: INVALID_HANDLE_VALUE means none
+    static HANDLE Invalid() { return INVALID_HANDLE_VALUE; }
+    static void Close(HANDLE h) { CloseHandle(h); }
+};
+struct KernelHandleTraits {  // threads, processes, events: null means none
+    static HANDLE Invalid() { return nullptr; }
+    static void Close(HANDLE h) { CloseHandle(h); }
+};
+struct FindHandleTraits {  // FindFirstFile's listings
+    static HANDLE Invalid() { return INVALID_HANDLE_VALUE; }
+    static void Close(HANDLE h) { FindClose(h); }
+};
+struct RegKeyTraits {  // open registry keys
+    static HKEY Invalid() { return nullptr; }
+    static void Close(HKEY key) { RegCloseKey(key); }
+};
+
+using FileHandle = Owned<FileHandleTraits>;
+using KernelHandle = Owned<KernelHandleTraits>;
+using FindHandle = Owned<FindHandleTraits>;
+using RegKey = Owned<RegKeyTraits>;
 
 // A COM interface pointer, released when it goes.
 template <typename T>
