@@ -12,7 +12,7 @@ namespace zephra {
 // A handle described by Traits: Traits::Invalid() is the value that means "none", Traits::Close(h) closes one.
 template <typename Traits>
 class Owned {
-public:
+  public:
     using T = decltype(Traits::Invalid());
 
     Owned() = default;
@@ -46,7 +46,7 @@ public:
         return &value_;
     }
 
-private:
+  private:
     T value_ = Traits::Invalid();
 };
 
@@ -75,7 +75,7 @@ using RegKey = Owned<RegKeyTraits>;
 // A COM interface pointer, released when it goes.
 template <typename T>
 class ComPtr {
-public:
+  public:
     ComPtr() = default;
     ~ComPtr() { Reset(); }
     ComPtr(const ComPtr&) = delete;
@@ -109,14 +109,14 @@ public:
         ptr_ = nullptr;
     }
 
-private:
+  private:
     T* ptr_ = nullptr;
 };
 
 // COM initialisation of the calling thread for a scope. CoUninitialize is owed only when the initialisation
 // succeeded, and S_FALSE (already initialised on this thread) is a success that must be balanced too.
 class ComInit {
-public:
+  public:
     ComInit() : hr_(CoInitialize(nullptr)) {}
     ~ComInit() {
         if (SUCCEEDED(hr_))
@@ -126,13 +126,13 @@ public:
     ComInit& operator=(const ComInit&) = delete;
     bool Succeeded() const { return SUCCEEDED(hr_); }
 
-private:
+  private:
     HRESULT hr_;
 };
 
 // A window's device context from GetDC, released with ReleaseDC.
 class WindowDC {
-public:
+  public:
     explicit WindowDC(HWND window) : window_(window), dc_(GetDC(window)) {}
     ~WindowDC() {
         if (dc_)
@@ -142,7 +142,7 @@ public:
     WindowDC& operator=(const WindowDC&) = delete;
     HDC Get() const { return dc_; }
 
-private:
+  private:
     HWND window_;
     HDC dc_;
 };

@@ -14,15 +14,6 @@ bool Exists(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// Removes a link without touching its target. RemoveDirectory on a junction or directory symbolic link
-// removes the link itself; where a system refuses that (Wine, for a link to a non-empty directory) it stays.
-void RemoveLink(const std::string& path, DWORD attributes) {
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-        RemoveDirectoryA(path.c_str());
-    else
-        DeleteFileA(path.c_str());
-}
-
 }  // namespace
 
 int MakeDirectoryPath(const char* path) {
@@ -66,7 +57,8 @@ int RemoveDirectoryTree(const char* path, bool bRemoveAll) {
     if (directory.size() > static_cast<size_t>(kRemoveTreeDirectoryMax))
         return 0;
 
-    // A tree that is itself a link is not entered: only the link goes.
+    // A link is never entered: only the link itself goes. RemoveDirectory on a junction or folder symbolic link
+    // removes the link; where a system refuses that (Wine, for a link to a non-empty folder) it stays.
     const DWORD own = GetFileAttributesA(path);
     if (own != INVALID_FILE_ATTRIBUTES && (own & FILE_ATTRIBUTE_REPARSE_POINT))
         return RemoveDirectoryA(path);
@@ -81,11 +73,8 @@ int RemoveDirectoryTree(const char* path, bool bRemoveAll) {
             const std::string entry = directory + "\\" + found.cFileName;
             if (entry.size() > static_cast<size_t>(kRemoveTreeEntryMax))
                 continue;
-            const DWORD attributes = found.dwFileAttributes;
-            if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-                if (bRemoveAll || std::strcmp(found.cFileName, "save") != 0)
-                    RemoveLink(entry, attributes);
-            } else if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            // A file link is deleted as a link; a folder link is met by the check at the top of the call.
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
                 DeleteFileA(entry.c_str());
             } else if (bRemoveAll || std::strcmp(found.cFileName, "save") != 0) {
                 RemoveDirectoryTree(entry.c_str(), bRemoveAll);

@@ -6,7 +6,7 @@
 namespace zephra {
 
 class CShortcut {
-public:
+  public:
     CShortcut() = default;
     virtual ~CShortcut() = default;
 
@@ -14,10 +14,14 @@ public:
     // this program's own file), with `description`; the icon is set only when `iconLocation` is not empty.
     // Returns 1 when the link file was saved, 0 otherwise (folder missing, COM failure, path too long, save
     // failed). Initialises COM on the calling thread for its own duration.
-    int Create(const std::string& target, const std::string& name, int folder, const std::string& description,
-               const std::string& iconLocation, int iconIndex);
+    int Create(const std::string& target,
+               const std::string& name,
+               int folder,
+               const std::string& description,
+               const std::string& iconLocation,
+               int iconIndex);
 
-private:
+  private:
     // The special folder's file-system path followed by a backslash; 1 on success, 0 otherwise.
     int GetFolderPath(int folder, std::string& path);
 

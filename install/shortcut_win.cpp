@@ -21,8 +21,12 @@ int CShortcut::GetFolderPath(int folder, std::string& path) {
     return 1;
 }
 
-int CShortcut::Create(const std::string& target, const std::string& name, int folder,
-                      const std::string& description, const std::string& iconLocation, int iconIndex) {
+int CShortcut::Create(const std::string& target,
+                      const std::string& name,
+                      int folder,
+                      const std::string& description,
+                      const std::string& iconLocation,
+                      int iconIndex) {
     char own_path[MAX_PATH] = "";
     const DWORD own_length = GetModuleFileNameA(nullptr, own_path, sizeof own_path);
 

@@ -64,7 +64,7 @@ std::pair<DWORD, std::string> RunSetup(const std::string& args) {
 }
 
 class Launcher : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         folder_ = TempFolder();
         echo_ = folder_ + "echo.txt";
@@ -77,8 +77,8 @@ protected:
 };
 
 TEST_F(Launcher, PassesExactlyTheThreeFieldsAndTheExitCode) {
-    auto result = RunSetup(host_ + " --package \"" + folder_ + "my game.pkg\" --movie \"" + folder_ +
-                           "face.movie\" --number 42");
+    auto result =
+        RunSetup(host_ + " --package \"" + folder_ + "my game.pkg\" --movie \"" + folder_ + "face.movie\" --number 42");
     EXPECT_EQ(7u, result.first);
     EXPECT_EQ("", result.second);
     std::string echoed = ReadText(echo_);
