@@ -47,31 +47,28 @@ void OnLanguageChanged(FaceState* face) {
     RaiseCommand(face, L"enumfonts", LanguageFlag(face));
 }
 
+// Buttons that raise one command with an empty argument and do nothing else.
+const struct {
+    int id;
+    const wchar_t* command;
+} kPlainButtons[] = {
+    {IDC_FACE_PLAY, L"startgame"}, {IDC_FACE_WEBSITE, L"website"},     {IDC_FACE_ABOUT, L"about"},
+    {IDC_FACE_EXIT, L"exit"},      {IDC_FACE_BROWSE, L"browsefolder"}, {IDC_FACE_DEFAULT_DIR, L"setdefaultdir"},
+};
+
 void OnClick(FaceState* face, int id) {
+    for (const auto& button : kPlainButtons) {
+        if (button.id == id) {
+            RaiseCommand(face, button.command, std::wstring());
+            return;
+        }
+    }
     switch (id) {
         case IDC_FACE_INSTALL:
             OpenInstallForm(face);
             break;
-        case IDC_FACE_PLAY:
-            RaiseCommand(face, L"startgame", std::wstring());
-            break;
         case IDC_FACE_REMOVE:
             RaiseCommand(face, L"removegame", Checked(face, IDC_FACE_REMOVE_SAVES) ? L"1" : L"0");
-            break;
-        case IDC_FACE_WEBSITE:
-            RaiseCommand(face, L"website", std::wstring());
-            break;
-        case IDC_FACE_ABOUT:
-            RaiseCommand(face, L"about", std::wstring());
-            break;
-        case IDC_FACE_EXIT:
-            RaiseCommand(face, L"exit", std::wstring());
-            break;
-        case IDC_FACE_BROWSE:
-            RaiseCommand(face, L"browsefolder", std::wstring());
-            break;
-        case IDC_FACE_DEFAULT_DIR:
-            RaiseCommand(face, L"setdefaultdir", std::wstring());
             break;
         case IDC_FACE_DEFAULT_FONT:
             RaiseCommand(face, L"resetdefaultfont", LanguageFlag(face));

@@ -308,6 +308,20 @@ void FillLanguageChoice(FaceState* face) {
     SendMessageW(list, CB_SETCURSEL, selected == CB_ERR ? 0 : selected, 0);
 }
 
+// A control that a screen hides cannot keep the keyboard focus; it goes to the new screen's first control.
+void KeepFocusOnScreen(FaceState* face) {
+    HWND focus = GetFocus();
+    if (!focus || !IsChild(face->panel, focus) || IsWindowVisible(focus))
+        return;
+    for (const ControlSpec& spec : kControls) {
+        HWND control = GetDlgItem(face->panel, spec.id);
+        if ((spec.style & WS_TABSTOP) && IsWindowVisible(control) && IsWindowEnabled(control)) {
+            SetFocus(control);
+            return;
+        }
+    }
+}
+
 void CreateControls(FaceState* face, HINSTANCE instance) {
     for (const ControlSpec& spec : kControls) {
         DWORD ex_style = spec.id == IDC_FACE_DIR_EDIT ? WS_EX_CLIENTEDGE : 0;
@@ -392,6 +406,7 @@ void ShowScreen(FaceState* face, FaceScreen screen) {
     for (const ControlSpec& spec : kControls)
         ShowWindow(GetDlgItem(face->panel, spec.id), ShownOn(face, spec.where) ? SW_SHOWNA : SW_HIDE);
     ApplyScreenTexts(face);
+    KeepFocusOnScreen(face);
     SendMessageW(face->panel, WM_SETREDRAW, TRUE, 0);
     RedrawWindow(face->panel, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
 }

@@ -219,13 +219,30 @@ TEST(MovieFace, TextsFollowSetLanguage) {
     EXPECT_EQ("开始安装", host.Text(IDC_FACE_START_INSTALL));
 }
 
+// What the face writes to the debugger output (OutputDebugStringA raises an exception that a vectored handler
+// sees before the system's own handling goes on).
+std::vector<std::string> g_debug_lines;
+
+LONG CALLBACK NoteDebugOutput(EXCEPTION_POINTERS* info) {
+    const EXCEPTION_RECORD* record = info->ExceptionRecord;
+    if (record->ExceptionCode == DBG_PRINTEXCEPTION_C && record->NumberParameters >= 2)
+        g_debug_lines.push_back(reinterpret_cast<const char*>(record->ExceptionInformation[1]));
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
 TEST(MovieFace, MovieFileFallsBackToBuiltInTexts) {
+    void* handler = AddVectoredExceptionHandler(1, NoteDebugOutput);
+    g_debug_lines.clear();
     {
         FaceHost host(L"bin\\no-such.movie");
         host.StartUp(0, false);
         EXPECT_EQ("游戏安装程序", host.Text(IDC_FACE_TITLE));
         EXPECT_EQ("安装游戏", host.Text(IDC_FACE_INSTALL));
     }
+    EXPECT_EQ(
+        (std::vector<std::string>{"zephra movie: cannot read \"bin\\no-such.movie\" (error 2): built-in texts used\n"}),
+        g_debug_lines);
+
     wchar_t dir[MAX_PATH], path[MAX_PATH];
     GetTempPathW(MAX_PATH, dir);
     GetTempFileNameW(dir, L"zmf", 0, path);
@@ -234,6 +251,7 @@ TEST(MovieFace, MovieFileFallsBackToBuiltInTexts) {
     DWORD written;
     WriteFile(file, text, sizeof text - 1, &written, nullptr);
     CloseHandle(file);
+    g_debug_lines.clear();
     {
         FaceHost host(path);
         host.StartUp(0, false);
@@ -242,7 +260,11 @@ TEST(MovieFace, MovieFileFallsBackToBuiltInTexts) {
         host.Call(rq::SetLanguage(950));
         EXPECT_EQ("遊戲安裝程式", host.Text(IDC_FACE_TITLE));
     }
+    ASSERT_EQ(2u, g_debug_lines.size());
+    EXPECT_NE(std::string::npos, g_debug_lines[0].find("\" [zh-cn] lacks start.heading, "));
+    EXPECT_NE(std::string::npos, g_debug_lines[1].find("\" [zh-tw] lacks title, start.heading, "));
     DeleteFileW(path);
+    RemoveVectoredExceptionHandler(handler);
 }
 
 // The host may not return from a command for a long time: its modal window's loop then delivers requests
