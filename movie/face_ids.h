@@ -13,7 +13,7 @@
 #define IDC_FACE_MESSAGE 3003  // explanation or result text of the screen
 
 // Start screen.
-#define IDC_FACE_INSTALL 3010       // "install": opens the install form (shown when not installed)
+#define IDC_FACE_INSTALL 3010       // opens the install form: setdefaultdir, enumfonts (shown when not installed)
 #define IDC_FACE_PLAY 3011          // startgame (shown when installed)
 #define IDC_FACE_REMOVE 3012        // removegame with IDC_FACE_REMOVE_SAVES as "1"/"0" (shown when installed)
 #define IDC_FACE_REMOVE_SAVES 3013  // check box: also remove saved games
