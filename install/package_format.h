@@ -9,18 +9,18 @@
 #include <string_view>
 #include <vector>
 
-// The package strings' ids in the package module's string table. Macros, like every resource id, so that a
-// resource script may use them too; all eight lie in the table's block of ids 96 to 111.
-#define IDS_WINDOW_TITLE 102
-#define IDS_USER_KEY 103
-#define IDS_MACHINE_KEY 104
-#define IDS_DEFAULT_FOLDER 105
-#define IDS_GAME_EXE 106
-#define IDS_SHORTCUT_NAME 107
-#define IDS_WEBSITE_URL 108
-#define IDS_FONT_PATCH_OFFSET 109
-
 namespace zephra {
+
+// The package strings' ids in the package module's string table; all eight lie in the table's block of
+// ids 96 to 111.
+constexpr unsigned IDS_WINDOW_TITLE = 102;
+constexpr unsigned IDS_USER_KEY = 103;
+constexpr unsigned IDS_MACHINE_KEY = 104;
+constexpr unsigned IDS_DEFAULT_FOLDER = 105;
+constexpr unsigned IDS_GAME_EXE = 106;
+constexpr unsigned IDS_SHORTCUT_NAME = 107;
+constexpr unsigned IDS_WEBSITE_URL = 108;
+constexpr unsigned IDS_FONT_PATCH_OFFSET = 109;
 
 // The eight package strings, by id, in id order.
 struct PackageStringInfo {
