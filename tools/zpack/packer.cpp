@@ -492,8 +492,8 @@ class ArchiveWriter {
             if (!Put(res.output, error))
                 return false;
             compressed += res.output.size();
-            pipeline.Release(t);
             done_ += res.size;
+            pipeline.Release(t);  // `res` belongs to the workers from here on
             if (o_.progress)
                 o_.progress(done_, total_);
         }
