@@ -216,6 +216,22 @@ TEST(ZpackBuild, OtherPassword) {
     EXPECT_NE(0, Shell("unzip -tq -P " + kPassword + " " + Quote(CutAtArchive(f.package)), &out));
 }
 
+TEST(ZpackBuild, WarnsOfMissingStringsAndShowsProgressOnATerminal) {
+    Fixture f;
+    WriteFile(f.strings, "102 = Quillbrook\n106 = \\game\\game.exe\n");
+    std::string out;
+    ASSERT_EQ(0, Shell(f.Build(), &out)) << out;
+    EXPECT_NE(std::string::npos, out.find("has no 103 IDS_USER_KEY")) << out;
+    EXPECT_NE(std::string::npos, out.find("has no 109 IDS_FONT_PATCH_OFFSET")) << out;
+    EXPECT_EQ(6, std::count(out.begin(), out.end(), '\n')) << out;
+
+    // On a terminal (a pseudo-terminal from script(1)) the percentage is redrawn in place, then cleared.
+    ASSERT_EQ(0, Shell("script -qec \"" + f.Build() + "\" /dev/null", &out)) << out;
+    EXPECT_NE(std::string::npos, out.find("\rzpack: ")) << out;
+    EXPECT_NE(std::string::npos, out.find("%")) << out;
+    EXPECT_NE(std::string::npos, out.find("\r\033[K")) << out;
+}
+
 TEST(ZpackBuild, ErrorsExitWithOneLineAndLeaveNoPackage) {
     struct Case {
         const char* what;
