@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/image_end.h"
+#include "movie/utf8.h"
 
 namespace zephra {
 
@@ -57,73 +58,38 @@ uint32_t ReadTrailerBaseOffset(const unsigned char* trailer) {
     return ReadLe32(trailer + kTrailerBaseOffsetAt);
 }
 
+// The strict decoding and the encoding are the face's (movie/utf8.h), over wide text; these convert between
+// wide text and UTF-16, which wide text already is on Windows and is not where wchar_t has 32 bits.
 bool Utf8ToUtf16(std::string_view utf8, std::u16string* out) {
     out->clear();
-    size_t i = 0;
-    while (i < utf8.size()) {
-        uint32_t c = static_cast<unsigned char>(utf8[i]);
-        size_t extra;
-        uint32_t min;
-        if (c < 0x80) {
-            extra = 0, min = 0;
-        } else if ((c & 0xE0) == 0xC0) {
-            extra = 1, min = 0x80, c &= 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2, min = 0x800, c &= 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3, min = 0x10000, c &= 0x07;
-        } else {
-            return false;
-        }
-        if (utf8.size() - i <= extra)
-            return false;
-        for (size_t k = 1; k <= extra; ++k) {
-            unsigned char b = static_cast<unsigned char>(utf8[i + k]);
-            if ((b & 0xC0) != 0x80)
-                return false;
-            c = c << 6 | (b & 0x3F);
-        }
-        if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            return false;
+    std::wstring wide;
+    if (!DecodeUtf8(std::string(utf8), &wide))
+        return false;
+    for (wchar_t w : wide) {
+        const uint32_t c = static_cast<uint32_t>(w);
         if (c >= 0x10000) {
-            c -= 0x10000;
-            out->push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-            out->push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+            out->push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            out->push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
         } else {
             out->push_back(static_cast<char16_t>(c));
         }
-        i += extra + 1;
     }
     return true;
 }
 
 std::string Utf16ToUtf8(std::u16string_view utf16) {
-    std::string out;
+    std::wstring wide;
     for (size_t i = 0; i < utf16.size(); ++i) {
-        uint32_t c = utf16[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | c >> 6);
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | c >> 12);
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
+        const char32_t c = utf16[i];
+        const bool pair =
+            c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF;
+        if (pair) {
+            AppendCodePoint(&wide, 0x10000 + ((c - 0xD800) << 10) + (utf16[++i] - 0xDC00));
         } else {
-            out += static_cast<char>(0xF0 | c >> 18);
-            out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
+            AppendCodePoint(&wide, c >= 0xD800 && c <= 0xDFFF ? 0xFFFD : c);  // an unpaired surrogate
         }
     }
-    return out;
+    return EncodeUtf8(wide);
 }
 
 // ---- Writing the resource module ----
