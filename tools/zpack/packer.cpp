@@ -107,8 +107,9 @@ class ArchiveWriter {
                 *error = "an entry name must be 1 to 65535 bytes long";
                 return false;
             }
-            EntryPlan p{&e, e.data.size(), kMethodStored, false, 0, false, 0};
+            EntryPlan p{&e, 0, kMethodStored, false, 0, false, 0};
             if (!e.directory) {
+                p.size = e.data.size();
                 std::time_t mtime;
                 if (!e.path.empty() && !StatFile(e.path, &p.size, &mtime)) {
                     *error = "cannot read " + PathError(e.path);

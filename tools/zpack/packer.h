@@ -47,8 +47,9 @@ struct PackEntry {
     std::string data;            // in-memory contents (any bytes)
     uint32_t dos_time = DosDateTime(2024, 1, 1, 12, 0, 0);
     uint32_t attributes = kDosArchive;  // external attributes as stored (MS-DOS attributes in the low byte)
-    bool directory = false;             // no data; stored, never encrypted
-    uint8_t host = 0;                   // version-made-by host: 0 MS-DOS (names in the OEM code page)
+    bool directory = false;             // no data (`data` and `path` are not read); stored, never encrypted
+    uint8_t host = 0;  // version-made-by host: 0 MS-DOS (the installer reads the name in the OEM code page),
+                       // 10 Windows NTFS (in the ANSI code page), 3 Unix (attributes: mode << 16), ...
 
     // Per-entry overrides for unusual fixtures. -1 takes PackOptions' choice.
     int method = -1;   // 0 stored, 8 Deflate
