@@ -7,14 +7,36 @@ ZipCryptoKeys::ZipCryptoKeys(const char* password, size_t length) {
         Update(static_cast<uint8_t>(password[i]));
 }
 
+// The block loops keep the keys in locals: written through a uint8_t pointer, the data may alias the
+// members as far as the compiler knows, which would reload and store all three keys at every byte.
 void ZipCryptoKeys::Decrypt(uint8_t* data, size_t size) {
-    for (size_t i = 0; i < size; ++i)
-        data[i] = DecryptByte(data[i]);
+    uint32_t k0 = key0_, k1 = key1_, k2 = key2_;
+    for (size_t i = 0; i < size; ++i) {
+        uint32_t t = (k2 & 0xFFFF) | 2;
+        uint8_t plain = static_cast<uint8_t>(data[i] ^ ((t * (t ^ 1)) >> 8));
+        data[i] = plain;
+        k0 = Crc32Byte(k0, plain);
+        k1 = (k1 + (k0 & 0xFF)) * 134775813u + 1;
+        k2 = Crc32Byte(k2, static_cast<uint8_t>(k1 >> 24));
+    }
+    key0_ = k0;
+    key1_ = k1;
+    key2_ = k2;
 }
 
 void ZipCryptoKeys::Encrypt(uint8_t* data, size_t size) {
-    for (size_t i = 0; i < size; ++i)
-        data[i] = EncryptByte(data[i]);
+    uint32_t k0 = key0_, k1 = key1_, k2 = key2_;
+    for (size_t i = 0; i < size; ++i) {
+        uint32_t t = (k2 & 0xFFFF) | 2;
+        uint8_t plain = data[i];
+        data[i] = static_cast<uint8_t>(plain ^ ((t * (t ^ 1)) >> 8));
+        k0 = Crc32Byte(k0, plain);
+        k1 = (k1 + (k0 & 0xFF)) * 134775813u + 1;
+        k2 = Crc32Byte(k2, static_cast<uint8_t>(k1 >> 24));
+    }
+    key0_ = k0;
+    key1_ = k1;
+    key2_ = k2;
 }
 
 }  // namespace zephra
