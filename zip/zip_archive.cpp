@@ -58,7 +58,8 @@ bool CZipFileHeader::IsDirectory() const {
 CZipArchive::CZipArchive() = default;
 
 CZipArchive::~CZipArchive() {
-    Close();
+    // No callback is touched here: a callback declared after the archive is already gone.
+    m_source.reset();
 }
 
 void CZipArchive::SetBytesBeforeZip(uint32_t uCount) {
