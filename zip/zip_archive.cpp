@@ -189,7 +189,7 @@ void CZipArchive::ReadCentralDirectory() {
             Fail(CZipException::unsupported);
         h.m_szRawName.assign(reinterpret_cast<const char*>(r + kCentralHeaderSize), nameLength);
         h.m_szFileName = h.GetSystemCompatibility() == CZipFileHeader::hostMsDos
-                             ? zephra::zipfs::OemToAnsi(h.m_szRawName)
+                             ? zephra::zipfs::ConvertOemName(h.m_szRawName)
                              : h.m_szRawName;
         std::replace(h.m_szFileName.begin(), h.m_szFileName.end(), '/', '\\');
         m_entries.push_back(std::move(h));

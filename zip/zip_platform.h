@@ -51,9 +51,10 @@ struct FileAttributes {
 };
 bool ApplyAttributes(const std::string& path, const FileAttributes& attributes);
 
+// (Not "OemToAnsi": windows.h defines that as a macro.)
 // A name stored by an MS-DOS host, in the OEM code page, converted to the platform's 8-bit text:
 // OEM to ANSI on Windows, code page 437 to UTF-8 on POSIX.
-std::string OemToAnsi(const std::string& oem);
+std::string ConvertOemName(const std::string& oem);
 
 }  // namespace zipfs
 }  // namespace zephra

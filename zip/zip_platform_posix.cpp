@@ -100,7 +100,7 @@ bool ApplyAttributes(const std::string& path, const FileAttributes& attributes) 
     return chmod(path.c_str(), st.st_mode & 0555) == 0;
 }
 
-std::string OemToAnsi(const std::string& oem) {
+std::string ConvertOemName(const std::string& oem) {
     // The upper half of code page 437, as Unicode code points.
     static const uint16_t kUpper[128] = {
         0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,

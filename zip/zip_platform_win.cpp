@@ -15,8 +15,14 @@ OutputFile::~OutputFile() {
 }
 
 bool OutputFile::Create(const std::string& path, int* error) {
+    // Windows refuses to open a read-only file for writing; Wine running as root would not, so ask first.
+    DWORD existing = GetFileAttributesA(path.c_str());
+    if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) &&
+        !(existing & FILE_ATTRIBUTE_DIRECTORY)) {
+        *error = ERROR_ACCESS_DENIED;
+        return false;
+    }
     // OPEN_ALWAYS and then truncating, because CREATE_ALWAYS fails on an existing hidden or system file.
-    // A read-only file cannot be opened for writing: ERROR_ACCESS_DENIED.
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -80,7 +86,7 @@ bool ApplyAttributes(const std::string& path, const FileAttributes& attributes) 
     return SetFileAttributesA(path.c_str(), kept ? kept : FILE_ATTRIBUTE_NORMAL) != 0;
 }
 
-std::string OemToAnsi(const std::string& oem) {
+std::string ConvertOemName(const std::string& oem) {
     if (oem.empty())
         return oem;
     int wide = MultiByteToWideChar(CP_OEMCP, 0, oem.data(), static_cast<int>(oem.size()), nullptr, 0);
