@@ -9,6 +9,9 @@ ZipCryptoKeys::ZipCryptoKeys(const char* password, size_t length) {
 
 // The block loops keep the keys in locals: written through a uint8_t pointer, the data may alias the
 // members as far as the compiler knows, which would reload and store all three keys at every byte.
+// Each byte depends on the one before through all three keys, so the loop is as fast as that chain is
+// short: key1's update is distributed, (k1 + b) * C + 1 = (k1 * C + 1) + b * C, so that the multiply of
+// the old key1 runs beside the byte's CRC lookup instead of after it.
 void ZipCryptoKeys::Decrypt(uint8_t* data, size_t size) {
     uint32_t k0 = key0_, k1 = key1_, k2 = key2_;
     for (size_t i = 0; i < size; ++i) {
@@ -16,7 +19,7 @@ void ZipCryptoKeys::Decrypt(uint8_t* data, size_t size) {
         uint8_t plain = static_cast<uint8_t>(data[i] ^ ((t * (t ^ 1)) >> 8));
         data[i] = plain;
         k0 = Crc32Byte(k0, plain);
-        k1 = (k1 + (k0 & 0xFF)) * 134775813u + 1;
+        k1 = (k1 * 134775813u + 1) + (k0 & 0xFF) * 134775813u;
         k2 = Crc32Byte(k2, static_cast<uint8_t>(k1 >> 24));
     }
     key0_ = k0;
@@ -31,7 +34,7 @@ void ZipCryptoKeys::Encrypt(uint8_t* data, size_t size) {
         uint8_t plain = data[i];
         data[i] = static_cast<uint8_t>(plain ^ ((t * (t ^ 1)) >> 8));
         k0 = Crc32Byte(k0, plain);
-        k1 = (k1 + (k0 & 0xFF)) * 134775813u + 1;
+        k1 = (k1 * 134775813u + 1) + (k0 & 0xFF) * 134775813u;
         k2 = Crc32Byte(k2, static_cast<uint8_t>(k1 >> 24));
     }
     key0_ = k0;
