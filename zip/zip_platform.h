@@ -22,7 +22,11 @@ constexpr char kSeparator = '/';
 class OutputFile {
 public:
     OutputFile() = default;
-    ~OutputFile();
+    ~OutputFile() {
+        int ignored = 0;
+        if (IsOpen())
+            Close(&ignored);
+    }
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 

@@ -11,12 +11,6 @@
 namespace zephra {
 namespace zipfs {
 
-OutputFile::~OutputFile() {
-    int ignored = 0;
-    if (IsOpen())
-        Close(&ignored);
-}
-
 bool OutputFile::Create(const std::string& path, int* error) {
     // Windows refuses to open a read-only file for writing, whoever asks; here root would not be refused.
     struct stat st;

@@ -8,12 +8,6 @@
 namespace zephra {
 namespace zipfs {
 
-OutputFile::~OutputFile() {
-    int ignored = 0;
-    if (IsOpen())
-        Close(&ignored);
-}
-
 bool OutputFile::Create(const std::string& path, int* error) {
     // Windows refuses to open a read-only file for writing; Wine running as root would not, so ask first.
     DWORD existing = GetFileAttributesA(path.c_str());

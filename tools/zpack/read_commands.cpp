@@ -54,11 +54,6 @@ bool ParseOptions(int argc, char** argv, size_t count, bool languageAllowed, Opt
     return options->positional.size() == count;
 }
 
-int Usage(const char* command) {
-    std::fprintf(stderr, "zpack: wrong usage of %s (see zpack without arguments)\n", command);
-    return kExitUsage;
-}
-
 // A package is a module image, a 16-byte trailer holding the archive's base offset at its byte 12, then
 // the archive. Anything else is read as a bare ZIP archive whose offsets the reader derives.
 uint32_t ArchiveBaseOffset(const std::string& path) {
@@ -79,10 +74,24 @@ uint32_t ArchiveBaseOffset(const std::string& path) {
     return file ? ReadLe32(base) : 0;
 }
 
-void OpenPackage(CZipArchive& archive, const Options& options) {
-    archive.SetBytesBeforeZip(ArchiveBaseOffset(options.positional[0]));
-    archive.Open(options.positional[0].c_str(), CZipArchive::zipOpenReadOnly);
-    archive.SetPassword(options.password.c_str());
+int Refused(const std::string& subject, const CZipException& e);
+
+// Reads the arguments and opens the package: kExitOk when the archive is ready, else the exit status.
+int OpenPackage(const char* command, int argc, char** argv, size_t count, bool languageAllowed, Options* options,
+                CZipArchive* archive) {
+    if (!ParseOptions(argc, argv, count, languageAllowed, options)) {
+        std::fprintf(stderr, "zpack: wrong usage of %s (see zpack without arguments)\n", command);
+        return kExitUsage;
+    }
+    const std::string& package = options->positional[0];
+    try {
+        archive->SetBytesBeforeZip(ArchiveBaseOffset(package));
+        archive->Open(package.c_str(), CZipArchive::zipOpenReadOnly);
+        archive->SetPassword(options->password.c_str());
+    } catch (const CZipException& e) {
+        return Refused(package, e);
+    }
+    return kExitOk;
 }
 
 int Refused(const std::string& subject, const CZipException& e) {
@@ -157,14 +166,9 @@ bool ApplyLanguage(Language language, std::string* name) {
 
 int List(int argc, char** argv) {
     Options options;
-    if (!ParseOptions(argc, argv, 1, false, &options))
-        return Usage("list");
     CZipArchive archive;
-    try {
-        OpenPackage(archive, options);
-    } catch (const CZipException& e) {
-        return Refused(options.positional[0], e);
-    }
+    if (int status = OpenPackage("list", argc, argv, 1, false, &options, &archive))
+        return status;
     std::printf("%10s %10s %-7s %-3s %-16s %-8s %s\n", "Size", "Packed", "Method", "Enc", "Modified", "CRC-32",
                 "Name");
     CZipFileHeader h;
@@ -182,14 +186,9 @@ int List(int argc, char** argv) {
 
 int Test(int argc, char** argv) {
     Options options;
-    if (!ParseOptions(argc, argv, 1, false, &options))
-        return Usage("test");
     CZipArchive archive;
-    try {
-        OpenPackage(archive, options);
-    } catch (const CZipException& e) {
-        return Refused(options.positional[0], e);
-    }
+    if (int status = OpenPackage("test", argc, argv, 1, false, &options, &archive))
+        return status;
     Progress progress(SumOfSizes(archive));
     archive.SetCallback(&progress, CZipActionCallback::cbTest);
     CZipFileHeader h;
@@ -208,14 +207,9 @@ int Test(int argc, char** argv) {
 
 int Extract(int argc, char** argv) {
     Options options;
-    if (!ParseOptions(argc, argv, 2, true, &options))
-        return Usage("extract");
     CZipArchive archive;
-    try {
-        OpenPackage(archive, options);
-    } catch (const CZipException& e) {
-        return Refused(options.positional[0], e);
-    }
+    if (int status = OpenPackage("extract", argc, argv, 2, true, &options, &archive))
+        return status;
     const std::string& directory = options.positional[1];
     Progress progress(SumOfSizes(archive));
     archive.SetCallback(&progress, CZipActionCallback::cbExtract);
