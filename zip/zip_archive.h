@@ -25,7 +25,7 @@ class ZipSource;
 }
 
 class CZipArchive {
-public:
+  public:
     enum { zipOpenReadOnly = 1 };  // the one open mode
     enum { kDefaultBufferSize = 65536 };
 
@@ -61,7 +61,10 @@ public:
     // Extracts one entry to szPath + '\' + (szNewName or the entry's name; only its last part unless
     // bFullPath), creating missing parent directories. A directory entry only creates its directory.
     // Returns false when the file was written but its time or attributes could not be set.
-    bool ExtractFile(uint16_t uIndex, const char* szPath, bool bFullPath = true, const char* szNewName = nullptr,
+    bool ExtractFile(uint16_t uIndex,
+                     const char* szPath,
+                     bool bFullPath = true,
+                     const char* szNewName = nullptr,
                      uint32_t nBufSize = kDefaultBufferSize);
     // Decrypts, inflates and checks the CRC-32 of one entry without writing anything.
     bool TestFile(uint16_t uIndex, uint32_t uBufSize = kDefaultBufferSize);
@@ -73,7 +76,7 @@ public:
     // CZipException(unsafePath) for a name it would refuse.
     static std::string TargetPath(const char* szPath, const std::string& name);
 
-private:
+  private:
     struct OpenedEntry;
     class Pump;
 

@@ -6,14 +6,14 @@
 #include <string>
 
 class CZipCallback {
-public:
+  public:
     // Called with the size of each chunk just processed; false asks the archive to stop.
     virtual bool Callback(uint32_t uProgress) = 0;
     virtual ~CZipCallback() {}
 };
 
 class CZipActionCallback : public CZipCallback {
-public:
+  public:
     // Operation types: the values of m_iType, and the bits of CZipArchive::SetCallback's mask.
     enum {
         cbNothing = 0,
@@ -42,8 +42,8 @@ public:
     // Adds uProgress to m_uProcessed, then returns Callback(uProgress).
     virtual bool RequestCallback(uint32_t uProgress = 1);
 
-    std::string m_szFileInZip;     // the entry's name in the archive ('\' separators), as given to Init
-    std::string m_szExternalFile;  // the file being written (empty when testing), as given to Init
+    std::string m_szFileInZip;       // the entry's name in the archive ('\' separators), as given to Init
+    std::string m_szExternalFile;    // the file being written (empty when testing), as given to Init
     uint32_t m_uTotalToProcess = 0;  // bytes the operation will produce: the entry's uncompressed size
     uint32_t m_uProcessed = 0;       // bytes reported so far by RequestCallback
     int m_iType = cbNothing;         // the operation calling: cbExtract, cbTest, cbSave...

@@ -5,13 +5,13 @@
 #include <string>
 
 class CZipException : public std::exception {
-public:
+  public:
     // Cause codes (m_iCause). The installer tells causes apart only by its own cancel flag; zpack prints them.
     enum {
         noError = 0,
-        genericError = 100,  // misuse: the archive is not open, an index out of range, a mode other than read-only
-        badZipFile = 101,    // the archive or an entry is damaged or inconsistent (headers, offsets, data, sizes)
-        badCrc = 102,        // the extracted data do not match the entry's CRC-32
+        genericError = 100,   // misuse: the archive is not open, an index out of range, a mode other than read-only
+        badZipFile = 101,     // the archive or an entry is damaged or inconsistent (headers, offsets, data, sizes)
+        badCrc = 102,         // the extracted data do not match the entry's CRC-32
         abortedAction = 105,  // the callback said stop while data were left, or closing the partial file failed
         abortedSafely = 106,  // the callback said stop after the entry's last data; the file was closed cleanly
         tooBigSize = 111,     // the data inflate to more than the entry's declared size
@@ -36,6 +36,6 @@ public:
     // errno (POSIX) or GetLastError() (Win32) for fileError; 0 otherwise.
     int m_iSystemError;
 
-private:
+  private:
     std::string m_szMessage;
 };

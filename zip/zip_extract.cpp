@@ -27,7 +27,7 @@ constexpr uint16_t kFlagStrongEncryption = 0x40;
 // Hands out the output of one entry's data in chunks of at most bufSize bytes: emit(data, size, last)
 // where `last` says that the entry's data are complete with this chunk. Never emits beyond `size`.
 class Inflater {
-public:
+  public:
     using Emit = std::function<void(const uint8_t*, size_t, bool)>;
 
     Inflater(zephra::EntryFeed& feed, const std::string& name) : feed_(feed), name_(name) {}
@@ -82,7 +82,7 @@ public:
             Fail(CZipException::badZipFile);
     }
 
-private:
+  private:
     [[noreturn]] void Fail(int cause, int systemError = 0) const { throw CZipException(cause, name_, systemError); }
 
     bool Fetch(const uint8_t** data, size_t* size) {
@@ -189,8 +189,8 @@ CZipArchive::OpenedEntry CZipArchive::OpenEntry(uint16_t index) const {
     const bool descriptor = (h.m_uFlag & kFlagDescriptor) != 0;
     if (Le16(lh + 8) != h.m_uMethod || (flags & 0xF) != (h.m_uFlag & 0xF))
         fail(CZipException::badZipFile);
-    if (!descriptor && (Le32(lh + 14) != h.m_uCrc32 || Le32(lh + 18) != h.m_uComprSize ||
-                        Le32(lh + 22) != h.m_uUncomprSize))
+    if (!descriptor &&
+        (Le32(lh + 14) != h.m_uCrc32 || Le32(lh + 18) != h.m_uComprSize || Le32(lh + 22) != h.m_uUncomprSize))
         fail(CZipException::badZipFile);
 
     OpenedEntry e;
@@ -244,7 +244,10 @@ CZipArchive::OpenedEntry CZipArchive::OpenEntry(uint16_t index) const {
     return e;
 }
 
-bool CZipArchive::ExtractFile(uint16_t uIndex, const char* szPath, bool bFullPath, const char* szNewName,
+bool CZipArchive::ExtractFile(uint16_t uIndex,
+                              const char* szPath,
+                              bool bFullPath,
+                              const char* szNewName,
                               uint32_t nBufSize) {
     if (IsClosed() || uIndex >= m_entries.size())
         Fail(CZipException::genericError);
@@ -313,8 +316,8 @@ bool CZipArchive::Process(uint16_t index, int type, const std::string* target, u
             int closeError = 0;
             bool closed = !target || file.Close(&closeError);
             callback->CallbackEnd();
-            throw CZipException(last && closed ? CZipException::abortedSafely : CZipException::abortedAction,
-                                reported, closeError);
+            throw CZipException(last && closed ? CZipException::abortedSafely : CZipException::abortedAction, reported,
+                                closeError);
         }
     };
 

@@ -4,7 +4,10 @@
 
 namespace zephra {
 
-EntryFeed::EntryFeed(ZipSource& source, uint64_t offset, uint64_t length, std::optional<ZipCryptoKeys> keys,
+EntryFeed::EntryFeed(ZipSource& source,
+                     uint64_t offset,
+                     uint64_t length,
+                     std::optional<ZipCryptoKeys> keys,
                      bool threaded)
     : source_(source), position_(offset), remaining_(length), keys_(keys) {
     threaded = threaded && length > kBlockSize;

@@ -19,7 +19,7 @@
 namespace zephra {
 
 class EntryFeed {
-public:
+  public:
     static constexpr size_t kBlockSize = 128 * 1024;
     static constexpr size_t kQueueDepth = 4;  // blocks in flight: at most 512 KB per extraction
 
@@ -36,7 +36,7 @@ public:
     // *systemError; every block before the failure is delivered first.
     Status Next(const uint8_t** data, size_t* size, int* systemError);
 
-private:
+  private:
     bool ReadBlock(size_t index, size_t size, int* systemError);
     void ReadAhead();
 

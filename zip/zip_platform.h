@@ -20,7 +20,7 @@ constexpr char kSeparator = '/';
 // A file being extracted. Create truncates an existing file and refuses a read-only one; others may
 // read the file while it is open. Each failing call returns false with the system's error code in *error.
 class OutputFile {
-public:
+  public:
     OutputFile() = default;
     ~OutputFile() {
         int ignored = 0;
@@ -38,7 +38,7 @@ public:
     bool Close(int* error);
     bool IsOpen() const { return handle_ != kNoHandle; }
 
-private:
+  private:
     static constexpr intptr_t kNoHandle = -1;
     intptr_t handle_ = kNoHandle;
 };
@@ -49,9 +49,9 @@ bool MakeDirectory(const std::string& path, int* error);
 // Gives a closed file the attributes of an entry: MS-DOS attributes (read-only, hidden, system, archive)
 // and, from Unix hosts, the permission bits. False when the system refuses.
 struct FileAttributes {
-    uint32_t dos = 0;        // FILE_ATTRIBUTE_* bits
-    bool hasMode = false;    // a Unix mode was stored
-    uint32_t mode = 0;       // its permission bits (07777 masked off to 0777)
+    uint32_t dos = 0;      // FILE_ATTRIBUTE_* bits
+    bool hasMode = false;  // a Unix mode was stored
+    uint32_t mode = 0;     // its permission bits (07777 masked off to 0777)
 };
 bool ApplyAttributes(const std::string& path, const FileAttributes& attributes);
 

@@ -17,8 +17,8 @@ bool OutputFile::Create(const std::string& path, int* error) {
         return false;
     }
     // OPEN_ALWAYS and then truncating, because CREATE_ALWAYS fails on an existing hidden or system file.
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         *error = static_cast<int>(GetLastError());
         return false;
@@ -75,8 +75,8 @@ bool MakeDirectory(const std::string& path, int* error) {
 }
 
 bool ApplyAttributes(const std::string& path, const FileAttributes& attributes) {
-    DWORD kept = attributes.dos & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                   FILE_ATTRIBUTE_ARCHIVE);
+    DWORD kept = attributes.dos &
+                 (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
     return SetFileAttributesA(path.c_str(), kept ? kept : FILE_ATTRIBUTE_NORMAL) != 0;
 }
 

@@ -7,7 +7,7 @@ namespace zephra {
 namespace {
 
 class MemorySource : public ZipSource {
-public:
+  public:
     MemorySource(const void* data, size_t size) : data_(static_cast<const unsigned char*>(data)), size_(size) {}
     uint64_t Size() const override { return size_; }
     bool ReadAt(uint64_t offset, void* buffer, size_t size, int* systemError) override {
@@ -19,7 +19,7 @@ public:
         return true;
     }
 
-private:
+  private:
     const unsigned char* data_;
     size_t size_;
 };

@@ -9,7 +9,7 @@
 namespace zephra {
 
 class ZipSource {
-public:
+  public:
     virtual ~ZipSource() = default;
     virtual uint64_t Size() const = 0;
     // Reads exactly `size` bytes from `offset`. False when they are not all there or the read fails,

@@ -11,7 +11,7 @@ namespace zephra {
 namespace {
 
 class FileSource : public ZipSource {
-public:
+  public:
     FileSource(int fd, uint64_t size) : fd_(fd), size_(size) {}
     ~FileSource() override { close(fd_); }
     uint64_t Size() const override { return size_; }
@@ -35,7 +35,7 @@ public:
         return true;
     }
 
-private:
+  private:
     int fd_;
     uint64_t size_;
 };

@@ -8,7 +8,7 @@ namespace zephra {
 namespace {
 
 class FileSource : public ZipSource {
-public:
+  public:
     FileSource(HANDLE file, uint64_t size) : file_(file), size_(size) {}
     ~FileSource() override { CloseHandle(file_); }
     uint64_t Size() const override { return size_; }
@@ -37,7 +37,7 @@ public:
         return true;
     }
 
-private:
+  private:
     HANDLE file_;
     uint64_t size_;
 };
@@ -45,8 +45,8 @@ private:
 }  // namespace
 
 std::unique_ptr<ZipSource> OpenFileSource(const char* path, int* systemError) {
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+    HANDLE file =
+        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         *systemError = static_cast<int>(GetLastError());
         return nullptr;

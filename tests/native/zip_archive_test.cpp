@@ -191,8 +191,8 @@ TEST(ZipEntries, LocalHeaderAndDescriptorMustAgreeWithTheCentralRecord) {
     } cases[] = {
         {"descriptor with signature", true, true, nullptr, 0},
         {"descriptor without signature", true, false, nullptr, 0},
-        {"local method differs", false, true, [](std::string& b, const ziptest::Layout& l) { b[l.localOffsets[0] + 8] = 0; },
-         CZipException::badZipFile},
+        {"local method differs", false, true,
+         [](std::string& b, const ziptest::Layout& l) { b[l.localOffsets[0] + 8] = 0; }, CZipException::badZipFile},
         {"local flags differ", false, true,
          [](std::string& b, const ziptest::Layout& l) { b[l.localOffsets[0] + 6] ^= 0x2; }, CZipException::badZipFile},
         {"local CRC differs", false, true,
@@ -239,7 +239,8 @@ TEST(ZipEntries, DataFaultsAreRefused) {
         Patch patch;
         int cause;
     } cases[] = {
-        {"stored data changed", 0, [](std::string& b, const ziptest::Layout& l) { b[l.localOffsets[0] + 30 + 5 + 9] ^= 1; },
+        {"stored data changed", 0,
+         [](std::string& b, const ziptest::Layout& l) { b[l.localOffsets[0] + 30 + 5 + 9] ^= 1; },
          CZipException::badCrc},
         {"deflated data inflate beyond the declared size", 8,
          [](std::string& b, const ziptest::Layout& l) {
@@ -325,18 +326,18 @@ TEST(ZipEntries, DirectoryByHostAttributesOrTrailingSeparator) {
         const char* name;
         bool directory;
     } cases[] = {
-        {0, 0x10, "dir", true},                   // MS-DOS directory attribute
-        {0, 0x20, "file/", false},                // attributes say file: the separator does not count
-        {0, 0, "dir/", true},                     // no attributes: the separator counts
+        {0, 0x10, "dir", true},     // MS-DOS directory attribute
+        {0, 0x20, "file/", false},  // attributes say file: the separator does not count
+        {0, 0, "dir/", true},       // no attributes: the separator counts
         {0, 0, "dir\\", true},
-        {3, 040755u << 16, "dir", true},          // Unix mode S_IFDIR
+        {3, 040755u << 16, "dir", true},  // Unix mode S_IFDIR
         {3, 0100644u << 16, "file/", false},
-        {3, 0x10, "dir", true},                   // Unix host that stored MS-DOS attributes only
-        {6, 0x10, "dir", true},                   // OS/2
-        {7, 040755u << 16, "dir", true},          // Macintosh
-        {10, 0x10, "dir", true},                  // NTFS
+        {3, 0x10, "dir", true},           // Unix host that stored MS-DOS attributes only
+        {6, 0x10, "dir", true},           // OS/2
+        {7, 040755u << 16, "dir", true},  // Macintosh
+        {10, 0x10, "dir", true},          // NTFS
         {10, 0x20, "file", false},
-        {11, 0x10, "dir", false},                 // unknown host: attributes mean nothing
+        {11, 0x10, "dir", false},  // unknown host: attributes mean nothing
         {11, 0x20, "dir/", true},
     };
     Archive a;

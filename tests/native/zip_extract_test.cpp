@@ -62,8 +62,11 @@ time_t DosToTime(uint16_t date, uint16_t time) {
 
 TEST(ZipExtract, CreatesParentsAndAppliesTimeAndAttributes) {
     Archive a;
-    a.entries = {{"data/sub/tool.bin", ziptest::GameLikeData(70000, 1)}, {"readme.txt", "read me"},
-                 {"docs/", ""}, {"locked.txt", "read only"}, {"badtime.txt", "no valid time"}};
+    a.entries = {{"data/sub/tool.bin", ziptest::GameLikeData(70000, 1)},
+                 {"readme.txt", "read me"},
+                 {"docs/", ""},
+                 {"locked.txt", "read only"},
+                 {"badtime.txt", "no valid time"}};
     a.entries[0].host = 3;
     a.entries[0].external = 0100755u << 16;
     a.entries[0].encrypt = true;
@@ -119,9 +122,10 @@ TEST(ZipExtract, CallbackSeesEveryChunkWithinTheBuffer) {
         bool encrypt;
         uint32_t buffer;
     } cases[] = {
-        {0, 8, true, 65536},   {0, 0, false, 65536},      {1, 8, true, 65536},
-        {65536, 0, true, 65536}, {65537, 8, false, 65536}, {100000, 0, false, 4096},
-        {3000000, 8, true, 65536},  // several feed blocks: read and decrypted on the second thread
+        {0, 8, true, 65536},      {0, 0, false, 65536},     {1, 8, true, 65536},       {65536, 0, true, 65536},
+        {65537, 8, false, 65536}, {100000, 0, false, 4096}, {3000000, 8, true, 65536},  // several feed blocks: read and
+                                                                                        // decrypted on the second
+                                                                                        // thread
     };
     for (const Case& c : cases) {
         Archive a;
@@ -193,9 +197,24 @@ TEST(ZipExtract, StopLeavesThePartialFileAndTellsWhetherDataWereLeft) {
 
 TEST(ZipExtract, HostileNamesAreRefusedBeforeAnythingIsCreated) {
     const std::string refused[] = {
-        "../evil.txt", "a/../../evil.txt", "a\\..\\evil.txt", "..", "C:..\\evil.txt", "D:C:evil.txt",
-        "file.txt:stream", "a/...", "a/.. /b.txt", "CON", "nul.txt", "a/Aux.dat", "com1", "LPT9.log",
-        "x/prn .txt", "/", "C:", std::string("a\0b", 3),
+        "../evil.txt",
+        "a/../../evil.txt",
+        "a\\..\\evil.txt",
+        "..",
+        "C:..\\evil.txt",
+        "D:C:evil.txt",
+        "file.txt:stream",
+        "a/...",
+        "a/.. /b.txt",
+        "CON",
+        "nul.txt",
+        "a/Aux.dat",
+        "com1",
+        "LPT9.log",
+        "x/prn .txt",
+        "/",
+        "C:",
+        std::string("a\0b", 3),
     };
     for (const std::string& name : refused) {
         Archive a;

@@ -14,15 +14,15 @@ namespace ziptest {
 struct Entry {
     std::string name;
     std::string data;
-    int method = 8;                // 0 stored, 8 Deflate (any other value is written as stored data)
-    bool encrypt = false;          // traditional PKWARE encryption under Archive::password
-    bool descriptor = false;       // bit 3: sizes and CRC in a data descriptor behind the data
+    int method = 8;           // 0 stored, 8 Deflate (any other value is written as stored data)
+    bool encrypt = false;     // traditional PKWARE encryption under Archive::password
+    bool descriptor = false;  // bit 3: sizes and CRC in a data descriptor behind the data
     bool descriptorSignature = true;
-    uint8_t host = 0;              // high byte of "version made by": 0 MS-DOS, 3 Unix...
-    uint32_t external = 0;         // external attributes
-    uint16_t time = 0x6000;        // 12:00:00
-    uint16_t date = 0x5A21;        // 2025-01-01
-    uint16_t extraFlags = 0;       // ORed into the general purpose flags
+    uint8_t host = 0;         // high byte of "version made by": 0 MS-DOS, 3 Unix...
+    uint32_t external = 0;    // external attributes
+    uint16_t time = 0x6000;   // 12:00:00
+    uint16_t date = 0x5A21;   // 2025-01-01
+    uint16_t extraFlags = 0;  // ORed into the general purpose flags
 };
 
 struct Layout {
@@ -34,9 +34,9 @@ struct Layout {
 struct Archive {
     std::vector<Entry> entries;
     std::string password = "quillbrook";
-    std::string prefix;                  // bytes before the archive (a package's module and trailer)
-    bool offsetsFromFileStart = false;   // stored offsets count from the file's start, not the archive's
-    std::vector<size_t> centralOrder;    // order of the central records (default: as written)
+    std::string prefix;                 // bytes before the archive (a package's module and trailer)
+    bool offsetsFromFileStart = false;  // stored offsets count from the file's start, not the archive's
+    std::vector<size_t> centralOrder;   // order of the central records (default: as written)
     std::string comment;
 
     std::string Build(Layout* layout = nullptr) const {

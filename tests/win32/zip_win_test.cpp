@@ -34,8 +34,8 @@ bool DosTimeOf(const std::string& path, WORD* date, WORD* time) {
 
 TEST(ZipWin, ExtractsWithParentsAttributesAndTime) {
     Archive a;
-    a.entries = {{"data/sub/level.bin", ziptest::GameLikeData(300000, 9)}, {"readonly.txt", "locked"},
-                 {"hidden.txt", "hidden"}};
+    a.entries = {
+        {"data/sub/level.bin", ziptest::GameLikeData(300000, 9)}, {"readonly.txt", "locked"}, {"hidden.txt", "hidden"}};
     a.entries[0].encrypt = true;
     a.entries[0].time = 0x8C2A;  // 17:33:20
     a.entries[0].date = 0x5953;  // 2024-10-19

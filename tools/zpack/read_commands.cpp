@@ -77,7 +77,12 @@ uint32_t ArchiveBaseOffset(const std::string& path) {
 int Refused(const std::string& subject, const CZipException& e);
 
 // Reads the arguments and opens the package: kExitOk when the archive is ready, else the exit status.
-int OpenPackage(const char* command, int argc, char** argv, size_t count, bool languageAllowed, Options* options,
+int OpenPackage(const char* command,
+                int argc,
+                char** argv,
+                size_t count,
+                bool languageAllowed,
+                Options* options,
                 CZipArchive* archive) {
     if (!ParseOptions(argc, argv, count, languageAllowed, options)) {
         std::fprintf(stderr, "zpack: wrong usage of %s (see zpack without arguments)\n", command);
@@ -106,7 +111,7 @@ int Refused(const std::string& subject, const CZipException& e) {
 
 // Percentages of the whole run on stderr, when it is a terminal.
 class Progress : public CZipActionCallback {
-public:
+  public:
     explicit Progress(uint64_t grandTotal) : grandTotal_(grandTotal), shown_(isatty(fileno(stderr)) != 0) {}
     ~Progress() override {
         if (shown_ && lastPercent_ >= 0)
@@ -125,7 +130,7 @@ public:
     }
     void EntryDone(uint32_t size) { done_ += size; }
 
-private:
+  private:
     uint64_t grandTotal_;
     uint64_t done_ = 0;
     bool shown_;
@@ -151,7 +156,7 @@ bool ApplyLanguage(Language language, std::string* name) {
     if (dot == std::string::npos)
         return true;
     std::string suffix = name->substr(dot);
-    Language variant = suffix == ".cht" ? Language::kTraditional
+    Language variant = suffix == ".cht"   ? Language::kTraditional
                        : suffix == ".chs" ? Language::kSimplified
                                           : Language::kAll;
     if (variant == Language::kAll)
@@ -169,14 +174,13 @@ int List(int argc, char** argv) {
     CZipArchive archive;
     if (int status = OpenPackage("list", argc, argv, 1, false, &options, &archive))
         return status;
-    std::printf("%10s %10s %-7s %-3s %-16s %-8s %s\n", "Size", "Packed", "Method", "Enc", "Modified", "CRC-32",
-                "Name");
+    std::printf("%10s %10s %-7s %-3s %-16s %-8s %s\n", "Size", "Packed", "Method", "Enc", "Modified", "CRC-32", "Name");
     CZipFileHeader h;
     for (uint16_t i = 0; i < archive.GetCount(); ++i) {
         archive.GetFileInfo(h, i);
         const char* method = h.m_uMethod == 0 ? "stored" : h.m_uMethod == 8 ? "deflate" : "other";
-        std::printf("%10u %10u %-7s %-3s %04d-%02d-%02d %02d:%02d %08x %s\n", h.m_uUncomprSize, h.m_uComprSize,
-                    method, h.IsEncrypted() ? "yes" : "no", 1980 + (h.m_uModDate >> 9), (h.m_uModDate >> 5) & 15,
+        std::printf("%10u %10u %-7s %-3s %04d-%02d-%02d %02d:%02d %08x %s\n", h.m_uUncomprSize, h.m_uComprSize, method,
+                    h.IsEncrypted() ? "yes" : "no", 1980 + (h.m_uModDate >> 9), (h.m_uModDate >> 5) & 15,
                     h.m_uModDate & 31, h.m_uModTime >> 11, (h.m_uModTime >> 5) & 63, h.m_uCrc32,
                     h.GetFileName().c_str());
     }
