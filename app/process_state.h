@@ -15,7 +15,7 @@ struct ProcessState {
     // False when the package could not be opened or ends before its trailer: an installation then ends
     // with installFailBad instead of reading an archive at a made-up offset.
     bool archive_base_settled = false;
-    HMODULE package_module = nullptr;  // the package mapped as an image resource; may be null
+    HMODULE package_module = nullptr;      // the package mapped as an image resource; may be null
     char user_key_path[MAX_PATH] = {};     // package string 103, below HKEY_CURRENT_USER
     char machine_key_path[MAX_PATH] = {};  // package string 104, below HKEY_LOCAL_MACHINE
 };

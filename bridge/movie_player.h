@@ -12,15 +12,15 @@ namespace zephra {
 
 // What the control offers a player: the way to raise a movie command (the FSCommand event).
 class IMovieSite {
-public:
+  public:
     virtual void FSCommand(const std::wstring& command, const std::wstring& args) = 0;
 
-protected:
+  protected:
     ~IMovieSite() = default;
 };
 
 class IMoviePlayer {
-public:
+  public:
     virtual ~IMoviePlayer() = default;
 
     // Called once, on the UI thread, when the control window exists. `window` is the control's own window,

@@ -58,7 +58,8 @@ std::string SetLanguage(unsigned ansi_code_page) {
 }
 
 std::string SetInstalled(bool installed) {
-    std::string request = "<invoke name=\"setInstalled\" returntype=\"xml\"><arguments><string>0</string></arguments></invoke>";
+    std::string request =
+        "<invoke name=\"setInstalled\" returntype=\"xml\"><arguments><string>0</string></arguments></invoke>";
     if (installed)
         request[request.find('0')] = '1';
     return request;

@@ -29,7 +29,7 @@ endfunction()
 # zephra_wine_test(name src...): a GoogleTest program over the whole host, run under Wine as one test.
 function(zephra_wine_test name)
     add_executable(${name} ${ARGN})
-    target_link_libraries(${name} PRIVATE zephra_host gtest_main gtest)
+    target_link_libraries(${name} PRIVATE zephra_wine_support zephra_host gtest_main gtest)
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(${name} PROPERTIES LABELS wine TIMEOUT 300)
 endfunction()

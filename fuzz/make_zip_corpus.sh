@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Writes the zip_fuzz seed corpus (corpus/zip/): tiny archives of the kinds the reader meets, made by
+# Writes the zip_fuzz seed corpus (corpus/zip_fuzz/): tiny archives of the kinds the reader meets, made by
 # Info-ZIP zip and 7-Zip under the default package password. Run again only to change the seeds.
 set -euo pipefail
-out=$(cd "$(dirname "$0")" && pwd)/corpus/zip
+out=$(cd "$(dirname "$0")" && pwd)/corpus/zip_fuzz
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"

@@ -14,24 +14,41 @@ TEST(Requests, EveryRequestByteForByte) {
         const char* expected;
     };
     const Case cases[] = {
-        {rq::SetLanguage(936), "<invoke name=\"setLanguage\" returntype=\"xml\"><arguments><number>0</number></arguments></invoke>"},
-        {rq::SetLanguage(950), "<invoke name=\"setLanguage\" returntype=\"xml\"><arguments><number>1</number></arguments></invoke>"},
-        {rq::SetLanguage(1252), "<invoke name=\"setLanguage\" returntype=\"xml\"><arguments><number>1</number></arguments></invoke>"},
-        {rq::SetInstalled(false), "<invoke name=\"setInstalled\" returntype=\"xml\"><arguments><string>0</string></arguments></invoke>"},
-        {rq::SetInstalled(true), "<invoke name=\"setInstalled\" returntype=\"xml\"><arguments><string>1</string></arguments></invoke>"},
-        {rq::AddFont("SimSun"), "<invoke name=\"addFont\" returntype=\"xml\"><arguments><string>SimSun</string></arguments></invoke>"},
-        {rq::SetDefaultFont("NSimSun"), "<invoke name=\"setDefaultFont\" returntype=\"xml\"><arguments><string>NSimSun</string></arguments></invoke>"},
-        {rq::SetDirectory("C:\\Games\\X"), "<invoke name=\"setDirectory\" returntype=\"xml\"><arguments><string>C:\\Games\\X</string></arguments></invoke>"},
-        {rq::SetInstallFile("data\\a.txt"), "<invoke name=\"setInstallFile\" returntype=\"xml\"><arguments><string>data\\a.txt</string></arguments></invoke>"},
-        {rq::SetInstallSinglePb(0), "<invoke name=\"setInstallSinglePb\" returntype=\"xml\"><arguments><number>0</number></arguments></invoke>"},
-        {rq::SetInstallSinglePb(100), "<invoke name=\"setInstallSinglePb\" returntype=\"xml\"><arguments><number>100</number></arguments></invoke>"},
-        {rq::SetInstallTotalPb(-7), "<invoke name=\"setInstallTotalPb\" returntype=\"xml\"><arguments><number>-7</number></arguments></invoke>"},
+        {rq::SetLanguage(936),
+         "<invoke name=\"setLanguage\" returntype=\"xml\"><arguments><number>0</number></arguments></invoke>"},
+        {rq::SetLanguage(950),
+         "<invoke name=\"setLanguage\" returntype=\"xml\"><arguments><number>1</number></arguments></invoke>"},
+        {rq::SetLanguage(1252),
+         "<invoke name=\"setLanguage\" returntype=\"xml\"><arguments><number>1</number></arguments></invoke>"},
+        {rq::SetInstalled(false),
+         "<invoke name=\"setInstalled\" returntype=\"xml\"><arguments><string>0</string></arguments></invoke>"},
+        {rq::SetInstalled(true),
+         "<invoke name=\"setInstalled\" returntype=\"xml\"><arguments><string>1</string></arguments></invoke>"},
+        {rq::AddFont("SimSun"),
+         "<invoke name=\"addFont\" returntype=\"xml\"><arguments><string>SimSun</string></arguments></invoke>"},
+        {rq::SetDefaultFont("NSimSun"),
+         "<invoke name=\"setDefaultFont\" returntype=\"xml\"><arguments><string>NSimSun</string></arguments></invoke>"},
+        {rq::SetDirectory("C:\\Games\\X"),
+         "<invoke name=\"setDirectory\" "
+         "returntype=\"xml\"><arguments><string>C:\\Games\\X</string></arguments></invoke>"},
+        {rq::SetInstallFile("data\\a.txt"),
+         "<invoke name=\"setInstallFile\" "
+         "returntype=\"xml\"><arguments><string>data\\a.txt</string></arguments></invoke>"},
+        {rq::SetInstallSinglePb(0),
+         "<invoke name=\"setInstallSinglePb\" returntype=\"xml\"><arguments><number>0</number></arguments></invoke>"},
+        {rq::SetInstallSinglePb(100),
+         "<invoke name=\"setInstallSinglePb\" returntype=\"xml\"><arguments><number>100</number></arguments></invoke>"},
+        {rq::SetInstallTotalPb(-7),
+         "<invoke name=\"setInstallTotalPb\" returntype=\"xml\"><arguments><number>-7</number></arguments></invoke>"},
         {rq::kRemoveComplete, "<invoke name=\"removeComplete\" returntype=\"xml\"><arguments></arguments></invoke>"},
-        {rq::kShowInstallDialog, "<invoke name=\"showInstallDialog\" returntype=\"xml\"><arguments></arguments></invoke>"},
+        {rq::kShowInstallDialog,
+         "<invoke name=\"showInstallDialog\" returntype=\"xml\"><arguments></arguments></invoke>"},
         {rq::kInstallComplete, "<invoke name=\"installComplete\" returntype=\"xml\"><arguments></arguments></invoke>"},
-        {rq::kInstallFailMkdir, "<invoke name=\"installFailMkdir\" returntype=\"xml\"><arguments></arguments></invoke>"},
+        {rq::kInstallFailMkdir,
+         "<invoke name=\"installFailMkdir\" returntype=\"xml\"><arguments></arguments></invoke>"},
         {rq::kInstallFailBad, "<invoke name=\"installFailBad\" returntype=\"xml\"><arguments></arguments></invoke>"},
-        {rq::kInstallFailCancel, "<invoke name=\"installFailCancel\" returntype=\"xml\"><arguments></arguments></invoke>"},
+        {rq::kInstallFailCancel,
+         "<invoke name=\"installFailCancel\" returntype=\"xml\"><arguments></arguments></invoke>"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, c.actual);
@@ -56,8 +73,10 @@ TEST(Requests, SetInstalledDiffersFromTheStoredTextInOneCharacterAtMost) {
 }
 
 TEST(Requests, StringArgumentsAreEscapedAndLongOnesKeptWhole) {
-    EXPECT_EQ("<invoke name=\"setDirectory\" returntype=\"xml\"><arguments><string>C:\\Tom &amp; Jerry\\&lt;x&gt;</string></arguments></invoke>",
-              rq::SetDirectory("C:\\Tom & Jerry\\<x>"));
+    EXPECT_EQ(
+        "<invoke name=\"setDirectory\" returntype=\"xml\"><arguments><string>C:\\Tom &amp; "
+        "Jerry\\&lt;x&gt;</string></arguments></invoke>",
+        rq::SetDirectory("C:\\Tom & Jerry\\<x>"));
     std::string name(300, 'x');
     EXPECT_NE(std::string::npos, rq::SetInstallFile(name).find(name));
     // Bytes of double-byte code pages, including 0x5C as a second byte, pass unchanged.

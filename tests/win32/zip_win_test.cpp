@@ -6,17 +6,19 @@
 
 #include <string>
 
-#include "tests/support/temp_dir.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/zip_writer.h"
 #include "zip/zip_archive.h"
 
 namespace {
 
 using ziptest::Archive;
+using zephra::test::ReadFileText;
+using zephra::test::TempFolder;
 
-std::string WriteArchive(const ziptest::TempDir& tmp, const Archive& a) {
-    std::string path = tmp.str() + "\\package.zip";
-    ziptest::WriteFile(path, a.Build());
+std::string WriteArchive(const TempFolder& tmp, const Archive& a) {
+    std::string path = tmp / "package.zip";
+    zephra::test::WriteFileText(path, a.Build());
     return path;
 }
 
@@ -41,9 +43,9 @@ TEST(ZipWin, ExtractsWithParentsAttributesAndTime) {
     a.entries[0].date = 0x5953;  // 2024-10-19
     a.entries[1].external = FILE_ATTRIBUTE_READONLY;
     a.entries[2].external = FILE_ATTRIBUTE_HIDDEN;
-    ziptest::TempDir tmp;
+    TempFolder tmp;
     const std::string package = WriteArchive(tmp, a);
-    const std::string install = tmp.str() + "\\Games\\Quill";
+    const std::string install = tmp / "Games\\Quill";
 
     CZipArchive archive;
     archive.Open(package.c_str(), CZipArchive::zipOpenReadOnly);
@@ -60,7 +62,7 @@ TEST(ZipWin, ExtractsWithParentsAttributesAndTime) {
 
     for (uint16_t i = 0; i < archive.GetCount(); ++i)
         EXPECT_TRUE(archive.ExtractFile(i, install.c_str(), true, nullptr, 65536)) << i;
-    EXPECT_EQ(a.entries[0].data, ziptest::ReadFile(install + "\\data\\sub\\level.bin"));
+    EXPECT_EQ(a.entries[0].data, ReadFileText(install + "\\data\\sub\\level.bin"));
     WORD date = 0, time = 0;
     ASSERT_TRUE(DosTimeOf(install + "\\data\\sub\\level.bin", &date, &time));
     EXPECT_EQ(a.entries[0].date, date);
@@ -97,16 +99,17 @@ TEST(ZipWin, OemNameIsConvertedToAnsi) {
     }
     Archive a;
     a.entries = {{"dir/" + oem, "named"}};  // host 0: MS-DOS
-    ziptest::TempDir tmp;
+    TempFolder tmp;
     const std::string package = WriteArchive(tmp, a);
     CZipArchive archive;
     archive.Open(package.c_str());
     CZipFileHeader h;
     ASSERT_TRUE(archive.GetFileInfo(h, 0));
     EXPECT_EQ("dir\\" + ansi, h.GetFileName());
-    EXPECT_TRUE(archive.ExtractFile(0, tmp.str().c_str()));
+    EXPECT_TRUE(archive.ExtractFile(0, tmp.Path().c_str()));
     archive.Close();
-    std::wstring path = tmp.path().wstring() + L"\\dir\\" + wide;
+    std::wstring folder(tmp.Path().begin(), tmp.Path().end());  // ASCII: the temporary folder's own name
+    std::wstring path = folder + L"\\dir\\" + wide;
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     EXPECT_NE(INVALID_HANDLE_VALUE, file);
     if (file != INVALID_HANDLE_VALUE)

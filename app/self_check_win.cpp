@@ -1,0 +1,51 @@
+#include "app/self_check_win.h"
+
+#include <string>
+#include <vector>
+
+#include "app/self_check.h"
+#include "app/sha256.h"
+
+namespace zephra {
+
+namespace {
+
+bool ReadAt(HANDLE file, uint64_t offset, void* buffer, DWORD size) {
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    DWORD read = 0;
+    return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && ReadFile(file, buffer, size, &read, nullptr) &&
+           read == size;
+}
+
+}  // namespace
+
+bool SelfCheckPasses(HANDLE file, uint32_t image_end) {
+    LARGE_INTEGER size;
+    if (image_end == 0 || !GetFileSizeEx(file, &size))
+        return false;
+    const uint64_t file_size = static_cast<uint64_t>(size.QuadPart);
+    if (file_size < uint64_t(image_end) + kSelfCheckStampSize)
+        return false;
+    const uint64_t covered = file_size - kSelfCheckStampSize;
+
+    char stamp[kSelfCheckStampSize];
+    uint64_t stamped_length = 0;
+    std::string expected;
+    if (!ReadAt(file, covered, stamp, sizeof stamp) || !ParseSelfCheckStamp(stamp, &stamped_length, &expected) ||
+        stamped_length != covered)
+        return false;
+
+    Sha256 hash;
+    std::vector<char> chunk(64 * 1024);
+    for (uint64_t done = 0; done < covered;) {
+        DWORD want = static_cast<DWORD>(covered - done < chunk.size() ? covered - done : chunk.size());
+        if (!ReadAt(file, done, chunk.data(), want))
+            return false;
+        hash.Update(chunk.data(), want);
+        done += want;
+    }
+    return hash.FinishHex() == expected;
+}
+
+}  // namespace zephra

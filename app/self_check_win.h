@@ -1,0 +1,15 @@
+// The self-check over the program's own open file (Win32).
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+namespace zephra {
+
+// `file` is the program's own file opened for reading, `image_end` its image end offset. Reads the file (the
+// file position moves). Passes only for the file exactly as stamped; fails when the file cannot be read or has
+// no image (image_end 0) or its stamp does not lie behind the image.
+bool SelfCheckPasses(HANDLE file, uint32_t image_end);
+
+}  // namespace zephra

@@ -1,0 +1,26 @@
+// Directory trees on 8-bit Windows paths: creating every missing level of the install directory, and removing
+// an installed game's tree, whole or keeping the player's saved games (directories named "save").
+#pragma once
+
+namespace zephra {
+
+// Longest path each operation accepts; longer ones are refused with the failure result and touch nothing.
+constexpr int kMakeDirectoryPathMax = 258;
+constexpr int kRemoveTreeDirectoryMax = 255;  // room for the search pattern "\*.*" in 259 characters
+constexpr int kRemoveTreeEntryMax = 259;
+
+// Walks the path level by level from its first backslash-separated component on (the part before the first
+// backslash, normally the drive, is never created or tested alone), creating each level that does not exist.
+// Splits at every backslash byte; forward slashes are not separators, and an empty component (a trailing or
+// doubled backslash) ends the walk. Returns 1 when the path exists afterwards; 0 when a missing level cannot
+// be created (levels created before it stay) or the path does not exist at the end.
+int MakeDirectoryPath(const char* path);
+
+// Removes everything below `path` depth first, then `path` itself, and returns the result of removing `path`
+// (nonzero on success). Names beginning with '.' are never touched, nor entered. With `bRemoveAll` false every
+// directory named exactly "save" stays with its contents, at any depth. Failures are ignored: whatever cannot go
+// stays, and so does every directory above it. A link (junction or symbolic link) is never entered: at most the
+// link itself is removed, never what it points to.
+int RemoveDirectoryTree(const char* path, bool bRemoveAll);
+
+}  // namespace zephra

@@ -1,0 +1,20 @@
+# Finds the font field of the built game and writes the package strings with its offset:
+#   cmake -DGAME=varsel.exe -DTEMPLATE=strings.txt.in -DOUT=strings.txt -P font_offset.cmake
+# The field follows the 16-byte marker "@ZEPHRA:FONT@@@\0"; the marker must occur exactly once.
+file(READ "${GAME}" bytes HEX)
+string(HEX "@ZEPHRA:FONT@@@" marker)
+string(TOLOWER "${marker}00" marker)
+string(FIND "${bytes}" "${marker}" first)
+string(FIND "${bytes}" "${marker}" last REVERSE)
+if(first EQUAL -1)
+    message(FATAL_ERROR "font_offset: no font field in ${GAME}")
+endif()
+if(NOT first EQUAL last)
+    message(FATAL_ERROR "font_offset: more than one font field in ${GAME}")
+endif()
+math(EXPR odd "${first} % 2")
+if(odd)
+    message(FATAL_ERROR "font_offset: marker found at a half byte in ${GAME}")
+endif()
+math(EXPR FONT_OFFSET "${first} / 2 + 16")
+configure_file("${TEMPLATE}" "${OUT}" @ONLY)

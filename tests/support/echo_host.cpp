@@ -1,0 +1,18 @@
+// Stands in for the host in launcher tests: writes its whole command line and working folder to the file
+// named by ZEPHRA_ECHO_FILE, and exits with 7.
+#include <windows.h>
+
+#include <string>
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    char file[MAX_PATH], folder[MAX_PATH];
+    if (!GetEnvironmentVariableA("ZEPHRA_ECHO_FILE", file, sizeof file))
+        return 1;
+    GetCurrentDirectoryA(sizeof folder, folder);
+    std::string text = std::string(GetCommandLineA()) + "\n" + folder;
+    HANDLE h = CreateFileA(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(h);
+    return 7;
+}

@@ -1,0 +1,89 @@
+#include "tests/support/temp_folder.h"
+
+#include <shellapi.h>
+
+#include <atomic>
+
+namespace zephra {
+namespace test {
+
+namespace {
+
+// Clears read-only marks, then deletes the tree (the shell's delete also handles long and odd names).
+void ForceRemove(const std::string& path) {
+    WIN32_FIND_DATAA found;
+    HANDLE listing = FindFirstFileA((path + "\\*").c_str(), &found);
+    if (listing != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = found.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            std::string entry = path + "\\" + name;
+            SetFileAttributesA(entry.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+                ForceRemove(entry);
+            else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveDirectoryA(entry.c_str());
+            else
+                DeleteFileA(entry.c_str());
+        } while (FindNextFileA(listing, &found));
+        FindClose(listing);
+    }
+    RemoveDirectoryA(path.c_str());
+}
+
+}  // namespace
+
+TempFolder::TempFolder() {
+    static std::atomic<int> counter{0};
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    path_ = std::string(temp) + "zt" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++counter);
+    CreateDirectoryA(path_.c_str(), nullptr);
+}
+
+TempFolder::~TempFolder() {
+    ForceRemove(path_);
+}
+
+bool WriteFileText(const std::string& path, const std::string& text) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    BOOL ok = WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(h);
+    return ok && written == text.size();
+}
+
+std::string ReadFileText(const std::string& path) {
+    HANDLE h =
+        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return std::string();
+    std::string text(GetFileSize(h, nullptr), '\0');
+    DWORD read = 0;
+    ReadFile(h, &text[0], static_cast<DWORD>(text.size()), &read, nullptr);
+    CloseHandle(h);
+    text.resize(read);
+    return text;
+}
+
+bool PathExists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void MakeTree(const std::string& root, const std::string& relative) {
+    std::string path = root;
+    size_t start = 0;
+    for (size_t slash; (slash = relative.find('\\', start)) != std::string::npos; start = slash + 1) {
+        path += "\\" + relative.substr(start, slash - start);
+        CreateDirectoryA(path.c_str(), nullptr);
+    }
+    if (start < relative.size())
+        WriteFileText(path + "\\" + relative.substr(start), relative);
+}
+
+}  // namespace test
+}  // namespace zephra

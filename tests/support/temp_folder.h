@@ -1,0 +1,34 @@
+// A fresh folder below the temporary folder for one test, removed with everything in it afterwards.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace zephra {
+namespace test {
+
+class TempFolder {
+  public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    // The folder's path, without a trailing backslash.
+    const std::string& Path() const { return path_; }
+    std::string operator/(const std::string& relative) const { return path_ + "\\" + relative; }
+
+  private:
+    std::string path_;
+};
+
+// Small file helpers for tests.
+bool WriteFileText(const std::string& path, const std::string& text);
+std::string ReadFileText(const std::string& path);
+bool PathExists(const std::string& path);
+// Creates every folder of `relative` below `root`, and the file at its end when it does not end in '\'.
+void MakeTree(const std::string& root, const std::string& relative);
+
+}  // namespace test
+}  // namespace zephra

@@ -1,0 +1,136 @@
+// Creating and removing directory trees on the real file system.
+#include "install/directory_tree.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+using zephra::MakeDirectoryPath;
+using zephra::RemoveDirectoryTree;
+using zephra::test::MakeTree;
+using zephra::test::PathExists;
+using zephra::test::TempFolder;
+
+namespace {
+
+TEST(MakeDirectoryPath, WalksLevelByLevel) {
+    TempFolder t;
+    struct Case {
+        std::string path;
+        int result;
+        std::string exists;  // checked after the call ("" = nothing to check)
+        std::string absent;
+    };
+    MakeTree(t.Path(), "file.txt");
+    MakeTree(t.Path(), "slash\\");
+    const Case cases[] = {
+        {t / "A\\B", 1, t / "A\\B", ""},
+        {t / "C\\D\\", 1, t / "C\\D", ""},
+        {"C:\\", 1, "", ""},
+        {t / "E\\\\F", 0, t / "E", t / "E\\F"},  // the doubled backslash ends the walk after E
+        {t / "file.txt\\G", 0, "", t / "file.txt\\G"},
+        {"\\\\server\\share\\dir", 0, "", ""},
+        {t / "missing/H", 0, "", t / "missing"},  // '/' is no separator: one level, whose parent is missing
+        {t / "slash/I", 1, t / "slash\\I", ""},   // ... which succeeds when its parent exists
+        {t / std::string(259 - t.Path().size() - 1, 'L'), 0, "", ""},  // over the length limit
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.result, MakeDirectoryPath(c.path.c_str())) << c.path;
+        if (!c.exists.empty()) {
+            EXPECT_TRUE(PathExists(c.exists)) << c.path;
+        }
+        if (!c.absent.empty()) {
+            EXPECT_FALSE(PathExists(c.absent)) << c.path;
+        }
+    }
+    // With the level after the doubled backslash already there, the same path succeeds.
+    MakeTree(t.Path(), "E\\F\\");
+    EXPECT_EQ(1, MakeDirectoryPath((t / "E\\\\F").c_str()));
+}
+
+TEST(MakeDirectoryPath, RelativePathsStartBelowTheFirstComponent) {
+    TempFolder t;
+    char saved[MAX_PATH];
+    GetCurrentDirectoryA(sizeof saved, saved);
+    SetCurrentDirectoryA(t.Path().c_str());
+    EXPECT_EQ(0, MakeDirectoryPath("Games\\X"));  // "Games" is never created on its own
+    EXPECT_FALSE(PathExists(t / "Games"));
+    EXPECT_EQ(1, MakeDirectoryPath("Games"));  // a single name is its own first level
+    EXPECT_TRUE(PathExists(t / "Games"));
+    SetCurrentDirectoryA(saved);
+}
+
+class RemoveTree : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* entry : {"save\\slot1.dat", "data\\save\\x", "data\\y.bin", "readme.txt", "other\\Save\\z"})
+            MakeTree(t.Path(), entry);
+    }
+    TempFolder t;
+};
+
+TEST_F(RemoveTree, KeepingSavesKeepsEverySaveDirectoryAndItsParents) {
+    EXPECT_EQ(0, RemoveDirectoryTree(t.Path().c_str(), false));
+    EXPECT_TRUE(PathExists(t / "save\\slot1.dat"));
+    EXPECT_TRUE(PathExists(t / "data\\save\\x"));
+    EXPECT_FALSE(PathExists(t / "data\\y.bin"));
+    EXPECT_FALSE(PathExists(t / "readme.txt"));
+    EXPECT_FALSE(PathExists(t / "other"));  // only the exact name "save" is kept, not "Save"
+}
+
+TEST_F(RemoveTree, RemovingAllLeavesNothing) {
+    EXPECT_NE(0, RemoveDirectoryTree(t.Path().c_str(), true));
+    EXPECT_FALSE(PathExists(t.Path()));
+}
+
+TEST_F(RemoveTree, DotNamesAndReadOnlyFilesStayWithTheirParents) {
+    MakeTree(t.Path(), "cfg\\.settings");
+    MakeTree(t.Path(), "cache\\.cache\\blob");
+    MakeTree(t.Path(), "ro\\deep\\locked.bin");
+    SetFileAttributesA((t / "ro\\deep\\locked.bin").c_str(), FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(0, RemoveDirectoryTree(t.Path().c_str(), true));
+    EXPECT_TRUE(PathExists(t / "cfg\\.settings"));
+    EXPECT_TRUE(PathExists(t / "cache\\.cache\\blob"));
+    EXPECT_TRUE(PathExists(t / "ro\\deep\\locked.bin"));
+    EXPECT_FALSE(PathExists(t / "save"));
+    EXPECT_FALSE(PathExists(t / "readme.txt"));
+}
+
+TEST(RemoveDirectoryTree, MissingAndOverlongPathsTouchNothing) {
+    TempFolder t;
+    EXPECT_EQ(0, RemoveDirectoryTree((t / "none").c_str(), true));
+    // A directory path too long for its search pattern is refused whole, even when it exists.
+    std::string deep = t.Path();
+    while (deep.size() < 256)
+        deep += "\\" + std::string(std::min<size_t>(40, 255 - deep.size()), 'd');
+    deep.resize(256);
+    MakeDirectoryPath(deep.substr(0, deep.rfind('\\')).c_str());
+    CreateDirectoryA(deep.c_str(), nullptr);
+    MakeTree(deep.substr(0, deep.rfind('\\')), "keep.txt");
+    if (PathExists(deep)) {
+        EXPECT_EQ(0, RemoveDirectoryTree(deep.c_str(), true));
+        EXPECT_TRUE(PathExists(deep));
+    }
+}
+
+// A link inside the tree is never followed: what it points to stays whole. The link is made on the Unix side
+// by the test's wrapper (Wine shows a Unix symbolic link to a folder as a reparse point), which names the
+// fixture folder in ZEPHRA_LINK_FIXTURE: tree\link -> outside\ (holding keep.txt).
+TEST(RemoveDirectoryTree, NeverFollowsALink) {
+    const char* fixture = std::getenv("ZEPHRA_LINK_FIXTURE");
+    if (!fixture)
+        GTEST_SKIP() << "runs under its wrapper, which makes the link";
+    std::string root = std::string("Z:") + fixture;
+    for (char& c : root)
+        c = c == '/' ? '\\' : c;
+    ASSERT_TRUE(PathExists(root + "\\tree\\link\\keep.txt"));
+    RemoveDirectoryTree((root + "\\tree").c_str(), true);
+    EXPECT_TRUE(PathExists(root + "\\outside\\keep.txt"));
+    // And a tree that is itself a link is not entered either.
+    RemoveDirectoryTree((root + "\\tree-link").c_str(), true);
+    EXPECT_TRUE(PathExists(root + "\\outside\\keep.txt"));
+}
+
+}  // namespace
