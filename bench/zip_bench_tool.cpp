@@ -27,7 +27,7 @@ struct Random {
     }
 };
 
-// Words from a small vocabulary with some noise: deflates to roughly a third, as game data often does.
+// Words from a small vocabulary with a little noise: deflates to about a third, as game data often does.
 std::string Compressible(size_t size, Random& r) {
     static std::vector<std::string> vocabulary;
     if (vocabulary.empty()) {
@@ -35,7 +35,7 @@ std::string Compressible(size_t size, Random& r) {
         for (int i = 0; i < 4096; ++i) {
             std::string w(3 + v.Next() % 10, ' ');
             for (char& c : w)
-                c = static_cast<char>(v.Next() % 96 + 32);
+                c = static_cast<char>('a' + v.Next() % 26);
             vocabulary.push_back(w);
         }
     }
@@ -44,7 +44,7 @@ std::string Compressible(size_t size, Random& r) {
     while (out.size() < size) {
         uint32_t x = r.Next();
         out += vocabulary[x % vocabulary.size()];
-        if ((x >> 24) < 40)
+        if ((x >> 24) < 8)
             out += static_cast<char>(r.Next());
     }
     out.resize(size);
