@@ -36,20 +36,25 @@ class Inflater {
             inflateEnd(&zs_);
     }
 
-    void Stored(uint32_t size, uint32_t bufSize, const Emit& emit) {
+    // Stored data go out in whole buffers, whatever the blocks they arrive in.
+    void Stored(uint32_t size, uint8_t* buffer, uint32_t bufSize, const Emit& emit) {
         uint32_t produced = 0;
+        const uint8_t* data = nullptr;
+        size_t available = 0;
         while (produced < size) {
-            const uint8_t* data;
-            size_t length;
-            if (!Fetch(&data, &length))
-                Fail(CZipException::badZipFile);
-            length = std::min<size_t>(length, size - produced);
-            for (size_t i = 0; i < length;) {
-                size_t chunk = std::min<size_t>(bufSize, length - i);
-                produced += static_cast<uint32_t>(chunk);
-                emit(data + i, chunk, produced == size);
-                i += chunk;
+            uint32_t room = std::min(bufSize, size - produced);
+            uint32_t filled = 0;
+            while (filled < room) {
+                if (available == 0 && !Fetch(&data, &available))
+                    Fail(CZipException::badZipFile);
+                size_t take = std::min<size_t>(available, room - filled);
+                std::memcpy(buffer + filled, data, take);
+                data += take;
+                available -= take;
+                filled += static_cast<uint32_t>(take);
             }
+            produced += room;
+            emit(buffer, room, produced == size);
         }
     }
 
@@ -305,7 +310,8 @@ bool CZipArchive::Process(uint16_t index, int type, const std::string* target, u
             file.Close(&ignored);
     };
 
-    bufSize = std::max(1u, std::min(bufSize, kMaxBufferSize));
+    // No chunk is larger than the entry, so neither is the buffer.
+    bufSize = std::max(1u, std::min({bufSize, kMaxBufferSize, h.m_uUncomprSize}));
     uint32_t crc = crc32(0, nullptr, 0);
     auto emit = [&](const uint8_t* data, size_t size, bool last) {
         int writeError = 0;
@@ -324,12 +330,11 @@ bool CZipArchive::Process(uint16_t index, int type, const std::string* target, u
     try {
         zephra::EntryFeed feed(*m_source, opened.dataPosition, opened.dataLength, opened.keys, true);
         Inflater inflater(feed, reported);
-        if (h.m_uMethod == 0) {
-            inflater.Stored(h.m_uUncomprSize, bufSize, emit);
-        } else {
-            std::unique_ptr<uint8_t[]> buffer(new uint8_t[bufSize]);
+        std::unique_ptr<uint8_t[]> buffer(new uint8_t[bufSize]);
+        if (h.m_uMethod == 0)
+            inflater.Stored(h.m_uUncomprSize, buffer.get(), bufSize, emit);
+        else
             inflater.Deflated(h.m_uUncomprSize, buffer.get(), bufSize, emit);
-        }
         if (crc != h.m_uCrc32)
             throw CZipException(CZipException::badCrc, reported);
     } catch (...) {

@@ -10,11 +10,13 @@ EntryFeed::EntryFeed(ZipSource& source,
                      std::optional<ZipCryptoKeys> keys,
                      bool threaded)
     : source_(source), position_(offset), remaining_(length), keys_(keys) {
-    threaded = threaded && length > kBlockSize;
+    blockSize_ = static_cast<size_t>(std::clamp<uint64_t>(length / kQueueDepth, kMinBlockSize, kMaxBlockSize));
+    threaded = threaded && length > blockSize_;
+    if (!threaded)
+        blockSize_ = static_cast<size_t>(std::min<uint64_t>(length, kMaxBlockSize));
     size_t count = threaded ? kQueueDepth : 1;
-    size_t blockSize = static_cast<size_t>(std::min<uint64_t>(length, kBlockSize));
     for (size_t i = 0; i < count; ++i) {
-        blocks_.emplace_back(new uint8_t[blockSize ? blockSize : 1]);
+        blocks_.emplace_back(new uint8_t[blockSize_ ? blockSize_ : 1]);
         sizes_.push_back(0);
         free_.push_back(i);
     }
@@ -56,7 +58,7 @@ void EntryFeed::ReadAhead() {
             free_.pop_front();
         }
         int error = 0;
-        bool ok = ReadBlock(index, static_cast<size_t>(std::min<uint64_t>(remaining_, kBlockSize)), &error);
+        bool ok = ReadBlock(index, static_cast<size_t>(std::min<uint64_t>(remaining_, blockSize_)), &error);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (ok) {
@@ -82,7 +84,7 @@ EntryFeed::Status EntryFeed::Next(const uint8_t** data, size_t* size, int* syste
     if (!reader_.joinable()) {
         if (remaining_ == 0)
             return kEnd;
-        if (!ReadBlock(0, static_cast<size_t>(std::min<uint64_t>(remaining_, kBlockSize)), systemError))
+        if (!ReadBlock(0, static_cast<size_t>(std::min<uint64_t>(remaining_, blockSize_)), systemError))
             return kError;
         *data = blocks_[0].get();
         *size = sizes_[0];

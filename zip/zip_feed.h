@@ -20,13 +20,16 @@ namespace zephra {
 
 class EntryFeed {
   public:
-    static constexpr size_t kBlockSize = 128 * 1024;
-    static constexpr size_t kQueueDepth = 4;  // blocks in flight: at most 512 KB per extraction
+    // Blocks are a quarter of the data within these bounds, so that even a small entry is decrypted
+    // and inflated side by side; at most 4 x 128 KB are in flight.
+    static constexpr size_t kMinBlockSize = 16 * 1024;
+    static constexpr size_t kMaxBlockSize = 128 * 1024;
+    static constexpr size_t kQueueDepth = 4;
 
     enum Status { kData, kEnd, kError };
 
     // `length` bytes from `offset`; decrypted with `keys` when there are keys. `threaded` only pays for
-    // data longer than a block.
+    // data longer than one block.
     EntryFeed(ZipSource& source, uint64_t offset, uint64_t length, std::optional<ZipCryptoKeys> keys, bool threaded);
     ~EntryFeed();
     EntryFeed(const EntryFeed&) = delete;
@@ -43,6 +46,7 @@ class EntryFeed {
     ZipSource& source_;
     uint64_t position_;
     uint64_t remaining_;
+    size_t blockSize_;
     std::optional<ZipCryptoKeys> keys_;
     std::vector<std::unique_ptr<uint8_t[]>> blocks_;
     std::vector<size_t> sizes_;
