@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -11,6 +12,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/zip_writer.h"
 #include "zip/zip_archive.h"
+#include "zip/zip_source.h"
 
 namespace {
 
@@ -193,6 +195,48 @@ TEST(ZipExtract, StopLeavesThePartialFileAndTellsWhetherDataWereLeft) {
         EXPECT_EQ(c.written, fs::file_size(target));
         EXPECT_EQ(a.entries[0].data.substr(0, c.written), ziptest::ReadFile(target));
     }
+}
+
+// Archive bytes whose reads fail between `failFrom` and `failTo`, as a damaged disk would.
+class FailingSource : public zephra::ZipSource {
+  public:
+    FailingSource(const std::string& bytes, uint64_t failFrom, uint64_t failTo)
+        : bytes_(bytes), failFrom_(failFrom), failTo_(failTo) {}
+    uint64_t Size() const override { return bytes_.size(); }
+    bool ReadAt(uint64_t offset, void* buffer, size_t size, int* systemError) override {
+        *systemError = 0;
+        if (offset + size > failFrom_ && offset < failTo_) {
+            *systemError = 5;
+            return false;
+        }
+        std::memcpy(buffer, bytes_.data() + offset, size);
+        return true;
+    }
+
+  private:
+    const std::string& bytes_;
+    uint64_t failFrom_, failTo_;
+};
+
+TEST(ZipExtract, ReadFailureInTheMiddleOfAnEntryIsAFileError) {
+    Archive a;
+    a.entries = {{"big.bin", ziptest::GameLikeData(2000000, 11)}};
+    a.entries[0].encrypt = true;
+    ziptest::Layout layout;
+    const std::string bytes = a.Build(&layout);
+    CZipArchive archive;
+    archive.OpenFrom(std::make_unique<FailingSource>(bytes, layout.centralOffset / 3, layout.centralOffset / 2),
+                     "damaged");
+    archive.SetPassword("quillbrook");
+    ziptest::TempDir tmp;
+    try {
+        archive.ExtractFile(0, tmp.str().c_str());
+        ADD_FAILURE() << "extracted from a failing source";
+    } catch (const CZipException& e) {
+        EXPECT_EQ(CZipException::fileError, e.m_iCause);
+        EXPECT_EQ(5, e.m_iSystemError);
+    }
+    EXPECT_LT(fs::file_size(tmp.path() / "big.bin"), a.entries[0].data.size());
 }
 
 TEST(ZipExtract, HostileNamesAreRefusedBeforeAnythingIsCreated) {

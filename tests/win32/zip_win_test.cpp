@@ -12,9 +12,9 @@
 
 namespace {
 
-using ziptest::Archive;
 using zephra::test::ReadFileText;
 using zephra::test::TempFolder;
+using ziptest::Archive;
 
 std::string WriteArchive(const TempFolder& tmp, const Archive& a) {
     std::string path = tmp / "package.zip";
