@@ -1,6 +1,7 @@
 #include "zip/zip_feed.h"
 
 #include <algorithm>
+#include <system_error>
 
 namespace zephra {
 
@@ -20,8 +21,13 @@ EntryFeed::EntryFeed(ZipSource& source,
         sizes_.push_back(0);
         free_.push_back(i);
     }
-    if (threaded)
-        reader_ = std::thread(&EntryFeed::ReadAhead, this);
+    if (threaded) {
+        try {
+            reader_ = std::thread(&EntryFeed::ReadAhead, this);
+        } catch (const std::system_error&) {
+            // No thread to be had: the same blocks, read and decrypted on the caller's thread.
+        }
+    }
 }
 
 EntryFeed::~EntryFeed() {
