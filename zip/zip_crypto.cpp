@@ -7,22 +7,40 @@ ZipCryptoKeys::ZipCryptoKeys(const char* password, size_t length) {
         Update(static_cast<uint8_t>(password[i]));
 }
 
-// The block loops keep the keys in locals: written through a uint8_t pointer, the data may alias the
-// members as far as the compiler knows, which would reload and store all three keys at every byte.
+namespace {
+
+constexpr uint32_t kKey1Multiplier = 134775813u;
+
+// An empty asm that the compiler must assume changes `value`: it keeps (k1 * C + 1) + b * C from being
+// folded back into (k1 + b) * C + 1, which would put the multiply after the byte's CRC lookup again.
+inline void KeepApart(uint32_t& value) {
+#if defined(__GNUC__)
+    asm("" : "+r"(value));
+#else
+    (void)value;
+#endif
+}
+
+}  // namespace
+
 // Each byte depends on the one before through all three keys, so the loop is as fast as that chain is
-// short: key1's update is distributed, (k1 + b) * C + 1 = (k1 * C + 1) + b * C, so that the multiply of
-// the old key1 runs beside the byte's CRC lookup instead of after it.
+// short. The keys stay in locals (stored through a uint8_t pointer, the data might alias the members);
+// what does not depend on the byte before is computed beside the chain: key1's multiply, key0 ^ input,
+// and key2's shifted byte; and the stream byte skips the 16-bit mask, which cannot change bits 8 to 15
+// of the product.
 template <bool kDecrypt>
 void ZipCryptoKeys::Run(uint8_t* data, size_t size) {
     uint32_t k0 = key0_, k1 = key1_, k2 = key2_;
     for (size_t i = 0; i < size; ++i) {
-        uint32_t t = (k2 & 0xFFFF) | 2;
-        uint8_t in = data[i];
-        uint8_t out = static_cast<uint8_t>(in ^ ((t * (t ^ 1)) >> 8));
-        data[i] = out;
-        k0 = Crc32Byte(k0, kDecrypt ? out : in);
-        k1 = (k1 * 134775813u + 1) + (k0 & 0xFF) * 134775813u;
-        k2 = Crc32Byte(k2, static_cast<uint8_t>(k1 >> 24));
+        uint32_t in = data[i];
+        uint32_t k1Next = k1 * kKey1Multiplier + 1;
+        KeepApart(k1Next);
+        uint32_t stream = (((k2 | 2) * ((k2 ^ 1) | 2)) >> 8) & 0xFF;
+        data[i] = static_cast<uint8_t>(in ^ stream);
+        uint32_t index = kDecrypt ? (k0 ^ in) ^ stream : k0 ^ in;
+        k0 = kCrcTable[index & 0xFF] ^ (k0 >> 8);
+        k1 = k1Next + (k0 & 0xFF) * kKey1Multiplier;
+        k2 = kCrcTable[(k1 ^ (k2 << 24)) >> 24] ^ (k2 >> 8);
     }
     key0_ = k0;
     key1_ = k1;
