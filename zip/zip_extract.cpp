@@ -146,6 +146,10 @@ bool IsSeparator(char c) {
 
 // Creates every missing directory on the way to `path` (the last part included when `self`), level by level.
 void MakeDirectories(const std::string& path, bool self) {
+    // Most files of an archive go where the one before went: one look instead of a call per level.
+    size_t parent = path.find_last_of("\\/");
+    if (!self && parent != std::string::npos && parent > 0 && zephra::zipfs::DirectoryExists(path.substr(0, parent)))
+        return;
     size_t first = 0;
     while (first < path.size() && IsSeparator(path[first]))
         ++first;

@@ -45,6 +45,7 @@ class OutputFile {
 
 // Creates one directory; true when it exists afterwards.
 bool MakeDirectory(const std::string& path, int* error);
+bool DirectoryExists(const std::string& path);
 
 // Gives a closed file the attributes of an entry: MS-DOS attributes (read-only, hidden, system, archive)
 // and, from Unix hosts, the permission bits. False when the system refuses.

@@ -79,6 +79,10 @@ bool MakeDirectory(const std::string& path, int* error) {
     if (mkdir(path.c_str(), 0777) == 0)
         return true;
     *error = errno;
+    return DirectoryExists(path);
+}
+
+bool DirectoryExists(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }

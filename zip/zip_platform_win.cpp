@@ -70,6 +70,10 @@ bool MakeDirectory(const std::string& path, int* error) {
     if (CreateDirectoryA(path.c_str(), nullptr))
         return true;
     *error = static_cast<int>(GetLastError());
+    return DirectoryExists(path);
+}
+
+bool DirectoryExists(const std::string& path) {
     DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
