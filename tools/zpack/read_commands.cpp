@@ -113,9 +113,12 @@ int Refused(const std::string& subject, const CZipException& e) {
 class Progress : public CZipActionCallback {
   public:
     explicit Progress(uint64_t grandTotal) : grandTotal_(grandTotal), shown_(isatty(fileno(stderr)) != 0) {}
-    ~Progress() override {
+    ~Progress() override { Finish(); }
+    // Ends the progress line, so that what follows starts a line of its own.
+    void Finish() {
         if (shown_ && lastPercent_ >= 0)
             std::fputs("\n", stderr);
+        lastPercent_ = -1;
     }
     bool Callback(uint32_t) override {
         if (!shown_ || grandTotal_ == 0)
@@ -201,10 +204,12 @@ int Test(int argc, char** argv) {
         try {
             archive.TestFile(i);
         } catch (const CZipException& e) {
+            progress.Finish();
             return Refused(h.GetFileName(), e);
         }
         progress.EntryDone(h.m_uUncomprSize);
     }
+    progress.Finish();
     std::printf("%u entries tested: OK\n", archive.GetCount());
     return kExitOk;
 }
@@ -227,14 +232,18 @@ int Extract(int argc, char** argv) {
         if (!ApplyLanguage(options.language, &name))
             continue;
         try {
-            if (!archive.ExtractFile(i, directory.c_str(), true, name.c_str()))
+            if (!archive.ExtractFile(i, directory.c_str(), true, name.c_str())) {
+                progress.Finish();
                 std::fprintf(stderr, "zpack: %s: time or attributes not set\n", name.c_str());
+            }
         } catch (const CZipException& e) {
+            progress.Finish();
             return Refused(h.GetFileName(), e);
         }
         progress.EntryDone(h.m_uUncomprSize);
         ++extracted;
     }
+    progress.Finish();
     std::printf("%u files extracted\n", extracted);
     return kExitOk;
 }
