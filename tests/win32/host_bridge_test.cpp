@@ -134,6 +134,18 @@ TEST_F(HostBridge, AboutOpensTheAboutBoxModallyEachTime) {
     }
 }
 
+// The system menu ends with a separator and the About item (own string 101).
+TEST_F(HostBridge, SystemMenuEndsWithTheAboutItem) {
+    HMENU menu = GetSystemMenu(host_.Window(), FALSE);
+    int count = GetMenuItemCount(menu);
+    ASSERT_GE(count, 2);
+    EXPECT_EQ(16u, GetMenuItemID(menu, count - 1));
+    EXPECT_TRUE(GetMenuState(menu, count - 2, MF_BYPOSITION) & MF_SEPARATOR);
+    wchar_t item[64] = L"";
+    GetMenuStringW(menu, count - 1, item, 64, MF_BYPOSITION);
+    EXPECT_EQ(AnsiToWide(WideToAnsi(L"關於安裝程式(&A)...")), item);  // loaded as ANSI text
+}
+
 // Every handler receives the flag of the first entry that matches, and only that handler runs.
 std::vector<std::pair<std::string, bool>> g_calls;
 void RecordFirst(HWND, CShockwaveflash1&, bool flag) {
