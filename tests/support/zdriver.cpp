@@ -10,7 +10,8 @@
 //   zdriver close TITLE                     closes a window or answers a box with Cancel
 //   zdriver screenshot FILE [TITLE]         a window or the whole screen, .png or .bmp
 //
-// Titles and texts are matched whole. Exit status 0 on success, 1 when the window or control is not there,
+// Titles and texts are matched whole; the title @host names the installer's host window (the one that holds the
+// movie control), whatever its title. Exit status 0 on success, 1 when the window or control is not there,
 // 2 for a usage error. Output is UTF-8.
 #include <windows.h>
 #include <shellapi.h>
@@ -41,10 +42,30 @@ DWORD Seconds(const std::vector<std::wstring>& args, size_t at, DWORD fallback) 
     return (args.size() > at ? static_cast<DWORD>(_wtoi(args[at].c_str())) : fallback) * 1000;
 }
 
+const int kMovieControlId = 1000;
+
 HWND Find(const std::wstring& title) {
     WindowMatch match;
-    match.title = title;
-    return WaitForWindow(match, 0);
+    if (title != L"@host") {
+        match.title = title;
+        return WaitForWindow(match, 0);
+    }
+    for (HWND window : FindWindows(match)) {
+        if (GetDlgItem(window, kMovieControlId))
+            return window;
+    }
+    return nullptr;
+}
+
+HWND WaitFor(const std::wstring& title, DWORD timeout_ms) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (HWND window = Find(title))
+            return window;
+        if (GetTickCount() - start >= timeout_ms)
+            return nullptr;
+        Sleep(20);
+    }
 }
 
 int Run(const std::vector<std::wstring>& args) {
@@ -61,9 +82,7 @@ int Run(const std::vector<std::wstring>& args) {
         return 0;
     }
     if (verb == L"wait") {
-        WindowMatch match;
-        match.title = args[1];
-        HWND window = WaitForWindow(match, Seconds(args, 2, 30));
+        HWND window = WaitFor(args[1], Seconds(args, 2, 30));
         if (!window)
             return 1;
         Print(std::to_wstring(reinterpret_cast<uintptr_t>(window)));
