@@ -1,0 +1,109 @@
+// What the face's controls do. Every command goes out through the site as the last thing a handler does, or
+// is followed only by code that looks again at what is there: the host may run a modal loop inside the
+// command (folder dialog, About box, message box) and deliver further requests and clicks from it, or destroy
+// the player before the command returns.
+#include "movie/face_ids.h"
+#include "movie/face_internal.h"
+
+namespace zephra {
+
+namespace {
+
+bool Checked(FaceState* face, int id) {
+    return SendMessageW(GetDlgItem(face->panel, id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void Enable(FaceState* face, int id, bool enabled) {
+    EnableWindow(GetDlgItem(face->panel, id), enabled);
+}
+
+// The install form opens with the default directory and the font list of the chosen language, both asked
+// of the program afresh.
+void OpenInstallForm(FaceState* face) {
+    Enable(face, IDC_FACE_START_INSTALL, true);
+    ClearFonts(face);
+    ShowScreen(face, FaceScreen::kForm);
+    if (!RaiseCommand(face, L"setdefaultdir", std::wstring()))
+        return;
+    RaiseCommand(face, L"enumfonts", LanguageFlag(face));
+}
+
+// A second startinstall would start a second worker on the same directory, so the button stays disabled
+// until the form is opened again or the installation has failed.
+void StartInstall(FaceState* face) {
+    Enable(face, IDC_FACE_START_INSTALL, false);
+    RaiseCommand(face, L"startinstall", std::wstring());
+}
+
+void CancelInstall(FaceState* face) {
+    face->cancelling = true;
+    Enable(face, IDC_FACE_CANCEL, false);
+    ShowScreen(face, FaceScreen::kProgress);  // shows the cancelling text
+    RaiseCommand(face, L"terminstall", std::wstring());
+}
+
+void OnLanguageChanged(FaceState* face) {
+    ClearFonts(face);
+    RaiseCommand(face, L"enumfonts", LanguageFlag(face));
+}
+
+// Buttons that raise one command with an empty argument and do nothing else.
+const struct {
+    int id;
+    const wchar_t* command;
+} kPlainButtons[] = {
+    {IDC_FACE_PLAY, L"startgame"}, {IDC_FACE_WEBSITE, L"website"},     {IDC_FACE_ABOUT, L"about"},
+    {IDC_FACE_EXIT, L"exit"},      {IDC_FACE_BROWSE, L"browsefolder"}, {IDC_FACE_DEFAULT_DIR, L"setdefaultdir"},
+};
+
+void OnClick(FaceState* face, int id) {
+    for (const auto& button : kPlainButtons) {
+        if (button.id == id) {
+            RaiseCommand(face, button.command, std::wstring());
+            return;
+        }
+    }
+    switch (id) {
+        case IDC_FACE_INSTALL:
+            OpenInstallForm(face);
+            break;
+        case IDC_FACE_REMOVE:
+            RaiseCommand(face, L"removegame", Checked(face, IDC_FACE_REMOVE_SAVES) ? L"1" : L"0");
+            break;
+        case IDC_FACE_DEFAULT_FONT:
+            RaiseCommand(face, L"resetdefaultfont", LanguageFlag(face));
+            break;
+        case IDC_FACE_START_INSTALL:
+            StartInstall(face);
+            break;
+        case IDC_FACE_CANCEL:
+            CancelInstall(face);
+            break;
+        case IDC_FACE_FORM_BACK:
+        case IDC_FACE_RESULT_BACK:
+            ShowScreen(face, FaceScreen::kStart);
+            break;
+    }
+}
+
+}  // namespace
+
+bool RaiseCommand(FaceState* face, const wchar_t* command, const std::wstring& argument) {
+    if (!face->site)
+        return true;
+    std::shared_ptr<bool> alive = face->alive;
+    face->site->FSCommand(command, argument);
+    return *alive && face->panel != nullptr;
+}
+
+void OnFaceCommand(FaceState* face, int id, int notification) {
+    if (id == IDC_FACE_LANG_LIST) {
+        if (notification == CBN_SELCHANGE)
+            OnLanguageChanged(face);
+        return;
+    }
+    if (notification == BN_CLICKED)
+        OnClick(face, id);
+}
+
+}  // namespace zephra

@@ -1,0 +1,251 @@
+// The movie functions that the program calls (invoke requests) and the fields behind the movie variables.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+#include "movie/face_ids.h"
+#include "movie/face_internal.h"
+#include "movie/face_variables.h"
+#include "movie/invoke_parser.h"
+
+namespace zephra {
+
+namespace {
+
+HWND Item(FaceState* face, int id) {
+    return GetDlgItem(face->panel, id);
+}
+
+// The index of the font list item whose text is exactly `name` (CB_FINDSTRINGEXACT ignores case), or -1.
+int FindFont(FaceState* face, const std::wstring& name) {
+    HWND list = Item(face, IDC_FACE_FONT_LIST);
+    int count = static_cast<int>(SendMessageW(list, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        LRESULT length = SendMessageW(list, CB_GETLBTEXTLEN, i, 0);
+        if (length == CB_ERR || static_cast<size_t>(length) != name.size())
+            continue;
+        std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+        SendMessageW(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(&text[0]));
+        text.resize(static_cast<size_t>(length));
+        if (text == name)
+            return i;
+    }
+    return -1;
+}
+
+// The program sends the fonts in the system's order and repeats a name that is enumerated more than once;
+// the list shows each name once.
+void AddFont(FaceState* face, const std::wstring& name) {
+    if (!name.empty() && FindFont(face, name) < 0)
+        SendMessageW(Item(face, IDC_FACE_FONT_LIST), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+}
+
+// Selects a font, adding it when the list lacks it: the default font is what the game gets unless the user
+// chooses another, so it must be selectable even when the system did not list it.
+void SelectFont(FaceState* face, const std::wstring& name) {
+    if (name.empty())
+        return;
+    AddFont(face, name);
+    SendMessageW(Item(face, IDC_FACE_FONT_LIST), CB_SETCURSEL, FindFont(face, name), 0);
+}
+
+void SelectLanguageChoice(FaceState* face, bool traditional) {
+    SendMessageW(Item(face, IDC_FACE_LANG_LIST), CB_SETCURSEL, traditional ? 1 : 0, 0);
+}
+
+void SetProgress(FaceState* face, int bar, int label, int percent) {
+    percent = std::min(100, std::max(0, percent));
+    SendMessageW(Item(face, bar), PBM_SETPOS, percent, 0);
+    SetWindowTextW(Item(face, label), (std::to_wstring(percent) + L"%").c_str());
+}
+
+void ResetProgress(FaceState* face) {
+    face->cancelling = false;
+    SetWindowTextW(Item(face, IDC_FACE_FILE_NAME), L"");
+    SetProgress(face, IDC_FACE_SINGLE_BAR, IDC_FACE_SINGLE_PERCENT, 0);
+    SetProgress(face, IDC_FACE_TOTAL_BAR, IDC_FACE_TOTAL_PERCENT, 0);
+    EnableWindow(Item(face, IDC_FACE_CANCEL), TRUE);
+}
+
+// --- The movie functions ----------------------------------------------------------------------------------
+// Each takes the text of the request's first argument, or null when it has none.
+
+void SetLanguage(FaceState* face, const std::wstring* argument) {
+    int value;
+    if (!argument || !InvokeTextToInt(*argument, &value) || (value != 0 && value != 1))
+        return;
+    face->language = value ? FaceLanguage::kTraditional : FaceLanguage::kSimplified;
+    face->got_language = true;
+    ApplyTexts(face);
+    SelectLanguageChoice(face, value == 1);
+}
+
+void SetInstalled(FaceState* face, const std::wstring* argument) {
+    if (!argument)
+        return;
+    face->installed = !argument->empty() && (*argument)[0] == L'1';
+    face->got_installed = true;
+    if (face->screen == FaceScreen::kStart)
+        ShowScreen(face, FaceScreen::kStart);
+}
+
+void OnAddFont(FaceState* face, const std::wstring* argument) {
+    if (argument)
+        AddFont(face, *argument);
+}
+
+void OnSetDefaultFont(FaceState* face, const std::wstring* argument) {
+    if (argument)
+        SelectFont(face, *argument);
+}
+
+void SetDirectory(FaceState* face, const std::wstring* argument) {
+    if (argument)
+        SetWindowTextW(Item(face, IDC_FACE_DIR_EDIT), argument->c_str());
+}
+
+void ShowInstallDialog(FaceState* face, const std::wstring*) {
+    ResetProgress(face);
+    ShowScreen(face, FaceScreen::kProgress);
+}
+
+void SetInstallFile(FaceState* face, const std::wstring* argument) {
+    if (argument)
+        SetWindowTextW(Item(face, IDC_FACE_FILE_NAME), argument->c_str());
+}
+
+void SetInstallSinglePb(FaceState* face, const std::wstring* argument) {
+    int value;
+    if (argument && InvokeTextToInt(*argument, &value))
+        SetProgress(face, IDC_FACE_SINGLE_BAR, IDC_FACE_SINGLE_PERCENT, value);
+}
+
+void SetInstallTotalPb(FaceState* face, const std::wstring* argument) {
+    int value;
+    if (argument && InvokeTextToInt(*argument, &value))
+        SetProgress(face, IDC_FACE_TOTAL_BAR, IDC_FACE_TOTAL_PERCENT, value);
+}
+
+void InstallComplete(FaceState* face, const std::wstring*) {
+    ShowResult(face, FaceResult::kComplete);
+}
+
+// A failed installation may be tried again from the form.
+void InstallFailed(FaceState* face, FaceResult result) {
+    EnableWindow(Item(face, IDC_FACE_START_INSTALL), TRUE);
+    ShowResult(face, result);
+}
+
+void InstallFailMkdir(FaceState* face, const std::wstring*) {
+    InstallFailed(face, FaceResult::kFailMkdir);
+}
+
+void InstallFailBad(FaceState* face, const std::wstring*) {
+    InstallFailed(face, FaceResult::kFailBad);
+}
+
+void InstallFailCancel(FaceState* face, const std::wstring*) {
+    InstallFailed(face, FaceResult::kFailCancel);
+}
+
+void RemoveComplete(FaceState* face, const std::wstring*) {
+    ShowResult(face, FaceResult::kRemoved);
+}
+
+const struct {
+    const wchar_t* name;
+    void (*handle)(FaceState*, const std::wstring*);
+} kFunctions[] = {
+    {L"setLanguage", SetLanguage},
+    {L"setInstalled", SetInstalled},
+    {L"addFont", OnAddFont},
+    {L"setDefaultFont", OnSetDefaultFont},
+    {L"setDirectory", SetDirectory},
+    {L"removeComplete", RemoveComplete},
+    {L"showInstallDialog", ShowInstallDialog},
+    {L"setInstallFile", SetInstallFile},
+    {L"setInstallSinglePb", SetInstallSinglePb},
+    {L"setInstallTotalPb", SetInstallTotalPb},
+    {L"installComplete", InstallComplete},
+    {L"installFailMkdir", InstallFailMkdir},
+    {L"installFailBad", InstallFailBad},
+    {L"installFailCancel", InstallFailCancel},
+};
+
+}  // namespace
+
+void HandleInvoke(FaceState* face, const std::wstring& text) {
+    InvokeRequest request;
+    if (!ParseInvokeRequest(text, &request))
+        return;  // a movie ignores a call it cannot read, as the Flash player does
+    if (face->replay_active)
+        NoteReplayRequest(&face->replay, request.name);
+    const std::wstring* argument = request.arguments.empty() ? nullptr : &request.arguments[0].text;
+    for (const auto& function : kFunctions) {
+        if (request.name == function.name) {
+            function.handle(face, argument);
+            break;
+        }
+    }
+    MaybeStartReplay(face);
+}
+
+void ClearFonts(FaceState* face) {
+    SendMessageW(Item(face, IDC_FACE_FONT_LIST), CB_RESETCONTENT, 0, 0);
+}
+
+std::wstring LanguageFlag(FaceState* face) {
+    LRESULT selected = SendMessageW(Item(face, IDC_FACE_LANG_LIST), CB_GETCURSEL, 0, 0);
+    return selected == 1 ? L"1" : L"0";
+}
+
+std::wstring ReadVariable(FaceState* face, const std::wstring& path) {
+    if (!face->panel)
+        return std::wstring();
+    if (path == kVarInstallDir)
+        return ControlText(Item(face, IDC_FACE_DIR_EDIT));
+    if (path == kVarFont) {
+        HWND list = Item(face, IDC_FACE_FONT_LIST);
+        LRESULT selected = SendMessageW(list, CB_GETCURSEL, 0, 0);
+        LRESULT length = selected == CB_ERR ? CB_ERR : SendMessageW(list, CB_GETLBTEXTLEN, selected, 0);
+        if (length == CB_ERR)
+            return std::wstring();
+        std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+        SendMessageW(list, CB_GETLBTEXT, selected, reinterpret_cast<LPARAM>(&text[0]));
+        text.resize(static_cast<size_t>(length));
+        return text;
+    }
+    if (path == kVarLanguage) {
+        LRESULT selected = SendMessageW(Item(face, IDC_FACE_LANG_LIST), CB_GETCURSEL, 0, 0);
+        if (selected == CB_ERR)
+            return std::wstring();
+        return selected == 1 ? kLangDataTraditional : kLangDataSimplified;
+    }
+    if (path == kVarStdCheck || path == kVarVoiceCheck) {
+        int id = path == kVarStdCheck ? IDC_FACE_STD_CHECK : IDC_FACE_VOICE_CHECK;
+        return SendMessageW(Item(face, id), BM_GETCHECK, 0, 0) == BST_CHECKED ? L"true" : L"false";
+    }
+    return std::wstring();
+}
+
+bool WriteVariable(FaceState* face, const std::wstring& path, const std::wstring& value) {
+    if (path == kVarInstallDir) {
+        SetWindowTextW(Item(face, IDC_FACE_DIR_EDIT), value.c_str());
+    } else if (path == kVarFont) {
+        if (value.empty())
+            SendMessageW(Item(face, IDC_FACE_FONT_LIST), CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+        SelectFont(face, value);
+    } else if (path == kVarLanguage && (value == kLangDataSimplified || value == kLangDataTraditional)) {
+        SelectLanguageChoice(face, value == kLangDataTraditional);
+    } else if ((path == kVarStdCheck || path == kVarVoiceCheck) && (value == L"true" || value == L"false")) {
+        int id = path == kVarStdCheck ? IDC_FACE_STD_CHECK : IDC_FACE_VOICE_CHECK;
+        SendMessageW(Item(face, id), BM_SETCHECK, value == L"true" ? BST_CHECKED : BST_UNCHECKED, 0);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace zephra

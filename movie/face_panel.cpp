@@ -1,0 +1,430 @@
+// The face's panel: one child window that fills the movie control and holds every control of every screen;
+// a screen shows its own controls and hides the others.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include "movie/face_ids.h"
+#include "movie/face_internal.h"
+
+namespace zephra {
+
+namespace {
+
+const wchar_t kPanelClass[] = L"ZephraMovieFacePanel";
+
+// Layout of the 800 x 600 panel.
+const int kBandHeight = 76;   // title band
+const int kAccentHeight = 4;  // strip under the band
+const int kFooterLine = 514;  // divider above the bottom row of buttons
+const int kMargin = 48;
+
+const COLORREF kBandColor = RGB(30, 58, 95);
+const COLORREF kAccentColor = RGB(217, 165, 58);
+const COLORREF kPageColor = RGB(255, 255, 255);
+const COLORREF kHeadingColor = RGB(30, 58, 95);
+const COLORREF kBodyColor = RGB(64, 64, 64);
+const COLORREF kDividerColor = RGB(220, 224, 230);
+const COLORREF kBarColor = RGB(46, 125, 200);
+const COLORREF kBarBackColor = RGB(232, 236, 241);
+
+// Where a control is shown: the screens, and on the start screen the installed state it belongs to.
+enum : unsigned {
+    kOnStart = 1,
+    kOnForm = 2,
+    kOnProgress = 4,
+    kOnResult = 8,
+    kOnAll = 15,
+    kIfInstalled = 16,
+    kIfNotInstalled = 32,
+};
+
+enum class Font { kTitle, kHeading, kBody };
+
+const int kNoText = kTextCount;
+
+struct ControlSpec {
+    int id;
+    const wchar_t* window_class;
+    DWORD style;
+    int x, y, width, height;
+    int text;  // TextId, or kNoText for a control whose text comes from the program
+    unsigned where;
+    Font font;
+};
+
+#define TEXT_OF(id) static_cast<int>(TextId::id)
+
+const DWORD kLabel = WS_CHILD | SS_LEFT | SS_NOPREFIX;
+const DWORD kButton = WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON;
+const DWORD kCheck = WS_CHILD | WS_TABSTOP | BS_AUTOCHECKBOX;
+const DWORD kDropList = WS_CHILD | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
+const DWORD kBar = WS_CHILD | PBS_SMOOTH;
+
+const ControlSpec kControls[] = {
+    {IDC_FACE_TITLE, L"STATIC", kLabel | SS_CENTERIMAGE, 40, 18, 720, 40, TEXT_OF(kTitle), kOnAll, Font::kTitle},
+    {IDC_FACE_HEADING, L"STATIC", kLabel, kMargin, 104, 704, 34, kNoText, kOnAll, Font::kHeading},
+    {IDC_FACE_MESSAGE, L"STATIC", kLabel, kMargin, 146, 704, 52, kNoText, kOnAll, Font::kBody},
+    // Start screen.
+    {IDC_FACE_INSTALL, L"BUTTON", kButton, kMargin, 220, 220, 44, TEXT_OF(kInstall), kOnStart | kIfNotInstalled,
+     Font::kBody},
+    {IDC_FACE_PLAY, L"BUTTON", kButton, kMargin, 220, 220, 44, TEXT_OF(kPlay), kOnStart | kIfInstalled, Font::kBody},
+    {IDC_FACE_REMOVE, L"BUTTON", kButton, kMargin, 278, 220, 40, TEXT_OF(kRemove), kOnStart | kIfInstalled,
+     Font::kBody},
+    {IDC_FACE_REMOVE_SAVES, L"BUTTON", kCheck, 288, 285, 300, 26, TEXT_OF(kRemoveSaves), kOnStart | kIfInstalled,
+     Font::kBody},
+    {IDC_FACE_WEBSITE, L"BUTTON", kButton, kMargin, 534, 120, 36, TEXT_OF(kWebsite), kOnStart, Font::kBody},
+    {IDC_FACE_ABOUT, L"BUTTON", kButton, 180, 534, 120, 36, TEXT_OF(kAbout), kOnStart, Font::kBody},
+    {IDC_FACE_EXIT, L"BUTTON", kButton, 632, 534, 120, 36, TEXT_OF(kExit), kOnStart, Font::kBody},
+    // Install form.
+    {IDC_FACE_DIR_LABEL, L"STATIC", kLabel, kMargin, 224, 110, 24, TEXT_OF(kDirLabel), kOnForm, Font::kBody},
+    {IDC_FACE_DIR_EDIT, L"EDIT", WS_CHILD | WS_TABSTOP | ES_AUTOHSCROLL, 170, 220, 388, 26, kNoText, kOnForm,
+     Font::kBody},
+    {IDC_FACE_BROWSE, L"BUTTON", kButton, 568, 219, 90, 28, TEXT_OF(kBrowse), kOnForm, Font::kBody},
+    {IDC_FACE_DEFAULT_DIR, L"BUTTON", kButton, 666, 219, 86, 28, TEXT_OF(kDefaultDir), kOnForm, Font::kBody},
+    {IDC_FACE_LANG_LABEL, L"STATIC", kLabel, kMargin, 274, 110, 24, TEXT_OF(kLangLabel), kOnForm, Font::kBody},
+    {IDC_FACE_LANG_LIST, L"COMBOBOX", kDropList, 170, 270, 220, 200, kNoText, kOnForm, Font::kBody},
+    {IDC_FACE_FONT_LABEL, L"STATIC", kLabel, kMargin, 324, 110, 24, TEXT_OF(kFontLabel), kOnForm, Font::kBody},
+    {IDC_FACE_FONT_LIST, L"COMBOBOX", kDropList, 170, 320, 388, 260, kNoText, kOnForm, Font::kBody},
+    {IDC_FACE_DEFAULT_FONT, L"BUTTON", kButton, 568, 319, 90, 28, TEXT_OF(kDefaultFont), kOnForm, Font::kBody},
+    {IDC_FACE_STD_CHECK, L"BUTTON", kCheck, 170, 372, 240, 26, TEXT_OF(kStdCheck), kOnForm, Font::kBody},
+    {IDC_FACE_VOICE_CHECK, L"BUTTON", kCheck, 420, 372, 240, 26, TEXT_OF(kVoiceCheck), kOnForm, Font::kBody},
+    {IDC_FACE_FORM_BACK, L"BUTTON", kButton, kMargin, 534, 120, 36, TEXT_OF(kBack), kOnForm, Font::kBody},
+    {IDC_FACE_START_INSTALL, L"BUTTON", kButton, 592, 534, 160, 36, TEXT_OF(kStartInstall), kOnForm, Font::kBody},
+    // Progress screen.
+    {IDC_FACE_FILE_LABEL, L"STATIC", kLabel, kMargin, 226, 110, 24, TEXT_OF(kFileLabel), kOnProgress, Font::kBody},
+    {IDC_FACE_FILE_NAME, L"STATIC", kLabel | SS_LEFTNOWORDWRAP | SS_PATHELLIPSIS, 170, 226, 582, 24, kNoText,
+     kOnProgress, Font::kBody},
+    {IDC_FACE_SINGLE_LABEL, L"STATIC", kLabel, kMargin, 275, 110, 24, TEXT_OF(kSingleLabel), kOnProgress, Font::kBody},
+    {IDC_FACE_SINGLE_BAR, PROGRESS_CLASSW, kBar, 170, 276, 500, 22, kNoText, kOnProgress, Font::kBody},
+    {IDC_FACE_SINGLE_PERCENT, L"STATIC", kLabel | SS_RIGHT, 682, 275, 70, 24, kNoText, kOnProgress, Font::kBody},
+    {IDC_FACE_TOTAL_LABEL, L"STATIC", kLabel, kMargin, 321, 110, 24, TEXT_OF(kTotalLabel), kOnProgress, Font::kBody},
+    {IDC_FACE_TOTAL_BAR, PROGRESS_CLASSW, kBar, 170, 322, 500, 22, kNoText, kOnProgress, Font::kBody},
+    {IDC_FACE_TOTAL_PERCENT, L"STATIC", kLabel | SS_RIGHT, 682, 321, 70, 24, kNoText, kOnProgress, Font::kBody},
+    {IDC_FACE_CANCEL, L"BUTTON", kButton, 632, 534, 120, 36, TEXT_OF(kCancel), kOnProgress, Font::kBody},
+    // Result screens.
+    {IDC_FACE_RESULT_BACK, L"BUTTON", kButton, 592, 534, 160, 36, TEXT_OF(kBackToStart), kOnResult, Font::kBody},
+};
+
+#undef TEXT_OF
+
+FaceState* StateOf(HWND panel) {
+    return reinterpret_cast<FaceState*>(GetWindowLongPtrW(panel, GWLP_USERDATA));
+}
+
+const std::wstring& Text(const FaceState* face, TextId id) {
+    return face->texts.Get(face->language, id);
+}
+
+// --- Fonts ---------------------------------------------------------------------------------------------
+
+int CALLBACK NoteFamily(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+    *reinterpret_cast<bool*>(found) = true;
+    return 0;
+}
+
+bool FamilyInstalled(HDC dc, const wchar_t* family) {
+    LOGFONTW query = {};
+    query.lfCharSet = DEFAULT_CHARSET;
+    lstrcpynW(query.lfFaceName, family, LF_FACESIZE);
+    bool found = false;
+    EnumFontFamiliesExW(dc, &query, NoteFamily, reinterpret_cast<LPARAM>(&found), 0);
+    return found;
+}
+
+// The first installed family that draws Chinese well; "MS Shell Dlg 2" is a name every system maps to its
+// dialog font, which links a CJK font on systems with an East Asian code page.
+std::wstring ChooseFamily() {
+    static const wchar_t* const kFamilies[] = {
+        L"Microsoft YaHei",  L"Microsoft JhengHei", L"SimSun", L"PMingLiU", L"WenQuanYi Micro Hei",
+        L"Noto Sans CJK SC", L"Source Han Sans SC",
+    };
+    HDC dc = GetDC(nullptr);
+    std::wstring chosen = L"MS Shell Dlg 2";
+    for (const wchar_t* family : kFamilies) {
+        if (FamilyInstalled(dc, family)) {
+            chosen = family;
+            break;
+        }
+    }
+    ReleaseDC(nullptr, dc);
+    return chosen;
+}
+
+HFONT MakeFont(const std::wstring& family, int pixels, int weight) {
+    return CreateFontW(-pixels, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS, family.c_str());
+}
+
+HFONT FontFor(const FaceState* face, Font font) {
+    switch (font) {
+        case Font::kTitle:
+            return face->title_font;
+        case Font::kHeading:
+            return face->heading_font;
+        default:
+            return face->body_font;
+    }
+}
+
+// --- Messages ------------------------------------------------------------------------------------------
+
+// Paints the title band, its accent strip and the divider above the bottom buttons.
+void OnPaint(HWND panel) {
+    FaceState* face = StateOf(panel);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(panel, &ps);
+    RECT client;
+    GetClientRect(panel, &client);
+    RECT band = {0, 0, client.right, kBandHeight};
+    if (face)
+        FillRect(dc, &band, face->band_brush);
+    RECT accent = {0, kBandHeight, client.right, kBandHeight + kAccentHeight};
+    SetBkColor(dc, kAccentColor);
+    ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &accent, nullptr, 0, nullptr);
+    RECT divider = {kMargin, kFooterLine, client.right - kMargin, kFooterLine + 1};
+    SetBkColor(dc, kDividerColor);
+    ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &divider, nullptr, 0, nullptr);
+    EndPaint(panel, &ps);
+}
+
+// Texts on the band are white on its colour; the others sit on the white page.
+LRESULT OnCtlColorStatic(HWND panel, HDC dc, HWND control) {
+    FaceState* face = StateOf(panel);
+    if (!face)
+        return 0;
+    int id = GetDlgCtrlID(control);
+    if (id == IDC_FACE_TITLE) {
+        SetTextColor(dc, RGB(255, 255, 255));
+        SetBkColor(dc, kBandColor);
+        return reinterpret_cast<LRESULT>(face->band_brush);
+    }
+    SetTextColor(dc, id == IDC_FACE_HEADING ? kHeadingColor : kBodyColor);
+    SetBkColor(dc, kPageColor);
+    return reinterpret_cast<LRESULT>(face->page_brush);
+}
+
+LRESULT CALLBACK PanelProc(HWND panel, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+        case WM_NCCREATE:
+            SetWindowLongPtrW(panel, GWLP_USERDATA,
+                              reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams));
+            break;
+        case WM_PAINT:
+            OnPaint(panel);
+            return 0;
+        case WM_CTLCOLORSTATIC:
+            return OnCtlColorStatic(panel, reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam));
+        case WM_COMMAND:
+            if (FaceState* face = StateOf(panel))
+                OnFaceCommand(face, LOWORD(wparam), HIWORD(wparam));
+            return 0;
+        case WM_TIMER:
+            if (FaceState* face = StateOf(panel); face && wparam == kReplayTimerId)
+                OnReplayTimer(face);
+            return 0;
+        case WM_NCDESTROY:
+            // The control's window can go first and take the panel with it; the player then finds no panel.
+            if (FaceState* face = StateOf(panel))
+                face->panel = nullptr;
+            SetWindowLongPtrW(panel, GWLP_USERDATA, 0);
+            break;
+    }
+    return DefWindowProcW(panel, message, wparam, lparam);
+}
+
+bool RegisterPanelClass(HINSTANCE instance) {
+    WNDCLASSEXW existing = {};
+    existing.cbSize = sizeof existing;
+    if (GetClassInfoExW(instance, kPanelClass, &existing))
+        return true;
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = PanelProc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    wc.lpszClassName = kPanelClass;
+    return RegisterClassExW(&wc) != 0;
+}
+
+bool ShownOn(const FaceState* face, unsigned where) {
+    static const unsigned kScreenBit[] = {kOnStart, kOnForm, kOnProgress, kOnResult};
+    if (!(where & kScreenBit[static_cast<int>(face->screen)]))
+        return false;
+    if (face->screen == FaceScreen::kStart) {
+        if ((where & kIfInstalled) && !face->installed)
+            return false;
+        if ((where & kIfNotInstalled) && face->installed)
+            return false;
+    }
+    return true;
+}
+
+void SetText(HWND panel, int id, const std::wstring& text) {
+    SetWindowTextW(GetDlgItem(panel, id), text.c_str());
+}
+
+// The heading and the message follow the screen, the installed state and the result.
+void ApplyScreenTexts(FaceState* face) {
+    TextId heading = TextId::kStartHeading, message = TextId::kStartTextNew;
+    switch (face->screen) {
+        case FaceScreen::kStart:
+            message = face->installed ? TextId::kStartTextInstalled : TextId::kStartTextNew;
+            break;
+        case FaceScreen::kForm:
+            heading = TextId::kFormHeading, message = TextId::kFormText;
+            break;
+        case FaceScreen::kProgress:
+            heading = TextId::kProgressHeading;
+            message = face->cancelling ? TextId::kCancelling : TextId::kProgressText;
+            break;
+        case FaceScreen::kResult: {
+            static const TextId kResultTexts[][2] = {
+                {TextId::kCompleteHeading, TextId::kCompleteText},
+                {TextId::kFailMkdirHeading, TextId::kFailMkdirText},
+                {TextId::kFailBadHeading, TextId::kFailBadText},
+                {TextId::kFailCancelHeading, TextId::kFailCancelText},
+                {TextId::kRemovedHeading, TextId::kRemovedText},
+            };
+            heading = kResultTexts[static_cast<int>(face->result)][0];
+            message = kResultTexts[static_cast<int>(face->result)][1];
+            break;
+        }
+    }
+    SetText(face->panel, IDC_FACE_HEADING, Text(face, heading));
+    SetText(face->panel, IDC_FACE_MESSAGE, Text(face, message));
+}
+
+// The two items of the language choice, in the face's language: 0 simplified, 1 traditional (an unsorted list).
+void FillLanguageChoice(FaceState* face) {
+    HWND list = GetDlgItem(face->panel, IDC_FACE_LANG_LIST);
+    LRESULT selected = SendMessageW(list, CB_GETCURSEL, 0, 0);
+    SendMessageW(list, CB_RESETCONTENT, 0, 0);
+    const TextId items[] = {TextId::kLangSimplified, TextId::kLangTraditional};
+    for (TextId item : items) {
+        SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Text(face, item).c_str()));
+    }
+    SendMessageW(list, CB_SETCURSEL, selected == CB_ERR ? 0 : selected, 0);
+}
+
+// A control that a screen hides cannot keep the keyboard focus; it goes to the new screen's first control.
+void KeepFocusOnScreen(FaceState* face) {
+    HWND focus = GetFocus();
+    if (!focus || !IsChild(face->panel, focus) || IsWindowVisible(focus))
+        return;
+    for (const ControlSpec& spec : kControls) {
+        HWND control = GetDlgItem(face->panel, spec.id);
+        if ((spec.style & WS_TABSTOP) && IsWindowVisible(control) && IsWindowEnabled(control)) {
+            SetFocus(control);
+            return;
+        }
+    }
+}
+
+void CreateControls(FaceState* face, HINSTANCE instance) {
+    for (const ControlSpec& spec : kControls) {
+        DWORD ex_style = spec.id == IDC_FACE_DIR_EDIT ? WS_EX_CLIENTEDGE : 0;
+        HWND control =
+            CreateWindowExW(ex_style, spec.window_class, L"", spec.style, spec.x, spec.y, spec.width, spec.height,
+                            face->panel, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance, nullptr);
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(face, spec.font)), FALSE);
+    }
+    for (int bar : {IDC_FACE_SINGLE_BAR, IDC_FACE_TOTAL_BAR}) {
+        HWND control = GetDlgItem(face->panel, bar);
+        SendMessageW(control, PBM_SETRANGE32, 0, 100);
+        SendMessageW(control, PBM_SETBARCOLOR, 0, kBarColor);
+        SendMessageW(control, PBM_SETBKCOLOR, 0, kBarBackColor);
+    }
+    SendMessageW(GetDlgItem(face->panel, IDC_FACE_DIR_EDIT), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
+                 MAKELPARAM(4, 4));
+    SendMessageW(GetDlgItem(face->panel, IDC_FACE_STD_CHECK), BM_SETCHECK, BST_CHECKED, 0);
+    SendMessageW(GetDlgItem(face->panel, IDC_FACE_VOICE_CHECK), BM_SETCHECK, BST_CHECKED, 0);
+}
+
+}  // namespace
+
+std::wstring ControlText(HWND control) {
+    // WM_GETTEXT rather than GetWindowTextW: the install worker reads the variables from its own thread, and
+    // the message is then handed to the UI thread that owns the control.
+    LRESULT length = SendMessageW(control, WM_GETTEXTLENGTH, 0, 0);
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    LRESULT copied = SendMessageW(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0]));
+    text.resize(static_cast<size_t>(copied));
+    return text;
+}
+
+bool CreateFacePanel(FaceState* face) {
+    INITCOMMONCONTROLSEX icc = {};
+    icc.dwSize = sizeof icc;
+    icc.dwICC = ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES;
+    InitCommonControlsEx(&icc);
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    if (!RegisterPanelClass(instance))
+        return false;
+    std::wstring family = ChooseFamily();
+    face->title_font = MakeFont(family, 26, FW_BOLD);
+    face->heading_font = MakeFont(family, 22, FW_BOLD);
+    face->body_font = MakeFont(family, 16, FW_NORMAL);
+    face->band_brush = CreateSolidBrush(kBandColor);
+    face->page_brush = CreateSolidBrush(kPageColor);
+    RECT area;
+    GetClientRect(face->control, &area);
+    face->panel = CreateWindowExW(WS_EX_CONTROLPARENT, kPanelClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                                  area.right, area.bottom, face->control,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_FACE_PANEL)), instance, face);
+    if (!face->panel)
+        return false;
+    CreateControls(face, instance);
+    ApplyTexts(face);
+    ShowScreen(face, FaceScreen::kStart);
+    return true;
+}
+
+void DestroyFacePanel(FaceState* face) {
+    if (face->panel) {
+        SetWindowLongPtrW(face->panel, GWLP_USERDATA, 0);
+        DestroyWindow(face->panel);
+        face->panel = nullptr;
+    }
+    for (HGDIOBJ object : {static_cast<HGDIOBJ>(face->title_font), static_cast<HGDIOBJ>(face->heading_font),
+                           static_cast<HGDIOBJ>(face->body_font), static_cast<HGDIOBJ>(face->band_brush),
+                           static_cast<HGDIOBJ>(face->page_brush)}) {
+        if (object)
+            DeleteObject(object);
+    }
+    face->title_font = face->heading_font = face->body_font = nullptr;
+    face->band_brush = face->page_brush = nullptr;
+}
+
+void ShowScreen(FaceState* face, FaceScreen screen) {
+    face->screen = screen;
+    if (!face->panel)
+        return;
+    // One repaint for the whole change, not one per control.
+    SendMessageW(face->panel, WM_SETREDRAW, FALSE, 0);
+    for (const ControlSpec& spec : kControls)
+        ShowWindow(GetDlgItem(face->panel, spec.id), ShownOn(face, spec.where) ? SW_SHOWNA : SW_HIDE);
+    ApplyScreenTexts(face);
+    KeepFocusOnScreen(face);
+    SendMessageW(face->panel, WM_SETREDRAW, TRUE, 0);
+    RedrawWindow(face->panel, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+}
+
+void ShowResult(FaceState* face, FaceResult result) {
+    face->result = result;
+    ShowScreen(face, FaceScreen::kResult);
+}
+
+void ApplyTexts(FaceState* face) {
+    if (!face->panel)
+        return;
+    for (const ControlSpec& spec : kControls) {
+        if (spec.text != kNoText)
+            SetText(face->panel, spec.id, Text(face, static_cast<TextId>(spec.text)));
+    }
+    FillLanguageChoice(face);
+    ApplyScreenTexts(face);
+}
+
+}  // namespace zephra

@@ -1,0 +1,99 @@
+#include "movie/face_texts.h"
+
+namespace zephra {
+
+namespace {
+
+struct Entry {
+    TextId id;
+    const char* key;
+    const wchar_t* simplified;
+    const wchar_t* traditional;
+};
+
+const Entry kEntries[] = {
+    {TextId::kTitle, "title", L"游戏安装程序", L"遊戲安裝程式"},
+    {TextId::kStartHeading, "start.heading", L"欢迎", L"歡迎"},
+    {TextId::kStartTextNew, "start.text.new",
+     L"欢迎使用本安装程序。单击“安装游戏”，选择安装目录、语言版本和字体，然后开始安装。",
+     L"歡迎使用本安裝程式。按一下「安裝遊戲」，選擇安裝目錄、語言版本和字型，然後開始安裝。"},
+    {TextId::kStartTextInstalled, "start.text.installed", L"游戏已经安装在这台电脑上。您可以开始游戏，或者将它删除。",
+     L"遊戲已經安裝在這台電腦上。您可以開始遊戲，或者將它移除。"},
+    {TextId::kInstall, "start.install", L"安装游戏", L"安裝遊戲"},
+    {TextId::kPlay, "start.play", L"开始游戏", L"開始遊戲"},
+    {TextId::kRemove, "start.remove", L"删除游戏", L"移除遊戲"},
+    {TextId::kRemoveSaves, "start.remove_saves", L"同时删除存档", L"同時刪除存檔"},
+    {TextId::kWebsite, "start.website", L"访问网站", L"造訪網站"},
+    {TextId::kAbout, "start.about", L"关于", L"關於"},
+    {TextId::kExit, "start.exit", L"退出", L"結束"},
+    {TextId::kFormHeading, "form.heading", L"安装设置", L"安裝設定"},
+    {TextId::kFormText, "form.text", L"请选择安装目录、游戏的语言版本和字体。",
+     L"請選擇安裝目錄、遊戲的語言版本和字型。"},
+    {TextId::kDirLabel, "form.dir", L"安装目录", L"安裝目錄"},
+    {TextId::kBrowse, "form.browse", L"浏览...", L"瀏覽..."},
+    {TextId::kDefaultDir, "form.default_dir", L"默认", L"預設"},
+    {TextId::kLangLabel, "form.lang", L"语言版本", L"語言版本"},
+    {TextId::kLangSimplified, "form.lang.zh-cn", L"简体中文", L"簡體中文"},
+    {TextId::kLangTraditional, "form.lang.zh-tw", L"繁体中文", L"繁體中文"},
+    {TextId::kFontLabel, "form.font", L"游戏字体", L"遊戲字型"},
+    {TextId::kDefaultFont, "form.default_font", L"默认", L"預設"},
+    {TextId::kStdCheck, "form.std", L"标准安装", L"標準安裝"},
+    {TextId::kVoiceCheck, "form.voice", L"安装语音", L"安裝語音"},
+    {TextId::kStartInstall, "form.install", L"开始安装", L"開始安裝"},
+    {TextId::kBack, "form.back", L"返回", L"返回"},
+    {TextId::kProgressHeading, "progress.heading", L"正在安装", L"正在安裝"},
+    {TextId::kProgressText, "progress.text", L"正在将游戏文件复制到您的电脑，请稍候。",
+     L"正在將遊戲檔案複製到您的電腦，請稍候。"},
+    {TextId::kFileLabel, "progress.file", L"当前文件", L"目前檔案"},
+    {TextId::kSingleLabel, "progress.single", L"文件进度", L"檔案進度"},
+    {TextId::kTotalLabel, "progress.total", L"总进度", L"總進度"},
+    {TextId::kCancel, "progress.cancel", L"取消", L"取消"},
+    {TextId::kCancelling, "progress.cancelling", L"正在取消安装，请稍候……", L"正在取消安裝，請稍候……"},
+    {TextId::kCompleteHeading, "result.complete.heading", L"安装完成", L"安裝完成"},
+    {TextId::kCompleteText, "result.complete.text", L"游戏已成功安装。返回首页即可开始游戏。",
+     L"遊戲已成功安裝。返回首頁即可開始遊戲。"},
+    {TextId::kFailMkdirHeading, "result.mkdir.heading", L"无法创建安装目录", L"無法建立安裝目錄"},
+    {TextId::kFailMkdirText, "result.mkdir.text", L"安装目录无法创建。请检查路径和权限，然后重新安装。",
+     L"安裝目錄無法建立。請檢查路徑和權限，然後重新安裝。"},
+    {TextId::kFailBadHeading, "result.bad.heading", L"安装失败", L"安裝失敗"},
+    {TextId::kFailBadText, "result.bad.text", L"读取安装文件时出错，安装文件可能已损坏。请重新取得安装文件后再试。",
+     L"讀取安裝檔案時發生錯誤，安裝檔案可能已損毀。請重新取得安裝檔案後再試。"},
+    {TextId::kFailCancelHeading, "result.cancel.heading", L"安装已取消", L"安裝已取消"},
+    {TextId::kFailCancelText, "result.cancel.text", L"安装已被取消。已经复制的文件仍保留在安装目录中。",
+     L"安裝已被取消。已經複製的檔案仍保留在安裝目錄中。"},
+    {TextId::kRemovedHeading, "result.removed.heading", L"删除完成", L"移除完成"},
+    {TextId::kRemovedText, "result.removed.text", L"游戏已从这台电脑上删除。", L"遊戲已從這台電腦上移除。"},
+    {TextId::kBackToStart, "result.back", L"返回首页", L"返回首頁"},
+};
+static_assert(sizeof kEntries / sizeof kEntries[0] == kTextCount, "one entry per text");
+
+FaceTexts MakeBuiltIn() {
+    FaceTexts texts;
+    for (const Entry& entry : kEntries) {
+        int i = static_cast<int>(entry.id);
+        texts.text[static_cast<int>(FaceLanguage::kSimplified)][i] = entry.simplified;
+        texts.text[static_cast<int>(FaceLanguage::kTraditional)][i] = entry.traditional;
+    }
+    return texts;
+}
+
+}  // namespace
+
+const char* TextKey(TextId id) {
+    for (const Entry& entry : kEntries) {
+        if (entry.id == id)
+            return entry.key;
+    }
+    return "";
+}
+
+const char* LanguageSection(FaceLanguage language) {
+    return language == FaceLanguage::kTraditional ? "zh-tw" : "zh-cn";
+}
+
+const FaceTexts& BuiltInTexts() {
+    static const FaceTexts texts = MakeBuiltIn();
+    return texts;
+}
+
+}  // namespace zephra

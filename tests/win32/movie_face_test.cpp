@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bridge/requests.h"
+#include "movie/face_variables.h"
+#include "tests/win32/face_fixture.h"
+
+namespace {
+
+namespace rq = zephra::requests;
+using facetest::Command;
+using facetest::FaceHost;
+
+// The host's answers to the install form's commands, as the real handlers give them.
+void AnswerLikeTheHost(FaceHost* host) {
+    host->site.respond = [host](Command c) {
+        if (c.name == "setdefaultdir") {
+            host->Call(rq::SetDirectory("C:\\Program Files\\Ondrel\\Varsel_DVD"));
+        } else if (c.name == "enumfonts" || c.name == "resetdefaultfont") {
+            bool traditional = c.argument == "1";
+            if (c.name == "enumfonts") {
+                // The system repeats a family that it enumerates for more than one script.
+                for (const char* font : traditional ? std::vector<const char*>{"PMingLiU", "MingLiU", "PMingLiU"}
+                                                    : std::vector<const char*>{"SimSun", "NSimSun", "SimSun"})
+                    host->Call(rq::AddFont(font));
+            }
+            host->Call(rq::SetDefaultFont(traditional ? "PMingLiU" : "NSimSun"));
+        }
+    };
+}
+
+TEST(MovieFace, StartScreenFollowsTheInstalledState) {
+    FaceHost host;
+    host.StartUp(0, false);
+    EXPECT_EQ("Varsel 安装程序", host.Text(IDC_FACE_TITLE));  // from the movie file
+    EXPECT_TRUE(host.Visible(IDC_FACE_INSTALL));
+    for (int id : {IDC_FACE_PLAY, IDC_FACE_REMOVE, IDC_FACE_REMOVE_SAVES, IDC_FACE_DIR_EDIT, IDC_FACE_CANCEL})
+        EXPECT_FALSE(host.Visible(id)) << id;
+    host.Screenshot("start-not-installed");
+
+    host.Call(rq::SetInstalled(true));
+    EXPECT_FALSE(host.Visible(IDC_FACE_INSTALL));
+    host.Screenshot("start-installed");
+
+    const struct {
+        int button;
+        bool saves_checked;
+        Command raised;
+    } cases[] = {
+        {IDC_FACE_PLAY, false, {"startgame", ""}},     {IDC_FACE_REMOVE, true, {"removegame", "1"}},
+        {IDC_FACE_REMOVE, false, {"removegame", "0"}}, {IDC_FACE_WEBSITE, false, {"website", ""}},
+        {IDC_FACE_ABOUT, false, {"about", ""}},        {IDC_FACE_EXIT, false, {"exit", ""}},
+    };
+    for (const auto& c : cases) {
+        SendMessageW(host.Item(IDC_FACE_REMOVE_SAVES), BM_SETCHECK, c.saves_checked ? BST_CHECKED : BST_UNCHECKED, 0);
+        host.site.commands.clear();
+        host.Click(c.button);
+        EXPECT_EQ(std::vector<Command>{c.raised}, host.site.commands) << c.button;
+    }
+
+    host.Call(rq::SetInstalled(false));
+    EXPECT_TRUE(host.Visible(IDC_FACE_INSTALL));
+    EXPECT_FALSE(host.Visible(IDC_FACE_REMOVE));
+}
+
+TEST(MovieFace, InstallFormAsksForItsDataAndHoldsTheVariables) {
+    FaceHost host;
+    AnswerLikeTheHost(&host);
+    host.StartUp(0, false);
+    host.Click(IDC_FACE_INSTALL);
+    EXPECT_EQ((std::vector<Command>{{"setdefaultdir", ""}, {"enumfonts", "0"}}), host.site.commands);
+    EXPECT_EQ((std::vector<std::string>{"SimSun", "NSimSun"}), host.ListItems(IDC_FACE_FONT_LIST));
+    EXPECT_EQ("C:\\Program Files\\Ondrel\\Varsel_DVD", host.Var(zephra::kVarInstallDir));
+    EXPECT_EQ("NSimSun", host.Var(zephra::kVarFont));
+    EXPECT_EQ("zh-cn", host.Var(zephra::kVarLanguage));
+    EXPECT_EQ("true", host.Var(zephra::kVarStdCheck));
+    EXPECT_EQ("true", host.Var(zephra::kVarVoiceCheck));
+    EXPECT_EQ("", host.Var(L"_root.my_win.content.m_txtInstallDir"));
+    EXPECT_EQ("", host.Var(L"_root.my_win.content.m_chkstd.selected"));
+    host.Screenshot("install-form");
+
+    // Another language asks for its own fonts.
+    host.site.commands.clear();
+    host.Choose(IDC_FACE_LANG_LIST, 1);
+    EXPECT_EQ((std::vector<Command>{{"enumfonts", "1"}}), host.site.commands);
+    EXPECT_EQ((std::vector<std::string>{"PMingLiU", "MingLiU"}), host.ListItems(IDC_FACE_FONT_LIST));
+    EXPECT_EQ("zh-tw", host.Var(zephra::kVarLanguage));
+    EXPECT_EQ("PMingLiU", host.Var(zephra::kVarFont));
+
+    // A default font that the system did not list is added, so that it can be chosen.
+    host.Call(rq::SetDefaultFont("新細明體"));
+    EXPECT_EQ("新細明體", host.Var(zephra::kVarFont));
+    EXPECT_EQ(3u, host.ListItems(IDC_FACE_FONT_LIST).size());
+
+    host.Click(IDC_FACE_VOICE_CHECK);
+    EXPECT_EQ("false", host.Var(zephra::kVarVoiceCheck));
+    EXPECT_EQ("true", host.Var(zephra::kVarStdCheck));
+
+    host.Call(rq::SetDirectory("D:\\A&B <games>\\游戏"));  // '&', '<', '>' arrive as character references
+    EXPECT_EQ("D:\\A&B <games>\\游戏", host.Var(zephra::kVarInstallDir));
+    host.Call("<invoke name=\"setDirectory\"><arguments><string>E:\\lost</arguments></invoke>");
+    host.Call("setDirectory E:\\lost");
+    EXPECT_EQ("D:\\A&B <games>\\游戏", host.Var(zephra::kVarInstallDir));
+
+    const struct {
+        int button;
+        Command raised;
+    } buttons[] = {
+        {IDC_FACE_BROWSE, {"browsefolder", ""}},
+        {IDC_FACE_DEFAULT_DIR, {"setdefaultdir", ""}},
+        {IDC_FACE_DEFAULT_FONT, {"resetdefaultfont", "1"}},
+        {IDC_FACE_START_INSTALL, {"startinstall", ""}},
+    };
+    for (const auto& b : buttons) {
+        host.site.commands.clear();
+        host.Click(b.button);
+        EXPECT_EQ(std::vector<Command>{b.raised}, host.site.commands) << b.button;
+    }
+    // One installation at a time: the button waits for the form to open again or for a failure.
+    EXPECT_FALSE(host.Enabled(IDC_FACE_START_INSTALL));
+    host.Call(rq::kInstallFailMkdir);
+    EXPECT_TRUE(host.Enabled(IDC_FACE_START_INSTALL));
+
+    host.Click(IDC_FACE_RESULT_BACK);
+    host.Click(IDC_FACE_INSTALL);
+    EXPECT_TRUE(host.Enabled(IDC_FACE_START_INSTALL));
+    host.Click(IDC_FACE_FORM_BACK);
+    EXPECT_TRUE(host.Visible(IDC_FACE_INSTALL));
+}
+
+TEST(MovieFace, ProgressAndResultScreens) {
+    FaceHost host;
+    host.StartUp(0, false);
+    host.Call(rq::kShowInstallDialog);
+    for (int id : {IDC_FACE_FILE_NAME, IDC_FACE_SINGLE_BAR, IDC_FACE_TOTAL_BAR, IDC_FACE_CANCEL})
+        EXPECT_TRUE(host.Visible(id)) << id;
+    EXPECT_FALSE(host.Visible(IDC_FACE_INSTALL));
+
+    host.Call(rq::SetInstallFile("data\\地图\\map01.dat"));
+    EXPECT_EQ("data\\地图\\map01.dat", host.Text(IDC_FACE_FILE_NAME));
+    const struct {
+        std::string request;
+        int bar;
+        int position;
+        const char* label;
+    } values[] = {
+        {rq::SetInstallSinglePb(0), IDC_FACE_SINGLE_BAR, 0, "0%"},
+        {rq::SetInstallSinglePb(40), IDC_FACE_SINGLE_BAR, 40, "40%"},
+        {rq::SetInstallTotalPb(100), IDC_FACE_TOTAL_BAR, 100, "100%"},
+        {rq::SetInstallTotalPb(250), IDC_FACE_TOTAL_BAR, 100, "100%"},
+        {rq::SetInstallTotalPb(-5), IDC_FACE_TOTAL_BAR, 0, "0%"},
+        {rq::SetInstallTotalPb(63), IDC_FACE_TOTAL_BAR, 63, "63%"},
+    };
+    for (const auto& v : values) {
+        host.Call(v.request);
+        EXPECT_EQ(v.position, SendMessageW(host.Item(v.bar), PBM_GETPOS, 0, 0)) << v.request;
+        EXPECT_EQ(v.label, host.Text(v.bar + 1)) << v.request;  // the percentage beside the bar
+    }
+    host.Screenshot("progress");
+
+    host.Click(IDC_FACE_CANCEL);
+    EXPECT_EQ((std::vector<Command>{{"terminstall", ""}}), host.site.commands);
+    EXPECT_FALSE(host.Enabled(IDC_FACE_CANCEL));
+    EXPECT_EQ("正在取消安装，请稍候……", host.Text(IDC_FACE_MESSAGE));
+
+    const struct {
+        const char* request;
+        const char* heading;
+        const char* shot;
+    } results[] = {
+        {rq::kInstallComplete, "安装完成", "result-install-complete"},
+        {rq::kInstallFailMkdir, "无法创建安装目录", "result-install-fail-mkdir"},
+        {rq::kInstallFailBad, "安装失败", "result-install-fail-bad"},
+        {rq::kInstallFailCancel, "安装已取消", "result-install-fail-cancel"},
+        {rq::kRemoveComplete, "删除完成", "result-remove-complete"},
+    };
+    for (const auto& r : results) {
+        host.Call(r.request);
+        EXPECT_EQ(r.heading, host.Text(IDC_FACE_HEADING)) << r.request;
+        EXPECT_FALSE(host.Visible(IDC_FACE_CANCEL)) << r.request;
+        host.Screenshot(r.shot);
+        host.Click(IDC_FACE_RESULT_BACK);
+        EXPECT_EQ("欢迎", host.Text(IDC_FACE_HEADING)) << r.request;
+    }
+
+    // A new installation starts with fresh bars and a working Cancel.
+    host.Call(rq::kShowInstallDialog);
+    EXPECT_EQ(0, SendMessageW(host.Item(IDC_FACE_TOTAL_BAR), PBM_GETPOS, 0, 0));
+    EXPECT_TRUE(host.Enabled(IDC_FACE_CANCEL));
+    EXPECT_EQ("", host.Text(IDC_FACE_FILE_NAME));
+
+    // installComplete, then setInstalled: the way back leads to a start screen that offers the game.
+    host.Call(rq::kInstallComplete);
+    host.Call(rq::SetInstalled(true));
+    EXPECT_FALSE(host.Visible(IDC_FACE_PLAY));
+    host.Click(IDC_FACE_RESULT_BACK);
+    EXPECT_TRUE(host.Visible(IDC_FACE_PLAY));
+}
+
+TEST(MovieFace, TextsFollowSetLanguage) {
+    FaceHost host;
+    AnswerLikeTheHost(&host);
+    host.StartUp(1, false);
+    EXPECT_EQ("Varsel 安裝程式", host.Text(IDC_FACE_TITLE));
+    EXPECT_EQ("安裝遊戲", host.Text(IDC_FACE_INSTALL));
+    host.Click(IDC_FACE_INSTALL);
+    EXPECT_EQ("enumfonts", host.site.commands.back().name);
+    EXPECT_EQ("1", host.site.commands.back().argument);  // the language choice follows the language
+    EXPECT_EQ("zh-tw", host.Var(zephra::kVarLanguage));
+    EXPECT_EQ((std::vector<std::string>{"簡體中文", "繁體中文"}), host.ListItems(IDC_FACE_LANG_LIST));
+    host.Screenshot("install-form-traditional");
+
+    host.Call(rq::SetLanguage(936));
+    EXPECT_EQ("安装设置", host.Text(IDC_FACE_HEADING));
+    EXPECT_EQ("开始安装", host.Text(IDC_FACE_START_INSTALL));
+    host.Call("<invoke name=\"setLanguage\"><arguments><number>7</number></arguments></invoke>");
+    EXPECT_EQ("开始安装", host.Text(IDC_FACE_START_INSTALL));
+}
+
+// What the face writes to the debugger output (OutputDebugStringA raises an exception that a vectored handler
+// sees before the system's own handling goes on).
+std::vector<std::string> g_debug_lines;
+
+LONG CALLBACK NoteDebugOutput(EXCEPTION_POINTERS* info) {
+    const EXCEPTION_RECORD* record = info->ExceptionRecord;
+    if (record->ExceptionCode == DBG_PRINTEXCEPTION_C && record->NumberParameters >= 2)
+        g_debug_lines.push_back(reinterpret_cast<const char*>(record->ExceptionInformation[1]));
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+TEST(MovieFace, MovieFileFallsBackToBuiltInTexts) {
+    void* handler = AddVectoredExceptionHandler(1, NoteDebugOutput);
+    g_debug_lines.clear();
+    {
+        FaceHost host(L"bin\\no-such.movie");
+        host.StartUp(0, false);
+        EXPECT_EQ("游戏安装程序", host.Text(IDC_FACE_TITLE));
+        EXPECT_EQ("安装游戏", host.Text(IDC_FACE_INSTALL));
+    }
+    EXPECT_EQ(
+        (std::vector<std::string>{"zephra movie: cannot read \"bin\\no-such.movie\" (error 2): built-in texts used\n"}),
+        g_debug_lines);
+
+    wchar_t dir[MAX_PATH], path[MAX_PATH];
+    GetTempPathW(MAX_PATH, dir);
+    GetTempFileNameW(dir, L"zmf", 0, path);
+    HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    const char text[] = "[zh-cn]\ntitle = 测试游戏\n";
+    DWORD written;
+    WriteFile(file, text, sizeof text - 1, &written, nullptr);
+    CloseHandle(file);
+    g_debug_lines.clear();
+    {
+        FaceHost host(path);
+        host.StartUp(0, false);
+        EXPECT_EQ("测试游戏", host.Text(IDC_FACE_TITLE));
+        EXPECT_EQ("安装游戏", host.Text(IDC_FACE_INSTALL));
+        host.Call(rq::SetLanguage(950));
+        EXPECT_EQ("遊戲安裝程式", host.Text(IDC_FACE_TITLE));
+    }
+    ASSERT_EQ(2u, g_debug_lines.size());
+    EXPECT_NE(std::string::npos, g_debug_lines[0].find("\" [zh-cn] lacks start.heading, "));
+    EXPECT_NE(std::string::npos, g_debug_lines[1].find("\" [zh-tw] lacks title, start.heading, "));
+    DeleteFileW(path);
+    RemoveVectoredExceptionHandler(handler);
+}
+
+// The host may not return from a command for a long time: its modal window's loop then delivers requests
+// and further clicks to the face.
+TEST(MovieFace, CommandsMayRunModalLoops) {
+    FaceHost host;
+    host.StartUp(0, true);
+    host.site.respond = [&host](Command c) {
+        if (c.name == "about") {
+            // Like a modal box: a message loop of its own, in which the user presses Exit and a request arrives.
+            PostMessageW(host.Item(IDC_FACE_EXIT), BM_CLICK, 0, 0);
+            host.Post(rq::SetInstalled(false));
+            facetest::Pump(300);
+        }
+    };
+    host.Click(IDC_FACE_ABOUT);
+    EXPECT_EQ((std::vector<Command>{{"about", ""}, {"exit", ""}}), host.site.commands);
+    EXPECT_TRUE(host.Visible(IDC_FACE_INSTALL));  // setInstalled 0 arrived inside the loop
+
+    AnswerLikeTheHost(&host);
+    host.Click(IDC_FACE_INSTALL);
+    host.site.respond = [&host](Command c) {
+        if (c.name == "browsefolder") {
+            // The folder dialog has no owner: the user may go back and remove the game meanwhile.
+            host.Click(IDC_FACE_FORM_BACK);
+            host.Call(rq::SetInstalled(true));
+            host.Click(IDC_FACE_REMOVE);
+            host.Call(rq::kRemoveComplete);
+            host.Call(rq::SetDirectory("F:\\chosen"));
+        }
+    };
+    host.site.commands.clear();
+    host.Click(IDC_FACE_BROWSE);
+    EXPECT_EQ((std::vector<Command>{{"browsefolder", ""}, {"removegame", "0"}}), host.site.commands);
+    EXPECT_EQ("删除完成", host.Text(IDC_FACE_HEADING));
+    EXPECT_EQ("F:\\chosen", host.Var(zephra::kVarInstallDir));
+}
+
+// Exit and startgame end the host: the player may be destroyed before its command returns.
+TEST(MovieFace, PlayerDestroyedInsideItsOwnCommand) {
+    FaceHost host;
+    host.StartUp(0, false);
+    host.site.respond = [&host](Command c) {
+        if (c.name == "setdefaultdir") {
+            host.face.reset();
+            DestroyWindow(host.control);
+        }
+    };
+    host.Click(IDC_FACE_INSTALL);
+    // The face raised nothing after it was gone (enumfonts would follow setdefaultdir).
+    EXPECT_EQ((std::vector<Command>{{"setdefaultdir", ""}}), host.site.commands);
+}
+
+}  // namespace
