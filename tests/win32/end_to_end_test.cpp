@@ -46,13 +46,12 @@ std::string PngRows(const std::string& png, uint32_t* width, uint32_t* height) {
 
 TEST(EndToEnd, LauncherStartsTheHostWhichTellsTheMovieAndShows) {
     TempFolder folder;
-    const std::string movie = folder / "zephra.movie";
     const std::string trace = folder / "trace.txt";
-    ASSERT_TRUE(WriteFileText(movie, ""));
     SetEnvironmentVariableA("ZEPHRA_MOVIE_TRACE", trace.c_str());  // inherited by setup.exe and the host
 
-    std::string line = "\"" + ProgramFolder() + "setup.exe\" --package \"" + ProgramFolder() +
-                       "minimal.pkg\" --movie \"" + movie + "\" --number 5";
+    // The host and the movie that ship lie beside setup.exe, where it looks for them.
+    std::string line =
+        "\"" + ProgramFolder() + "setup.exe\" --package \"" + ProgramFolder() + "minimal.pkg\" --number 5";
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION setup = {};

@@ -36,6 +36,11 @@ std::string Package() {
     return ProgramFolder() + "minimal.pkg";
 }
 
+// The movie that ships; a movie the face cannot read would add debugger lines of its own.
+std::string Movie() {
+    return ProgramFolder() + "zephra.movie";
+}
+
 // One run of the program, with its trace in a folder of its own.
 class HostRun {
   public:
@@ -107,7 +112,7 @@ TEST(HostProcess, RefusesCommandLinesItCannotTake) {
     const std::string long_package(260, 'p');
     const char* cases[] = {"", "no separators at all", "one|separator"};
     std::vector<std::string> lines(cases, cases + 3);
-    lines.push_back(long_package + "|movie|0");
+    lines.push_back(long_package + "|" + Movie() + "|0");
     for (const std::string& line : lines) {
         SCOPED_TRACE(line.substr(0, 40));
         HostRun run(line);
@@ -123,7 +128,7 @@ TEST(HostProcess, RefusesCommandLinesItCannotTake) {
 }
 
 TEST(HostProcess, APackagePathOf259CharactersFits) {
-    HostRun run(std::string(259, 'p') + "|movie|0");
+    HostRun run(std::string(259, 'p') + "|" + Movie() + "|0");
     ASSERT_TRUE(run.Started());
     EXPECT_NE(nullptr, run.PassNotice());
     EXPECT_EQ("handle invalid\n", run.DebugLines().at(0));
@@ -137,7 +142,7 @@ TEST(HostProcess, AlteredProgramFailsItsSelfCheck) {
     bytes[0x50] ^= 0x01;  // one bit of the DOS stub's message: the program still loads
     ASSERT_TRUE(WriteFileText(altered, bytes));
 
-    HostRun run(Package() + "|movie|0", altered);
+    HostRun run(Package() + "|" + Movie() + "|0", altered);
     ASSERT_TRUE(run.Started());
     HWND box = run.WaitForBox(L"zephra_altered");
     ASSERT_NE(nullptr, box);
@@ -158,7 +163,7 @@ TEST(HostProcess, AlteredProgramFailsItsSelfCheck) {
 }
 
 TEST(HostProcess, StartsWithTheNoticeThenShowsAn800By600MovieCentred) {
-    HostRun run(Package() + "|C:\\movies\\ui.movie|3");
+    HostRun run(Package() + "|" + Movie() + "|3");
     ASSERT_TRUE(run.Started());
     HWND notice = run.WaitForBox(L"Notice");
     ASSERT_NE(nullptr, notice);
@@ -209,7 +214,7 @@ TEST(HostProcess, PackageThatCannotBeUsedGoesOnWithoutIt) {
 
     for (const std::string& path : {folder / "missing.pkg", module_only, not_a_module}) {
         SCOPED_TRACE(path);
-        HostRun run(path + "|movie|0");
+        HostRun run(path + "|" + Movie() + "|0");
         ASSERT_TRUE(run.Started());
         HWND host = run.PassNotice();
         ASSERT_NE(nullptr, host);
@@ -229,7 +234,7 @@ TEST(HostProcess, InstalledStateComesFromTheRecord) {
     RegSetValueExA(key, "DataDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(dir), sizeof dir);
     RegCloseKey(key);
 
-    HostRun run(Package() + "|movie|0");
+    HostRun run(Package() + "|" + Movie() + "|0");
     ASSERT_TRUE(run.Started());
     ASSERT_NE(nullptr, run.PassNotice());
     EXPECT_EQ((Lines{Call(requests::SetLanguage(GetACP())), Call(requests::SetInstalled(true))}), run.Trace());
@@ -237,7 +242,7 @@ TEST(HostProcess, InstalledStateComesFromTheRecord) {
 }
 
 TEST(HostProcess, SystemCommands16To31OpenTheAboutBox) {
-    HostRun run(Package() + "|movie|0");
+    HostRun run(Package() + "|" + Movie() + "|0");
     ASSERT_TRUE(run.Started());
     HWND host = run.PassNotice();
     ASSERT_NE(nullptr, host);
@@ -261,7 +266,7 @@ TEST(HostProcess, SystemCommands16To31OpenTheAboutBox) {
 }
 
 TEST(HostProcess, EnterDoesNotCloseTheWindowEscapeDoes) {
-    HostRun run(Package() + "|movie|0");
+    HostRun run(Package() + "|" + Movie() + "|0");
     ASSERT_TRUE(run.Started());
     HWND host = run.PassNotice();
     ASSERT_NE(nullptr, host);
@@ -306,7 +311,7 @@ TEST(HostLanguage, SetLanguageFollowsTheAnsiCodePage) {
     if (!expected)
         GTEST_SKIP() << "code page " << GetACP() << " is not one of the table";
 
-    HostRun run(Package() + "|movie|0");
+    HostRun run(Package() + "|" + Movie() + "|0");
     ASSERT_TRUE(run.Started());
     HWND host = run.PassNotice();
     ASSERT_NE(nullptr, host);
