@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/movie_trace.h"
 #include "tests/support/driver.h"
 
 using namespace zephra::test;
@@ -33,7 +34,7 @@ int Usage() {
 }
 
 void Print(const std::wstring& text) {
-    std::string utf8 = ToUtf8(text) + "\n";
+    std::string utf8 = zephra::WideToUtf8(text) + "\n";
     std::fwrite(utf8.data(), 1, utf8.size(), stdout);
     std::fflush(stdout);
 }

@@ -126,6 +126,11 @@ TEST_F(HostBridge, AboutOpensTheAboutBoxModallyEachTime) {
         ASSERT_NE(nullptr, about);
         EXPECT_EQ(host_.Window(), GetWindow(about, GW_OWNER));
         EXPECT_FALSE(IsWindowEnabled(host_.Window()));
+        RECT box, host;
+        GetWindowRect(about, &box);
+        GetWindowRect(host_.Window(), &host);
+        EXPECT_NEAR((host.left + host.right) / 2, (box.left + box.right) / 2, 1);  // centred over the host
+        EXPECT_NEAR((host.top + host.bottom) / 2, (box.top + box.bottom) / 2, 1);
         ASSERT_TRUE(ClickButton(about, L"確定"));
         EXPECT_TRUE(WaitForWindowGone(about, 5000));
         // The host is usable again.
@@ -144,6 +149,15 @@ TEST_F(HostBridge, SystemMenuEndsWithTheAboutItem) {
     wchar_t item[64] = L"";
     GetMenuStringW(menu, count - 1, item, 64, MF_BYPOSITION);
     EXPECT_EQ(AnsiToWide(WideToAnsi(L"關於安裝程式(&A)...")), item);  // loaded as ANSI text
+}
+
+// Icon 128 on the title bar, the task bar and as the drag icon.
+TEST_F(HostBridge, WindowUsesTheApplicationIcon) {
+    HWND host = host_.Window();
+    HICON icon = reinterpret_cast<HICON>(SendMessageW(host, WM_QUERYDRAGICON, 0, 0));
+    EXPECT_NE(nullptr, icon);
+    EXPECT_EQ(icon, reinterpret_cast<HICON>(SendMessageW(host, WM_GETICON, ICON_BIG, 0)));
+    EXPECT_EQ(icon, reinterpret_cast<HICON>(SendMessageW(host, WM_GETICON, ICON_SMALL, 0)));
 }
 
 // Every handler receives the flag of the first entry that matches, and only that handler runs.

@@ -11,12 +11,12 @@
 
 #include "bridge/movie_control.h"
 #include "bridge/movie_settings.h"
+#include "bridge/movie_trace.h"
 #include "res/resource.h"
-#include "tests/support/driver.h"
 
 namespace {
 
-using zephra::test::ToUtf8;
+using zephra::WideToUtf8;
 
 struct Item {
     DWORD style = 0;
@@ -148,7 +148,7 @@ void ExpectItem(const Item& actual, const Item& expected, int index) {
     EXPECT_EQ(expected.id, actual.id);
     // Window class names are case-insensitive, and windres writes the names it does not know in capitals.
     EXPECT_EQ(0, _wcsicmp(expected.window_class.c_str(), actual.window_class.c_str()))
-        << "class " << ToUtf8(actual.window_class);
+        << "class " << WideToUtf8(actual.window_class);
     EXPECT_EQ(expected.text, actual.text);
     EXPECT_EQ(expected.style, actual.style);
     EXPECT_EQ(0u, actual.ex_style);
