@@ -58,14 +58,30 @@ void HostHarness::Run(std::string command_line) {
     RegisterMovieControlClass(instance);
     CZephraDlg dialog(instance, &command_line[0]);
     dialog.DoModal();
+    ended_ = true;
 }
 
+namespace {
+
+BOOL CALLBACK CloseOtherWindow(HWND window, LPARAM host) {
+    if (window != reinterpret_cast<HWND>(host) && ClassName(window) == L"#32770")
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    return TRUE;
+}
+
+}  // namespace
+
+// Boxes that a failed test left open on the UI thread would hold the host's modal run: they are closed first.
 void HostHarness::Close() {
     if (!ui_thread_.joinable())
         return;
     HWND window = window_ ? window_ : g_process.host_window;
-    if (window && IsWindow(window))
-        PostCommand(window, IDCANCEL);
+    for (int round = 0; !ended_ && round < 100; ++round) {
+        EnumThreadWindows(ui_thread_id_, CloseOtherWindow, reinterpret_cast<LPARAM>(window));
+        if (window && IsWindow(window))
+            PostCommand(window, IDCANCEL);
+        Sleep(100);
+    }
     ui_thread_.join();
     window_ = nullptr;
 }

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -39,7 +40,8 @@ class HostHarness {
     void Run(std::string command_line);
 
     std::thread ui_thread_;
-    DWORD ui_thread_id_ = 0;
+    std::atomic<DWORD> ui_thread_id_{0};
+    std::atomic<bool> ended_{false};
     HWND window_ = nullptr;
 };
 
