@@ -3,6 +3,8 @@
 // counts as installed when DataDir has a size greater than 0.
 #pragma once
 
+#include <string>
+
 #include <windows.h>
 
 namespace zephra {
@@ -20,5 +22,15 @@ DWORD QueryDataDir(char* destination = nullptr);
 
 // The installed-state report: setInstalled with 1 when DataDir has a size greater than 0, else 0. UI thread.
 void ReportInstalledState(CShockwaveflash1& movie);
+
+// Writes the record at the end of a successful installation: DisplayName (`display_name`, package string 107)
+// and UninstallString (this program's own path, quoted when it holds a space so that the system runs the right
+// file) under the machine key, then DataDir (`install_dir`, exactly as given) under the user key. Failures are
+// not reported. A key whose path is empty is left alone: nothing is ever written into a root key.
+void WriteInstallRecord(const std::string& display_name, const std::string& install_dir);
+
+// Deletes the machine key, then the user key, each with its values; keys above them stay, and a key that holds
+// subkeys is not deleted. An empty key path deletes nothing. Failures are not reported.
+void DeleteInstallRecord();
 
 }  // namespace zephra

@@ -26,7 +26,10 @@ class InstallRecord : public ::testing::Test {
         std::strcpy(g_process.user_key_path, key_path_.c_str());
         RegDeleteKeyA(HKEY_CURRENT_USER, key_path_.c_str());
     }
-    void TearDown() override { RegDeleteKeyA(HKEY_CURRENT_USER, key_path_.c_str()); }
+    void TearDown() override {
+        RegDeleteKeyA(HKEY_CURRENT_USER, key_path_.c_str());
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, key_path_.c_str());
+    }
 
     // Writes DataDir with exactly `size` bytes of `data` and the given type.
     void WriteDataDir(DWORD type, const std::string& data, DWORD size) {
@@ -114,6 +117,55 @@ TEST_F(InstallRecord, InstalledStateReportFollowsDataDir) {
                                         requests::SetInstalled(true)}),
               movie->Requests());
     DestroyWindow(parent);
+}
+
+std::string ReadText(HKEY root, const std::string& path, const char* name, DWORD* size = nullptr) {
+    char text[1024] = "";
+    DWORD bytes = sizeof text;
+    HKEY key = nullptr;
+    if (RegOpenKeyA(root, path.c_str(), &key) != ERROR_SUCCESS)
+        return "<no key>";
+    LONG status = RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(text), &bytes);
+    RegCloseKey(key);
+    if (size)
+        *size = bytes;
+    return status == ERROR_SUCCESS ? std::string(text) : "<no value>";
+}
+
+TEST_F(InstallRecord, WrittenWholeThenDeleted) {
+    std::strcpy(g_process.machine_key_path, key_path_.c_str());
+    const std::string name(259, 'N');  // the longest package string, stored whole
+    WriteInstallRecord(name, "D:\\Games\\Varsel\\");
+    DWORD size = 0;
+    EXPECT_EQ(name, ReadText(HKEY_LOCAL_MACHINE, key_path_, "DisplayName", &size));
+    EXPECT_EQ(260u, size);
+    EXPECT_EQ("D:\\Games\\Varsel\\", ReadText(HKEY_CURRENT_USER, key_path_, "DataDir", &size));
+    EXPECT_EQ(17u, size);  // no normalisation: the trailing backslash stays
+
+    // The program's own path, quoted when it holds a space so that the system runs the right file.
+    char own[MAX_PATH];
+    GetModuleFileNameA(nullptr, own, sizeof own);
+    std::string expected = own;
+    if (expected.find(' ') != std::string::npos)
+        expected = "\"" + expected + "\"";
+    EXPECT_EQ(expected, ReadText(HKEY_LOCAL_MACHINE, key_path_, "UninstallString"));
+    EXPECT_GT(QueryDataDir(), 0u);
+
+    DeleteInstallRecord();
+    EXPECT_EQ("<no key>", ReadText(HKEY_LOCAL_MACHINE, key_path_, "DisplayName"));
+    EXPECT_EQ("<no key>", ReadText(HKEY_CURRENT_USER, key_path_, "DataDir"));
+    EXPECT_EQ(0u, QueryDataDir());
+}
+
+// With package strings 103 and 104 missing, the paths are empty: no root key is written into or deleted.
+TEST_F(InstallRecord, EmptyKeyPathsTouchNoRootKey) {
+    g_process.user_key_path[0] = '\0';
+    g_process.machine_key_path[0] = '\0';
+    WriteInstallRecord("Varsel", "C:\\Games\\Varsel");
+    EXPECT_EQ("<no value>", ReadText(HKEY_CURRENT_USER, "", "DataDir"));
+    EXPECT_EQ("<no value>", ReadText(HKEY_LOCAL_MACHINE, "", "DisplayName"));
+    DeleteInstallRecord();  // must not try to delete a root key
+    EXPECT_NE("<no key>", ReadText(HKEY_CURRENT_USER, "Software", "x"));
 }
 
 }  // namespace
