@@ -12,7 +12,19 @@ packages=(
     wine wine32:i386 xvfb xauth x11-apps imagemagick fonts-wqy-microhei
     # peers that the tests and benchmarks compare against, and measuring tools
     zip unzip p7zip-full libarchive-tools time
+    # the Chinese locales under which Wine tests run with code pages 936 and 950
+    locales
 )
+
+# Wine takes its code page from LC_ALL, but reads and writes non-ASCII file names only when the C library
+# knows that locale too.
+ensure_locales() {
+    local sudo=
+    [ "$(id -u)" -ne 0 ] && sudo=sudo
+    for l in zh_CN zh_TW; do
+        locale -a 2>/dev/null | grep -qix "$l.utf8" || $sudo localedef -i "$l" -f UTF-8 "$l.UTF-8"
+    done
+}
 
 missing=()
 for p in "${packages[@]}"; do
@@ -20,7 +32,10 @@ for p in "${packages[@]}"; do
         missing+=("$p")
     fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+    ensure_locales
+    exit 0
+fi
 
 SUDO=
 [ "$(id -u)" -ne 0 ] && SUDO=sudo
@@ -31,3 +46,4 @@ echo "setup: installing ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q
 $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+ensure_locales

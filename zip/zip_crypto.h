@@ -42,6 +42,8 @@ public:
     void Encrypt(uint8_t* data, size_t size);
 
 private:
+    template <bool kDecrypt>
+    void Run(uint8_t* data, size_t size);
     uint8_t StreamByte() const {
         uint32_t t = (key2_ & 0xFFFF) | 2;
         return static_cast<uint8_t>((t * (t ^ 1)) >> 8);

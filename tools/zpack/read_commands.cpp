@@ -1,23 +1,251 @@
+// zpack's reading commands: list, test and extract a package (or a bare ZIP archive) with the installer's rules.
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
 
+#ifdef _WIN32
+#include <io.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <unistd.h>
+#endif
+
+#include "app/image_end.h"
+#include "build_config.h"
 #include "tools/zpack/commands.h"
+#include "zip/zip_archive.h"
 
 namespace zephra {
 namespace zpack {
 
-int List(int, char**) {
-    std::fputs("zpack: list is not built yet\n", stderr);
-    return kExitUsage;
+namespace {
+
+enum class Language { kAll, kTraditional, kSimplified };
+
+struct Options {
+    std::vector<std::string> positional;
+    std::string password = ZEPHRA_ARCHIVE_PASSWORD;
+    Language language = Language::kAll;
+};
+
+// Reads `--password P`, `--language L` (when allowed) and `count` positional arguments.
+bool ParseOptions(int argc, char** argv, size_t count, bool languageAllowed, Options* options) {
+    for (int i = 0; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--password" && i + 1 < argc) {
+            options->password = argv[++i];
+        } else if (arg == "--language" && languageAllowed && i + 1 < argc) {
+            std::string value = argv[++i];
+            if (value == "traditional")
+                options->language = Language::kTraditional;
+            else if (value == "simplified")
+                options->language = Language::kSimplified;
+            else
+                return false;
+        } else if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
+            return false;
+        } else {
+            options->positional.push_back(arg);
+        }
+    }
+    return options->positional.size() == count;
 }
 
-int Test(int, char**) {
-    std::fputs("zpack: test is not built yet\n", stderr);
-    return kExitUsage;
+// A package is a module image, a 16-byte trailer holding the archive's base offset at its byte 12, then
+// the archive. Anything else is read as a bare ZIP archive whose offsets the reader derives.
+uint32_t ArchiveBaseOffset(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return 0;
+    unsigned char head[kImageHeaderScan];
+    file.read(reinterpret_cast<char*>(head), sizeof head);
+    uint32_t end = ImageEndOffset(head, static_cast<size_t>(file.gcount()));
+    file.clear();
+    file.seekg(0, std::ios::end);
+    uint64_t size = static_cast<uint64_t>(file.tellg());
+    if (end == 0 || size < uint64_t(end) + 16)
+        return 0;
+    unsigned char base[4];
+    file.seekg(static_cast<std::streamoff>(end) + 12);
+    file.read(reinterpret_cast<char*>(base), sizeof base);
+    return file ? ReadLe32(base) : 0;
 }
 
-int Extract(int, char**) {
-    std::fputs("zpack: extract is not built yet\n", stderr);
-    return kExitUsage;
+int Refused(const std::string& subject, const CZipException& e);
+
+// Reads the arguments and opens the package: kExitOk when the archive is ready, else the exit status.
+int OpenPackage(const char* command,
+                int argc,
+                char** argv,
+                size_t count,
+                bool languageAllowed,
+                Options* options,
+                CZipArchive* archive) {
+    if (!ParseOptions(argc, argv, count, languageAllowed, options)) {
+        std::fprintf(stderr, "zpack: wrong usage of %s (see zpack without arguments)\n", command);
+        return kExitUsage;
+    }
+    const std::string& package = options->positional[0];
+    try {
+        archive->SetBytesBeforeZip(ArchiveBaseOffset(package));
+        archive->Open(package.c_str(), CZipArchive::zipOpenReadOnly);
+        archive->SetPassword(options->password.c_str());
+    } catch (const CZipException& e) {
+        return Refused(package, e);
+    }
+    return kExitOk;
+}
+
+int Refused(const std::string& subject, const CZipException& e) {
+    std::string detail = CZipException::CauseText(e.m_iCause);
+    if (!e.m_szFileName.empty() && e.m_szFileName != subject)
+        detail += " (" + e.m_szFileName + ")";
+    if (e.m_iSystemError != 0)
+        detail += ", system error " + std::to_string(e.m_iSystemError);
+    std::fprintf(stderr, "zpack: %s: %s\n", subject.c_str(), detail.c_str());
+    return kExitBadPackage;
+}
+
+// Percentages of the whole run on stderr, when it is a terminal.
+class Progress : public CZipActionCallback {
+  public:
+    explicit Progress(uint64_t grandTotal) : grandTotal_(grandTotal), shown_(isatty(fileno(stderr)) != 0) {}
+    ~Progress() override { Finish(); }
+    // Ends the progress line, so that what follows starts a line of its own.
+    void Finish() {
+        if (shown_ && lastPercent_ >= 0)
+            std::fputs("\n", stderr);
+        lastPercent_ = -1;
+    }
+    bool Callback(uint32_t) override {
+        if (!shown_ || grandTotal_ == 0)
+            return true;
+        int percent = static_cast<int>((done_ + m_uProcessed) * 100 / grandTotal_);
+        if (percent != lastPercent_) {
+            lastPercent_ = percent;
+            std::fprintf(stderr, "\r%3d%% %-60.60s", percent, m_szFileInZip.c_str());
+            std::fflush(stderr);
+        }
+        return true;
+    }
+    void EntryDone(uint32_t size) { done_ += size; }
+
+  private:
+    uint64_t grandTotal_;
+    uint64_t done_ = 0;
+    bool shown_;
+    int lastPercent_ = -1;
+};
+
+uint64_t SumOfSizes(const CZipArchive& archive) {
+    uint64_t total = 0;
+    CZipFileHeader h;
+    for (uint16_t i = 0; i < archive.GetCount(); ++i) {
+        if (archive.GetFileInfo(h, i))
+            total += h.m_uUncomprSize;
+    }
+    return total;
+}
+
+// The installer's language variants: the text from the last '.' is exactly ".cht" or ".chs".
+// Returns false when the entry belongs to the other choice; otherwise cuts the suffix of the chosen one.
+bool ApplyLanguage(Language language, std::string* name) {
+    if (language == Language::kAll)
+        return true;
+    size_t dot = name->rfind('.');
+    if (dot == std::string::npos)
+        return true;
+    std::string suffix = name->substr(dot);
+    Language variant = suffix == ".cht"   ? Language::kTraditional
+                       : suffix == ".chs" ? Language::kSimplified
+                                          : Language::kAll;
+    if (variant == Language::kAll)
+        return true;
+    if (variant != language)
+        return false;
+    name->erase(dot);
+    return true;
+}
+
+}  // namespace
+
+int List(int argc, char** argv) {
+    Options options;
+    CZipArchive archive;
+    if (int status = OpenPackage("list", argc, argv, 1, false, &options, &archive))
+        return status;
+    std::printf("%10s %10s %-7s %-3s %-16s %-8s %s\n", "Size", "Packed", "Method", "Enc", "Modified", "CRC-32", "Name");
+    CZipFileHeader h;
+    for (uint16_t i = 0; i < archive.GetCount(); ++i) {
+        archive.GetFileInfo(h, i);
+        const char* method = h.m_uMethod == 0 ? "stored" : h.m_uMethod == 8 ? "deflate" : "other";
+        std::printf("%10u %10u %-7s %-3s %04d-%02d-%02d %02d:%02d %08x %s\n", h.m_uUncomprSize, h.m_uComprSize, method,
+                    h.IsEncrypted() ? "yes" : "no", 1980 + (h.m_uModDate >> 9), (h.m_uModDate >> 5) & 15,
+                    h.m_uModDate & 31, h.m_uModTime >> 11, (h.m_uModTime >> 5) & 63, h.m_uCrc32,
+                    h.GetFileName().c_str());
+    }
+    std::printf("%u entries, %llu bytes\n", archive.GetCount(), static_cast<unsigned long long>(SumOfSizes(archive)));
+    return kExitOk;
+}
+
+int Test(int argc, char** argv) {
+    Options options;
+    CZipArchive archive;
+    if (int status = OpenPackage("test", argc, argv, 1, false, &options, &archive))
+        return status;
+    Progress progress(SumOfSizes(archive));
+    archive.SetCallback(&progress, CZipActionCallback::cbTest);
+    CZipFileHeader h;
+    for (uint16_t i = 0; i < archive.GetCount(); ++i) {
+        archive.GetFileInfo(h, i);
+        try {
+            archive.TestFile(i);
+        } catch (const CZipException& e) {
+            progress.Finish();
+            return Refused(h.GetFileName(), e);
+        }
+        progress.EntryDone(h.m_uUncomprSize);
+    }
+    progress.Finish();
+    std::printf("%u entries tested: OK\n", archive.GetCount());
+    return kExitOk;
+}
+
+int Extract(int argc, char** argv) {
+    Options options;
+    CZipArchive archive;
+    if (int status = OpenPackage("extract", argc, argv, 2, true, &options, &archive))
+        return status;
+    const std::string& directory = options.positional[1];
+    Progress progress(SumOfSizes(archive));
+    archive.SetCallback(&progress, CZipActionCallback::cbExtract);
+    CZipFileHeader h;
+    unsigned extracted = 0;
+    for (uint16_t i = 0; i < archive.GetCount(); ++i) {
+        archive.GetFileInfo(h, i);
+        if (h.IsDirectory())  // as the installer: directories come into being as parents of files only
+            continue;
+        std::string name = h.GetFileName();
+        if (!ApplyLanguage(options.language, &name))
+            continue;
+        try {
+            if (!archive.ExtractFile(i, directory.c_str(), true, name.c_str())) {
+                progress.Finish();
+                std::fprintf(stderr, "zpack: %s: time or attributes not set\n", name.c_str());
+            }
+        } catch (const CZipException& e) {
+            progress.Finish();
+            return Refused(h.GetFileName(), e);
+        }
+        progress.EntryDone(h.m_uUncomprSize);
+        ++extracted;
+    }
+    progress.Finish();
+    std::printf("%u files extracted\n", extracted);
+    return kExitOk;
 }
 
 }  // namespace zpack

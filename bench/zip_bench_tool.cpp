@@ -1,0 +1,139 @@
+// Helper of bench/extract.sh:
+//   zip_bench_tool tree DIR             writes a game-like tree: large compressible files, thousands of
+//                                       small ones, some incompressible (deterministic, about 280 MB)
+//   zip_bench_tool floor ARCHIVE PASS   the serial floor: every entry decrypted, inflated and CRC-checked
+//                                       in memory on one thread; prints the seconds taken and the bytes
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "zip/zip_archive.h"
+#include "zip/zip_crypto.h"
+
+namespace {
+
+struct Random {
+    uint64_t state;
+    uint32_t Next() {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<uint32_t>(state >> 33);
+    }
+};
+
+// Words from a small vocabulary with a little noise: deflates to about a third, as game data often does.
+std::string Compressible(size_t size, Random& r) {
+    static std::vector<std::string> vocabulary;
+    if (vocabulary.empty()) {
+        Random v{42};
+        for (int i = 0; i < 4096; ++i) {
+            std::string w(3 + v.Next() % 10, ' ');
+            for (char& c : w)
+                c = static_cast<char>('a' + v.Next() % 26);
+            vocabulary.push_back(w);
+        }
+    }
+    std::string out;
+    out.reserve(size + 16);
+    while (out.size() < size) {
+        uint32_t x = r.Next();
+        out += vocabulary[x % vocabulary.size()];
+        if ((x >> 24) < 8)
+            out += static_cast<char>(r.Next());
+    }
+    out.resize(size);
+    return out;
+}
+
+std::string Incompressible(size_t size, Random& r) {
+    std::string out(size, '\0');
+    for (size_t i = 0; i + 4 <= size; i += 4) {
+        uint32_t x = r.Next() ^ (r.Next() << 16);
+        std::memcpy(&out[i], &x, 4);
+    }
+    return out;
+}
+
+int MakeTree(const std::string& dir) {
+    namespace fs = std::filesystem;
+    Random r{7};
+    auto write = [](const fs::path& path, const std::string& data) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << data;
+    };
+    for (int i = 0; i < 8; ++i)
+        write(fs::path(dir) / "data" / ("pack" + std::to_string(i) + ".dat"), Compressible(24u << 20, r));
+    for (int i = 0; i < 3000; ++i)
+        write(fs::path(dir) / "assets" / std::to_string(i % 30) / ("item" + std::to_string(i) + ".txt"),
+              Compressible(1024 + r.Next() % (40 << 10), r));
+    for (int i = 0; i < 4; ++i)
+        write(fs::path(dir) / "media" / ("movie" + std::to_string(i) + ".bik"), Incompressible(8u << 20, r));
+    return 0;
+}
+
+int Floor(const char* path, const char* password) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CZipArchive archive;
+    archive.OpenFromMemory(bytes.data(), bytes.size());
+    std::vector<unsigned char> packed, out(65536);
+    uint64_t total = 0;
+    auto start = std::chrono::steady_clock::now();
+    CZipFileHeader h;
+    for (uint16_t i = 0; i < archive.GetCount(); ++i) {
+        archive.GetFileInfo(h, i);
+        if (h.IsDirectory())
+            continue;
+        const unsigned char* local = reinterpret_cast<const unsigned char*>(bytes.data()) + h.m_uOffset;
+        size_t skip = 30 + (local[26] | local[27] << 8) + (local[28] | local[29] << 8);
+        packed.assign(local + skip, local + skip + h.m_uComprSize);
+        size_t begin = 0;
+        if (h.IsEncrypted()) {
+            zephra::ZipCryptoKeys keys(password, std::strlen(password));
+            keys.Decrypt(packed.data(), packed.size());
+            begin = zephra::kZipCryptoHeaderSize;
+        }
+        uLong crc = crc32(0, nullptr, 0);
+        if (h.m_uMethod == 0) {
+            crc = crc32(crc, packed.data() + begin, static_cast<uInt>(packed.size() - begin));
+        } else {
+            z_stream zs = {};
+            inflateInit2(&zs, -MAX_WBITS);
+            zs.next_in = packed.data() + begin;
+            zs.avail_in = static_cast<uInt>(packed.size() - begin);
+            int result = Z_OK;
+            while (result == Z_OK) {
+                zs.next_out = out.data();
+                zs.avail_out = static_cast<uInt>(out.size());
+                result = inflate(&zs, Z_NO_FLUSH);
+                crc = crc32(crc, out.data(), static_cast<uInt>(out.size() - zs.avail_out));
+            }
+            inflateEnd(&zs);
+        }
+        if (crc != h.m_uCrc32) {
+            std::fprintf(stderr, "floor: CRC mismatch in %s\n", h.GetFileName().c_str());
+            return 1;
+        }
+        total += h.m_uUncomprSize;
+    }
+    std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    std::printf("%.3f %llu\n", seconds.count(), static_cast<unsigned long long>(total));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "tree") == 0)
+        return MakeTree(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], "floor") == 0)
+        return Floor(argv[2], argv[3]);
+    std::fputs("usage: zip_bench_tool tree DIR | floor ARCHIVE PASSWORD\n", stderr);
+    return 2;
+}

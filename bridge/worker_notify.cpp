@@ -1,0 +1,57 @@
+#include "bridge/worker_notify.h"
+
+#include "app/process_state.h"
+#include "bridge/requests.h"
+#include "bridge/shockwave_flash.h"
+#include "game/install_record.h"
+
+namespace zephra {
+
+void NotifyHost(UINT message, WPARAM wparam, LPARAM lparam) {
+    SendMessageA(g_process.host_window, message, wparam, lparam);
+}
+
+void NotifyFileProgress(int percent, const char* name) {
+    NotifyHost(WMU_FILE_PROGRESS, static_cast<WPARAM>(percent), reinterpret_cast<LPARAM>(name));
+}
+
+LRESULT OnShowInstall(CShockwaveflash1& movie) {
+    movie.CallFunction(requests::kShowInstallDialog);
+    return 0;
+}
+
+// A name announces a new file: setInstallFile, then its first setInstallSinglePb (0).
+LRESULT OnFileProgress(CShockwaveflash1& movie, WPARAM percent, LPARAM name) {
+    if (name)
+        movie.CallFunction(requests::SetInstallFile(reinterpret_cast<const char*>(name)));
+    movie.CallFunction(requests::SetInstallSinglePb(static_cast<int>(percent)));
+    return 0;
+}
+
+LRESULT OnTotalProgress(CShockwaveflash1& movie, WPARAM percent) {
+    movie.CallFunction(requests::SetInstallTotalPb(static_cast<int>(percent)));
+    return 0;
+}
+
+LRESULT OnInstallResult(CShockwaveflash1& movie, WPARAM code) {
+    switch (code) {
+        case kInstallComplete:
+            movie.CallFunction(requests::kInstallComplete);
+            ReportInstalledState(movie);
+            break;
+        case kInstallFailMkdir:
+            movie.CallFunction(requests::kInstallFailMkdir);
+            break;
+        case kInstallFailBad:
+            movie.CallFunction(requests::kInstallFailBad);
+            break;
+        case kInstallFailCancel:
+            movie.CallFunction(requests::kInstallFailCancel);
+            break;
+        default:  // not a result: nothing goes to the movie
+            break;
+    }
+    return 0;
+}
+
+}  // namespace zephra

@@ -1,0 +1,38 @@
+// Worker notifications: the install worker and its progress reporter never call the movie themselves. They send
+// these messages to the host window, synchronously, and the host's handlers turn them into invoke requests on
+// the UI thread while the sender waits.
+#pragma once
+
+#include <windows.h>
+
+namespace zephra {
+
+class CShockwaveflash1;
+
+enum : UINT {
+    WMU_SHOW_INSTALL = WM_USER + 1,    // (0, 0)
+    WMU_FILE_PROGRESS = WM_USER + 2,   // (per cent of the current file, address of the entry's name or 0)
+    WMU_TOTAL_PROGRESS = WM_USER + 3,  // (per cent of the whole extraction, 0)
+    WMU_INSTALL_RESULT = WM_USER + 4,  // (result code, 0)
+};
+
+// Result codes of WMU_INSTALL_RESULT.
+enum InstallResult : int {
+    kInstallComplete = 0,
+    kInstallFailMkdir = 1,
+    kInstallFailBad = 2,
+    kInstallFailCancel = 3,
+};
+
+// For the worker's thread: SendMessageA to the host window (g_process.host_window); returns when the UI thread
+// has handled the notification, or at once when the window is gone. `name` must live until then.
+void NotifyHost(UINT message, WPARAM wparam = 0, LPARAM lparam = 0);
+void NotifyFileProgress(int percent, const char* name);
+
+// The host window's handlers, one per notification; each returns 0.
+LRESULT OnShowInstall(CShockwaveflash1& movie);
+LRESULT OnFileProgress(CShockwaveflash1& movie, WPARAM percent, LPARAM name);
+LRESULT OnTotalProgress(CShockwaveflash1& movie, WPARAM percent);
+LRESULT OnInstallResult(CShockwaveflash1& movie, WPARAM code);
+
+}  // namespace zephra

@@ -1,0 +1,311 @@
+// Extracting to disk: targets, parents, times and modes, callbacks and stops, hostile names.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+#include "tests/support/zip_writer.h"
+#include "zip/zip_archive.h"
+#include "zip/zip_source.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ziptest::Archive;
+using ziptest::Entry;
+
+// Records what the archive tells its callback; says stop at chunk number `stopAt` (1-based).
+struct Recorder : CZipActionCallback {
+    std::vector<std::string> events;
+    std::vector<uint32_t> chunks;
+    size_t stopAt = 0;
+
+    void Init(const char* inZip, const char* external) override {
+        CZipActionCallback::Init(inZip, external);
+        events.push_back("Init " + std::to_string(m_iType) + " " + m_szFileInZip);
+    }
+    void SetTotal(uint32_t total) override {
+        CZipActionCallback::SetTotal(total);
+        events.push_back("SetTotal " + std::to_string(total));
+    }
+    void CallbackEnd() override { events.push_back("End"); }
+    bool Callback(uint32_t chunk) override {
+        chunks.push_back(chunk);
+        return chunks.size() != stopAt;
+    }
+};
+
+struct Opened {
+    std::string bytes;
+    CZipArchive archive;
+    explicit Opened(const Archive& a) : bytes(a.Build()) {
+        archive.OpenFromMemory(bytes.data(), bytes.size());
+        archive.SetPassword("quillbrook");
+    }
+};
+
+time_t DosToTime(uint16_t date, uint16_t time) {
+    struct tm t = {};
+    t.tm_year = 80 + (date >> 9);
+    t.tm_mon = ((date >> 5) & 15) - 1;
+    t.tm_mday = date & 31;
+    t.tm_hour = time >> 11;
+    t.tm_min = (time >> 5) & 63;
+    t.tm_sec = (time & 31) * 2;
+    t.tm_isdst = -1;
+    return mktime(&t);
+}
+
+TEST(ZipExtract, CreatesParentsAndAppliesTimeAndAttributes) {
+    Archive a;
+    a.entries = {{"data/sub/tool.bin", ziptest::GameLikeData(70000, 1)},
+                 {"readme.txt", "read me"},
+                 {"docs/", ""},
+                 {"locked.txt", "read only"},
+                 {"badtime.txt", "no valid time"}};
+    a.entries[0].host = 3;
+    a.entries[0].external = 0100755u << 16;
+    a.entries[0].encrypt = true;
+    a.entries[1].time = 0x7BDD;  // 15:30:58
+    a.entries[2].external = 0x10;
+    a.entries[3].external = 0x21;  // MS-DOS read-only + archive
+    a.entries[4].time = 0x7BDE;    // 15:30:60: no time to set, so the call says false
+    Opened o(a);
+    ziptest::TempDir tmp;
+    const std::string install = (tmp.path() / "games" / "install").string();
+    for (uint16_t i = 0; i < 4; ++i)
+        EXPECT_TRUE(o.archive.ExtractFile(i, install.c_str())) << i;
+    EXPECT_FALSE(o.archive.ExtractFile(4, install.c_str()));
+    EXPECT_EQ("no valid time", ziptest::ReadFile(install + "/badtime.txt"));
+
+    EXPECT_EQ(a.entries[0].data, ziptest::ReadFile(install + "/data/sub/tool.bin"));
+    EXPECT_EQ("read me", ziptest::ReadFile(install + "/readme.txt"));
+    EXPECT_TRUE(fs::is_directory(install + "/docs"));
+    struct stat st;
+    ASSERT_EQ(0, stat((install + "/data/sub/tool.bin").c_str(), &st));
+    EXPECT_EQ(0755u, st.st_mode & 0777);
+    ASSERT_EQ(0, stat((install + "/readme.txt").c_str(), &st));
+    EXPECT_EQ(DosToTime(a.entries[1].date, a.entries[1].time), st.st_mtime);
+    ASSERT_EQ(0, stat((install + "/locked.txt").c_str(), &st));
+    EXPECT_EQ(0u, st.st_mode & 0222);
+}
+
+TEST(ZipExtract, OverwritesAFileButRefusesAReadOnlyOne) {
+    Archive a;
+    a.entries = {{"a.txt", "new"}, {"b.txt", "new"}};
+    Opened o(a);
+    ziptest::TempDir tmp;
+    ziptest::WriteFile(tmp.path() / "a.txt", "an older and longer text");
+    ziptest::WriteFile(tmp.path() / "b.txt", "kept");
+    fs::permissions(tmp.path() / "b.txt", fs::perms::owner_read | fs::perms::group_read);
+
+    EXPECT_TRUE(o.archive.ExtractFile(0, tmp.str().c_str()));
+    EXPECT_EQ("new", ziptest::ReadFile(tmp.path() / "a.txt"));
+    try {
+        o.archive.ExtractFile(1, tmp.str().c_str());
+        ADD_FAILURE() << "read-only target overwritten";
+    } catch (const CZipException& e) {
+        EXPECT_EQ(CZipException::fileError, e.m_iCause);
+        EXPECT_EQ((tmp.path() / "b.txt").string(), e.m_szFileName);
+    }
+    EXPECT_EQ("kept", ziptest::ReadFile(tmp.path() / "b.txt"));
+}
+
+TEST(ZipExtract, CallbackSeesEveryChunkWithinTheBuffer) {
+    struct Case {
+        size_t size;
+        int method;
+        bool encrypt;
+        uint32_t buffer;
+    } cases[] = {
+        {0, 8, true, 65536},      {0, 0, false, 65536},     {1, 8, true, 65536},       {65536, 0, true, 65536},
+        {65537, 8, false, 65536}, {100000, 0, false, 4096}, {3000000, 8, true, 65536},  // several feed blocks: read and
+                                                                                        // decrypted on the second
+                                                                                        // thread
+    };
+    for (const Case& c : cases) {
+        Archive a;
+        a.entries = {{"dir/entry.bin", ziptest::GameLikeData(c.size, 3), c.method}};
+        a.entries[0].encrypt = c.encrypt;
+        a.entries[0].descriptor = c.encrypt;
+        Opened o(a);
+        Recorder r;
+        o.archive.SetCallback(&r, CZipActionCallback::cbAll);
+        ziptest::TempDir tmp;
+        ASSERT_TRUE(o.archive.ExtractFile(0, tmp.str().c_str(), true, nullptr, c.buffer)) << c.size;
+        EXPECT_EQ((std::vector<std::string>{"Init 8 dir\\entry.bin", "SetTotal " + std::to_string(c.size), "End"}),
+                  r.events)
+            << c.size;
+        EXPECT_EQ((tmp.path() / "dir" / "entry.bin").string(), r.m_szExternalFile);
+        size_t sum = 0;
+        for (uint32_t chunk : r.chunks) {
+            EXPECT_GT(chunk, 0u);
+            EXPECT_LE(chunk, c.buffer);
+            sum += chunk;
+        }
+        EXPECT_EQ(c.size, sum);
+        EXPECT_EQ(c.size, r.m_uProcessed);
+        EXPECT_EQ(a.entries[0].data, ziptest::ReadFile(tmp.path() / "dir" / "entry.bin")) << c.size;
+
+        r.events.clear();
+        r.chunks.clear();
+        EXPECT_TRUE(o.archive.TestFile(0, c.buffer));
+        EXPECT_EQ("Init 64 dir\\entry.bin", r.events.at(0));
+        EXPECT_EQ("", r.m_szExternalFile);
+        EXPECT_EQ(c.size, r.m_uProcessed);
+    }
+}
+
+TEST(ZipExtract, StopLeavesThePartialFileAndTellsWhetherDataWereLeft) {
+    struct Case {
+        int method;
+        size_t stopAt;
+        int cause;
+        size_t written;
+    } cases[] = {
+        {8, 1, CZipException::abortedAction, 65536},
+        {0, 1, CZipException::abortedAction, 65536},
+        {8, 4, CZipException::abortedSafely, 200000},
+        {0, 4, CZipException::abortedSafely, 200000},
+    };
+    for (const Case& c : cases) {
+        Archive a;
+        a.entries = {{"big.bin", ziptest::GameLikeData(200000, 5), c.method}};
+        a.entries[0].encrypt = true;
+        Opened o(a);
+        Recorder r;
+        r.stopAt = c.stopAt;
+        o.archive.SetCallback(&r);
+        ziptest::TempDir tmp;
+        const fs::path target = tmp.path() / "big.bin";
+        try {
+            o.archive.ExtractFile(0, tmp.str().c_str());
+            ADD_FAILURE() << "no stop";
+        } catch (const CZipException& e) {
+            EXPECT_EQ(c.cause, e.m_iCause);
+            EXPECT_EQ(target.string(), e.m_szFileName);
+        }
+        EXPECT_EQ("End", r.events.back());
+        EXPECT_EQ(c.written, fs::file_size(target));
+        EXPECT_EQ(a.entries[0].data.substr(0, c.written), ziptest::ReadFile(target));
+    }
+}
+
+// Archive bytes whose reads fail between `failFrom` and `failTo`, as a damaged disk would.
+class FailingSource : public zephra::ZipSource {
+  public:
+    FailingSource(const std::string& bytes, uint64_t failFrom, uint64_t failTo)
+        : bytes_(bytes), failFrom_(failFrom), failTo_(failTo) {}
+    uint64_t Size() const override { return bytes_.size(); }
+    bool ReadAt(uint64_t offset, void* buffer, size_t size, int* systemError) override {
+        *systemError = 0;
+        if (offset + size > failFrom_ && offset < failTo_) {
+            *systemError = 5;
+            return false;
+        }
+        std::memcpy(buffer, bytes_.data() + offset, size);
+        return true;
+    }
+
+  private:
+    const std::string& bytes_;
+    uint64_t failFrom_, failTo_;
+};
+
+TEST(ZipExtract, ReadFailureInTheMiddleOfAnEntryIsAFileError) {
+    Archive a;
+    a.entries = {{"big.bin", ziptest::GameLikeData(2000000, 11)}};
+    a.entries[0].encrypt = true;
+    ziptest::Layout layout;
+    const std::string bytes = a.Build(&layout);
+    CZipArchive archive;
+    archive.OpenFrom(std::make_unique<FailingSource>(bytes, layout.centralOffset / 3, layout.centralOffset / 2),
+                     "damaged");
+    archive.SetPassword("quillbrook");
+    ziptest::TempDir tmp;
+    try {
+        archive.ExtractFile(0, tmp.str().c_str());
+        ADD_FAILURE() << "extracted from a failing source";
+    } catch (const CZipException& e) {
+        EXPECT_EQ(CZipException::fileError, e.m_iCause);
+        EXPECT_EQ(5, e.m_iSystemError);
+    }
+    EXPECT_LT(fs::file_size(tmp.path() / "big.bin"), a.entries[0].data.size());
+}
+
+TEST(ZipExtract, HostileNamesAreRefusedBeforeAnythingIsCreated) {
+    const std::string refused[] = {
+        "../evil.txt",
+        "a/../../evil.txt",
+        "a\\..\\evil.txt",
+        "..",
+        "C:..\\evil.txt",
+        "D:C:evil.txt",
+        "file.txt:stream",
+        "a/...",
+        "a/.. /b.txt",
+        "CON",
+        "nul.txt",
+        "a/Aux.dat",
+        "com1",
+        "LPT9.log",
+        "x/prn .txt",
+        "/",
+        "C:",
+        std::string("a\0b", 3),
+    };
+    for (const std::string& name : refused) {
+        Archive a;
+        a.entries = {{name, "x"}};
+        Opened o(a);
+        ziptest::TempDir tmp;
+        const std::string install = (tmp.path() / "in").string();
+        try {
+            o.archive.ExtractFile(0, install.c_str());
+            ADD_FAILURE() << name << " extracted";
+        } catch (const CZipException& e) {
+            EXPECT_EQ(CZipException::unsafePath, e.m_iCause) << name;
+        }
+        EXPECT_TRUE(fs::is_empty(tmp.path())) << name;
+    }
+}
+
+TEST(ZipExtract, TargetPathKeepsEveryNameInsideTheDirectory) {
+    struct Case {
+        const char* dir;
+        const char* name;
+        const char* target;
+    } cases[] = {
+        {"inst", "a/b.txt", "inst/a/b.txt"},
+        {"inst\\", "a\\b.txt", "inst/a/b.txt"},
+        {"inst//", "/a//b.txt/", "inst/a/b.txt"},
+        {"inst", "C:\\Windows\\x.dll", "inst/Windows/x.dll"},
+        {"inst", "\\\\server\\share\\x", "inst/server/share/x"},
+        {"inst", "./a/./b", "inst/./a/./b"},
+        {"inst", "console.txt", "inst/console.txt"},
+        {"inst", "COM0", "inst/COM0"},
+        {"inst", "LPT10.txt", "inst/LPT10.txt"},
+        {"/", "a.txt", "/a.txt"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.target, CZipArchive::TargetPath(c.dir, c.name)) << c.dir << " + " << c.name;
+}
+
+TEST(ZipExtract, NewNameAndFileNameOnly) {
+    Archive a;
+    a.entries = {{"data/game.exe.cht", "traditional"}};
+    Opened o(a);
+    ziptest::TempDir tmp;
+    EXPECT_TRUE(o.archive.ExtractFile(0, tmp.str().c_str(), true, "data\\game.exe"));
+    EXPECT_EQ("traditional", ziptest::ReadFile(tmp.path() / "data" / "game.exe"));
+    EXPECT_TRUE(o.archive.ExtractFile(0, tmp.str().c_str(), false));
+    EXPECT_EQ("traditional", ziptest::ReadFile(tmp.path() / "game.exe.cht"));
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+#include "tests/support/host_harness.h"
+
+#include <commctrl.h>
+
+#include "app/host_dlg.h"
+#include "app/process_state.h"
+#include "bridge/movie_control.h"
+#include "tests/support/driver.h"
+
+namespace zephra {
+namespace test {
+
+std::string ProgramFolder() {
+    char path[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+    std::string folder(path, n);
+    return folder.substr(0, folder.find_last_of('\\') + 1);
+}
+
+HWND WaitForOwnDialog(const std::wstring& title, DWORD timeout_ms) {
+    WindowMatch match;
+    match.title = title;
+    match.class_name = L"#32770";
+    match.process_id = GetCurrentProcessId();
+    return WaitForWindow(match, timeout_ms);
+}
+
+HostHarness::~HostHarness() {
+    Close();
+}
+
+bool HostHarness::Start(const std::string& package) {
+    g_process = ProcessState();
+    RecordingMovie::Install();
+    std::string line =
+        (package.empty() ? ProgramFolder() + "minimal.pkg" : package) + "|" + ProgramFolder() + "harness.movie|0";
+    ui_thread_ = std::thread(&HostHarness::Run, this, line);
+
+    HWND notice = WaitForOwnDialog(L"Notice", 10000);
+    if (!notice)
+        return false;
+    PostCommand(notice, IDOK);
+    // The window shows once start-up has returned.
+    const DWORD start = GetTickCount();
+    while (!(g_process.host_window && IsWindowVisible(g_process.host_window))) {
+        if (GetTickCount() - start > 10000)
+            return false;
+        Sleep(10);
+    }
+    window_ = g_process.host_window;
+    return true;
+}
+
+void HostHarness::Run(std::string command_line) {
+    ui_thread_id_ = GetCurrentThreadId();
+    InitCommonControls();
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    RegisterMovieControlClass(instance);
+    CZephraDlg dialog(instance, &command_line[0]);
+    dialog.DoModal();
+    ended_ = true;
+}
+
+namespace {
+
+BOOL CALLBACK CloseOtherWindow(HWND window, LPARAM host) {
+    if (window != reinterpret_cast<HWND>(host) && ClassName(window) == L"#32770")
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    return TRUE;
+}
+
+}  // namespace
+
+// Boxes that a failed test left open on the UI thread would hold the host's modal run: they are closed first.
+void HostHarness::Close() {
+    if (!ui_thread_.joinable())
+        return;
+    HWND window = window_ ? window_ : g_process.host_window;
+    for (int round = 0; !ended_ && round < 100; ++round) {
+        EnumThreadWindows(ui_thread_id_, CloseOtherWindow, reinterpret_cast<LPARAM>(window));
+        if (window && IsWindow(window))
+            PostCommand(window, IDCANCEL);
+        Sleep(100);
+    }
+    ui_thread_.join();
+    window_ = nullptr;
+}
+
+}  // namespace test
+}  // namespace zephra

@@ -1,0 +1,52 @@
+// The host window in this process, on a UI thread of its own, with the recording movie in its control: the
+// program's start-up runs for real (the test program is stamped for its self-check and carries the program's
+// resources), the notice box is answered, and the test thread then plays the movie and the install worker.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "tests/support/recording_movie.h"
+
+namespace zephra {
+namespace test {
+
+// The folder of the running test program, with a trailing backslash; the build's programs and packages lie there.
+std::string ProgramFolder();
+
+class HostHarness {
+  public:
+    HostHarness() = default;
+    // Closes the host window if it is still open and waits for the UI thread.
+    ~HostHarness();
+    HostHarness(const HostHarness&) = delete;
+    HostHarness& operator=(const HostHarness&) = delete;
+
+    // Starts the host with "package|movie|0" (the minimal package and a movie path of its own when empty),
+    // answers the notice box and waits until the host window shows. False when it does not come up.
+    bool Start(const std::string& package = std::string());
+
+    HWND Window() const { return window_; }
+    DWORD UiThread() const { return ui_thread_id_; }
+    RecordingMovie* Movie() const { return RecordingMovie::Latest(); }
+
+    // Closes the host window (IDCANCEL) and waits until its modal run has ended.
+    void Close();
+
+  private:
+    void Run(std::string command_line);
+
+    std::thread ui_thread_;
+    std::atomic<DWORD> ui_thread_id_{0};
+    std::atomic<bool> ended_{false};
+    HWND window_ = nullptr;
+};
+
+// Waits for a top-level window of this process with `title` (and class #32770: dialogs and message boxes).
+HWND WaitForOwnDialog(const std::wstring& title, DWORD timeout_ms = 5000);
+
+}  // namespace test
+}  // namespace zephra

@@ -1,0 +1,281 @@
+// The movie bridge inside the running host: the dispatch of movie commands, the worker notifications and
+// variable reads from another thread, with the recording movie in the host's control.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/process_state.h"
+#include "bridge/ansi_text.h"
+#include "bridge/dispatch.h"
+#include "bridge/requests.h"
+#include "bridge/shockwave_flash.h"
+#include "bridge/worker_notify.h"
+#include "install/cancel_flag.h"
+#include "tests/support/driver.h"
+#include "tests/support/host_harness.h"
+
+namespace {
+
+using namespace zephra;
+using namespace zephra::test;
+using Requests = std::vector<std::string>;
+
+const wchar_t kAboutTitle[] = L"關於 Zephra";
+const char kSync[] = "zz-sync";  // an unknown command whose box marks that everything before it was handled
+
+class HostBridge : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(host_.Start());
+        movie_ = host_.Movie();
+        ASSERT_NE(nullptr, movie_);
+        movie_->ClearRequests();
+    }
+
+    // Raises `command` and waits for the fallback box that follows it; returns it (or null).
+    HWND RaiseAndWaitForBox(const std::string& command, const std::string& args) {
+        movie_->PostCommand(command, args);
+        return WaitForOwnDialog(AnsiToWide(command));
+    }
+
+    void CloseBox(HWND box) {
+        PostCommand(box, IDOK);
+        EXPECT_TRUE(WaitForWindowGone(box, 5000));
+    }
+
+    // Raises the sync command behind what was raised before and waits for its box: the commands before it
+    // have been handled, and any box they opened is open now. Closes the sync box.
+    void Sync() {
+        HWND box = RaiseAndWaitForBox(kSync, "");
+        ASSERT_NE(nullptr, box);
+        CloseBox(box);
+    }
+
+    HostHarness host_;
+    RecordingMovie* movie_ = nullptr;
+};
+
+TEST_F(HostBridge, NamesMatchOnlyExactlyOthersGetTheFallbackBox) {
+    struct Case {
+        const char* command;
+        const char* args;
+    };
+    const Case cases[] = {
+        {"About", "letter case"},
+        {"ABOUT", ""},
+        {"about ", "a trailing blank"},
+        {" about", "a leading blank"},
+        {"aboutx", "one more"},
+        {"terminstalll", "x"},
+        {"Exit", "1"},
+        {"startgam", "one less"},
+        {"hello", "安裝 & <text>"},
+    };
+    g_cancel_install = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        HWND box = RaiseAndWaitForBox(c.command, c.args);
+        ASSERT_NE(nullptr, box);
+        EXPECT_EQ(AnsiToWide(c.args), MessageBoxText(box));
+        // One OK button and no icon.
+        std::vector<std::wstring> buttons;
+        for (HWND child : ChildWindows(box)) {
+            if (ClassName(child) == L"Button" && IsWindowVisible(child))
+                buttons.push_back(WindowText(child));
+            if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+                EXPECT_EQ(0, SendMessageW(child, STM_GETICON, 0, 0));
+            }
+        }
+        EXPECT_EQ(std::vector<std::wstring>{L"OK"}, buttons);
+        EXPECT_TRUE(FindWindows({kAboutTitle, L"#32770", GetCurrentProcessId()}).empty());
+        CloseBox(box);
+    }
+    EXPECT_FALSE(g_cancel_install);
+    EXPECT_EQ(Requests{}, movie_->Requests());
+}
+
+TEST_F(HostBridge, EveryNameOfTheTableReachesItsHandlerWithoutABox) {
+    for (size_t i = 0; i < kMovieCommandCount; ++i) {
+        const std::string name = kMovieCommands[i].name;
+        if (name == "about" || name == "exit" || name == "startgame")
+            continue;  // these open a box or end the window; tested on their own
+        SCOPED_TRACE(name);
+        movie_->PostCommand(name, "1");
+        Sync();
+        EXPECT_TRUE(FindWindows({AnsiToWide(name), L"#32770", GetCurrentProcessId()}).empty());
+    }
+}
+
+TEST_F(HostBridge, TermInstallOnlySetsTheCancelFlag) {
+    g_cancel_install = false;
+    movie_->PostCommand("terminstall", "");
+    Sync();
+    EXPECT_TRUE(g_cancel_install);
+    EXPECT_EQ(Requests{}, movie_->Requests());
+    g_cancel_install = false;
+}
+
+TEST_F(HostBridge, AboutOpensTheAboutBoxModallyEachTime) {
+    for (int round = 0; round < 2; ++round) {
+        movie_->PostCommand("about", "");
+        HWND about = WaitForOwnDialog(kAboutTitle);
+        ASSERT_NE(nullptr, about);
+        EXPECT_EQ(host_.Window(), GetWindow(about, GW_OWNER));
+        EXPECT_FALSE(IsWindowEnabled(host_.Window()));
+        RECT box, host;
+        GetWindowRect(about, &box);
+        GetWindowRect(host_.Window(), &host);
+        EXPECT_NEAR((host.left + host.right) / 2, (box.left + box.right) / 2, 1);  // centred over the host
+        EXPECT_NEAR((host.top + host.bottom) / 2, (box.top + box.bottom) / 2, 1);
+        ASSERT_TRUE(ClickButton(about, L"確定"));
+        EXPECT_TRUE(WaitForWindowGone(about, 5000));
+        // The host is usable again.
+        Sync();
+        EXPECT_TRUE(IsWindowEnabled(host_.Window()));
+    }
+}
+
+// The system menu ends with a separator and the About item (own string 101).
+TEST_F(HostBridge, SystemMenuEndsWithTheAboutItem) {
+    HMENU menu = GetSystemMenu(host_.Window(), FALSE);
+    int count = GetMenuItemCount(menu);
+    ASSERT_GE(count, 2);
+    EXPECT_EQ(16u, GetMenuItemID(menu, count - 1));
+    EXPECT_TRUE(GetMenuState(menu, count - 2, MF_BYPOSITION) & MF_SEPARATOR);
+    wchar_t item[64] = L"";
+    GetMenuStringW(menu, count - 1, item, 64, MF_BYPOSITION);
+    EXPECT_EQ(AnsiToWide(WideToAnsi(L"關於安裝程式(&A)...")), item);  // loaded as ANSI text
+}
+
+// Icon 128 on the title bar, the task bar and as the drag icon.
+TEST_F(HostBridge, WindowUsesTheApplicationIcon) {
+    HWND host = host_.Window();
+    HICON icon = reinterpret_cast<HICON>(SendMessageW(host, WM_QUERYDRAGICON, 0, 0));
+    EXPECT_NE(nullptr, icon);
+    EXPECT_EQ(icon, reinterpret_cast<HICON>(SendMessageW(host, WM_GETICON, ICON_BIG, 0)));
+    EXPECT_EQ(icon, reinterpret_cast<HICON>(SendMessageW(host, WM_GETICON, ICON_SMALL, 0)));
+}
+
+// Every handler receives the flag of the first entry that matches, and only that handler runs.
+std::vector<std::pair<std::string, bool>> g_calls;
+void RecordFirst(HWND, CShockwaveflash1&, bool flag) {
+    g_calls.push_back({"first", flag});
+}
+void RecordSecond(HWND, CShockwaveflash1&, bool flag) {
+    g_calls.push_back({"second", flag});
+}
+
+TEST(Dispatch, FlagIsTheFirstCharacterBeingOne) {
+    struct Case {
+        const char* args;
+        bool flag;
+    };
+    const Case cases[] = {{"1", true},    {"10", true},    {"1 and more", true}, {"", false},  {"0", false},
+                          {"yes", false}, {"true", false}, {" 1", false},        {"01", false}};
+    const MovieCommandEntry table[] = {
+        {"flagged", true, RecordFirst},
+        {"plain", false, RecordFirst},
+        {"flagged", true, RecordSecond},  // shadowed: the first match wins
+    };
+    CShockwaveflash1 movie;
+    for (const Case& c : cases) {
+        g_calls.clear();
+        DispatchMovieCommand(table, 3, nullptr, movie, "flagged", c.args);
+        DispatchMovieCommand(table, 3, nullptr, movie, "plain", c.args);
+        using Calls = std::vector<std::pair<std::string, bool>>;
+        EXPECT_EQ((Calls{{"first", c.flag}, {"first", false}}), g_calls) << '"' << c.args << '"';
+        EXPECT_EQ(c.flag, FlagArgument(c.args));
+    }
+}
+
+TEST(Dispatch, TheCommandTableInItsOrder) {
+    const std::vector<std::pair<std::string, bool>> expected = {
+        {"startgame", false},    {"removegame", true},       {"website", false},       {"exit", false},
+        {"browsefolder", false}, {"startinstall", false},    {"setdefaultdir", false}, {"terminstall", false},
+        {"enumfonts", true},     {"resetdefaultfont", true}, {"about", false},
+    };
+    std::vector<std::pair<std::string, bool>> actual;
+    for (size_t i = 0; i < kMovieCommandCount; ++i)
+        actual.push_back({kMovieCommands[i].name, kMovieCommands[i].takes_flag});
+    EXPECT_EQ(expected, actual);
+}
+
+TEST_F(HostBridge, NotificationsTurnIntoRequestsInOrder) {
+    char name[] = "data\\intro.txt";
+    struct Case {
+        const char* what;
+        UINT message;
+        WPARAM wparam;
+        LPARAM lparam;
+        Requests expected;
+    };
+    const Case cases[] = {
+        {"show", WMU_SHOW_INSTALL, 0, 0, {requests::kShowInstallDialog}},
+        {"new file",
+         WMU_FILE_PROGRESS,
+         0,
+         reinterpret_cast<LPARAM>(name),
+         {requests::SetInstallFile(name), requests::SetInstallSinglePb(0)}},
+        {"file per cent", WMU_FILE_PROGRESS, 57, 0, {requests::SetInstallSinglePb(57)}},
+        {"total per cent", WMU_TOTAL_PROGRESS, 100, 0, {requests::SetInstallTotalPb(100)}},
+        {"negative per cent", WMU_TOTAL_PROGRESS, static_cast<WPARAM>(-3), 0, {requests::SetInstallTotalPb(-3)}},
+        {"complete", WMU_INSTALL_RESULT, 0, 0, {requests::kInstallComplete, requests::SetInstalled(false)}},
+        {"mkdir", WMU_INSTALL_RESULT, 1, 0, {requests::kInstallFailMkdir}},
+        {"bad", WMU_INSTALL_RESULT, 2, 0, {requests::kInstallFailBad}},
+        {"cancel", WMU_INSTALL_RESULT, 3, 0, {requests::kInstallFailCancel}},
+        {"code 4", WMU_INSTALL_RESULT, 4, 0, {}},
+        {"code -1", WMU_INSTALL_RESULT, static_cast<WPARAM>(-1), 0, {}},
+    };
+    for (const Case& c : cases) {
+        movie_->ClearRequests();
+        // Sent from this thread, as the worker sends them; handled on the UI thread before the send returns.
+        EXPECT_EQ(0, SendMessageA(g_process.host_window, c.message, c.wparam, c.lparam)) << c.what;
+        EXPECT_EQ(c.expected, movie_->Requests()) << c.what;
+    }
+}
+
+TEST_F(HostBridge, NotificationIsHandledWhileTheUiThreadSitsInAModalBox) {
+    for (const char* command : {"about", "unknown-command"}) {
+        SCOPED_TRACE(command);
+        movie_->PostCommand(command, "modal");
+        HWND box = WaitForOwnDialog(std::string(command) == "about" ? kAboutTitle : AnsiToWide(command));
+        ASSERT_NE(nullptr, box);
+        movie_->ClearRequests();
+        std::thread worker([] {
+            NotifyFileProgress(0, "game.exe");
+            NotifyHost(WMU_TOTAL_PROGRESS, 42);
+        });
+        worker.join();
+        EXPECT_EQ((Requests{requests::SetInstallFile("game.exe"), requests::SetInstallSinglePb(0),
+                            requests::SetInstallTotalPb(42)}),
+                  movie_->Requests());
+        PostCommand(box, IDOK);
+        EXPECT_TRUE(WaitForWindowGone(box, 5000));
+    }
+}
+
+TEST_F(HostBridge, VariablesReadFromAnotherThreadAreReadOnTheUiThread) {
+    const std::string path = "_root.my_win.content.m_txtInstallDir.text";
+    RecordingMovie::SetVariable(path, "C:\\Games\\Zephra & Co");
+    // Also while the UI thread waits in the About box.
+    movie_->PostCommand("about", "");
+    HWND about = WaitForOwnDialog(kAboutTitle);
+    ASSERT_NE(nullptr, about);
+    std::string value;
+    std::thread worker([&] {
+        CShockwaveflash1 control(movie_->Control());
+        value = control.GetVariable(path);
+    });
+    worker.join();
+    EXPECT_EQ("C:\\Games\\Zephra & Co", value);
+    EXPECT_EQ(host_.UiThread(), movie_->VariableThread());
+    PostCommand(about, IDOK);
+    EXPECT_TRUE(WaitForWindowGone(about, 5000));
+    RecordingMovie::ClearVariables();
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+// CZipArchive: a read-only reader of ZIP archives (PKWARE's APPNOTE) on zlib, as the installer uses it.
+//
+// - The archive may lie at any base offset inside a larger file (SetBytesBeforeZip); one volume, no Zip64.
+// - Entries are indexed in the order their data lie in the file (ascending local header offset).
+// - Methods stored (0) and Deflate (8); traditional PKWARE encryption; every CRC-32 is verified.
+// - Extraction never writes outside the target directory: names with "..", drives, streams or device
+//   names are refused, and no entry writes more than its declared size.
+// - Encrypted data are decrypted on a second thread while the calling thread inflates and writes;
+//   every callback is made on the calling thread.
+// Every failure raises CZipException (zip_exception.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "zip/zip_callback.h"
+#include "zip/zip_exception.h"
+#include "zip/zip_file_header.h"
+
+namespace zephra {
+class ZipSource;
+}
+
+class CZipArchive {
+  public:
+    enum { zipOpenReadOnly = 1 };  // the one open mode
+    enum { kDefaultBufferSize = 65536 };
+
+    CZipArchive();
+    ~CZipArchive();
+    CZipArchive(const CZipArchive&) = delete;
+    CZipArchive& operator=(const CZipArchive&) = delete;
+
+    // The file position from which the archive's stored offsets count. 0 (the default) derives it from the
+    // end record: its position - central directory size - central directory offset. Only while closed.
+    void SetBytesBeforeZip(uint32_t uCount);
+    bool IsClosed() const { return m_source == nullptr; }
+
+    // Opens the file read-only (others may read it, not write it) and reads the whole central directory.
+    // Raises CZipException when the file cannot be opened or holds no acceptable archive.
+    bool Open(const char* szPathName, int iMode = zipOpenReadOnly, uint32_t uVolumeSize = 0);
+    // The same over bytes in memory that the caller keeps alive until Close (tests, fuzzing).
+    bool OpenFromMemory(const void* data, size_t size);
+    // The same over any byte source.
+    bool OpenFrom(std::unique_ptr<zephra::ZipSource> source, const std::string& displayName);
+
+    // The password for encrypted entries: its bytes as they are. Null or "" clears it.
+    bool SetPassword(const char* szPassword);
+
+    uint16_t GetCount() const { return static_cast<uint16_t>(m_entries.size()); }
+    // Copies the entry's record; false for an index out of range.
+    bool GetFileInfo(CZipFileHeader& fhInfo, uint16_t uIndex) const;
+
+    // Registers pCallback for every operation type whose bit is in iWhich (CZipActionCallback::cbExtract...);
+    // null unregisters. The callback must outlive every operation of this archive.
+    void SetCallback(CZipActionCallback* pCallback = nullptr, int iWhich = CZipActionCallback::cbAll);
+
+    // Extracts one entry to szPath + '\' + (szNewName or the entry's name; only its last part unless
+    // bFullPath), creating missing parent directories. A directory entry only creates its directory.
+    // Returns false when the file was written but its time or attributes could not be set.
+    bool ExtractFile(uint16_t uIndex,
+                     const char* szPath,
+                     bool bFullPath = true,
+                     const char* szNewName = nullptr,
+                     uint32_t nBufSize = kDefaultBufferSize);
+    // Decrypts, inflates and checks the CRC-32 of one entry without writing anything.
+    bool TestFile(uint16_t uIndex, uint32_t uBufSize = kDefaultBufferSize);
+
+    // Releases the archive and closes the file; nothing is written. Safe to call when closed.
+    void Close(int iAfterException = 0, bool bUpdateTimeStamp = false);
+
+    // The target path ExtractFile would write for this directory and name (for tools and tests); raises
+    // CZipException(unsafePath) for a name it would refuse.
+    static std::string TargetPath(const char* szPath, const std::string& name);
+
+  private:
+    struct OpenedEntry;
+    class Pump;
+
+    [[noreturn]] void Fail(int cause) const;
+    void ReadCentralDirectory();
+    OpenedEntry OpenEntry(uint16_t index) const;
+    CZipActionCallback* CallbackFor(int type) const;
+    bool Process(uint16_t index, int type, const std::string* target, uint32_t bufSize);
+
+    std::unique_ptr<zephra::ZipSource> m_source;
+    std::string m_szArchiveName;
+    uint32_t m_uBytesBeforeZip = 0;
+    uint64_t m_uBase = 0;        // file position of offset 0
+    uint64_t m_uCentralDir = 0;  // file position of the central directory
+    std::vector<CZipFileHeader> m_entries;
+    std::string m_password;
+    CZipActionCallback* m_callbacks[11] = {};
+};

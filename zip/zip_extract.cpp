@@ -1,0 +1,362 @@
+// Reading one entry: its local header and data range, decryption, inflation, CRC, and the file it goes to.
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <optional>
+
+#include "zip/zip_archive.h"
+#include "zip/zip_bytes.h"
+#include "zip/zip_crypto.h"
+#include "zip/zip_feed.h"
+#include "zip/zip_platform.h"
+#include "zip/zip_source.h"
+
+using namespace zephra::zipbytes;
+
+namespace {
+
+// Larger buffers than this would only cost memory: the chunks stay within the caller's buffer size anyway.
+constexpr uint32_t kMaxBufferSize = 1u << 20;
+
+constexpr uint16_t kFlagEncrypted = 0x1;
+constexpr uint16_t kFlagDescriptor = 0x8;
+constexpr uint16_t kFlagStrongEncryption = 0x40;
+
+// Hands out the output of one entry's data in chunks of at most bufSize bytes: emit(data, size, last)
+// where `last` says that the entry's data are complete with this chunk. Never emits beyond `size`.
+class Inflater {
+  public:
+    using Emit = std::function<void(const uint8_t*, size_t, bool)>;
+
+    Inflater(zephra::EntryFeed& feed, const std::string& name) : feed_(feed), name_(name) {}
+    ~Inflater() {
+        if (started_)
+            inflateEnd(&zs_);
+    }
+
+    // Stored data go out in whole buffers, whatever the blocks they arrive in.
+    void Stored(uint32_t size, uint8_t* buffer, uint32_t bufSize, const Emit& emit) {
+        uint32_t produced = 0;
+        const uint8_t* data = nullptr;
+        size_t available = 0;
+        while (produced < size) {
+            uint32_t room = std::min(bufSize, size - produced);
+            uint32_t filled = 0;
+            while (filled < room) {
+                if (available == 0 && !Fetch(&data, &available))
+                    Fail(CZipException::badZipFile);
+                size_t take = std::min<size_t>(available, room - filled);
+                std::memcpy(buffer + filled, data, take);
+                data += take;
+                available -= take;
+                filled += static_cast<uint32_t>(take);
+            }
+            produced += room;
+            emit(buffer, room, produced == size);
+        }
+    }
+
+    void Deflated(uint32_t size, uint8_t* buffer, uint32_t bufSize, const Emit& emit) {
+        std::memset(&zs_, 0, sizeof zs_);
+        if (inflateInit2(&zs_, -MAX_WBITS) != Z_OK)
+            Fail(CZipException::genericError);
+        started_ = true;
+        uint32_t produced = 0;
+        bool ended = false;
+        while (!ended) {
+            uint32_t room = std::min(bufSize, size - produced);
+            if (room == 0)
+                break;
+            zs_.next_out = buffer;
+            zs_.avail_out = room;
+            while (zs_.avail_out > 0 && !ended)
+                ended = Step();
+            uint32_t got = room - zs_.avail_out;
+            produced += got;
+            // Whatever follows the declared size must be the stream's end, before the last chunk goes out.
+            if (produced == size && !ended)
+                ended = Finish();
+            if (got > 0)
+                emit(buffer, got, ended);
+        }
+        if (!ended && !Finish())
+            Fail(CZipException::badZipFile);
+        if (produced != size)  // the stream ended short of the declared size
+            Fail(CZipException::badZipFile);
+    }
+
+  private:
+    [[noreturn]] void Fail(int cause, int systemError = 0) const { throw CZipException(cause, name_, systemError); }
+
+    bool Fetch(const uint8_t** data, size_t* size) {
+        int error = 0;
+        switch (feed_.Next(data, size, &error)) {
+            case zephra::EntryFeed::kData:
+                return true;
+            case zephra::EntryFeed::kEnd:
+                return false;
+            default:  // a read past the end of the file is damage; anything else the system's failure
+                Fail(error ? CZipException::fileError : CZipException::badZipFile, error);
+        }
+    }
+
+    // One inflate call with fresh input when needed; true at the stream's end.
+    bool Step() {
+        if (zs_.avail_in == 0) {
+            const uint8_t* data;
+            size_t length;
+            if (!Fetch(&data, &length))
+                Fail(CZipException::badZipFile);  // the data end inside the stream
+            zs_.next_in = const_cast<Bytef*>(data);
+            zs_.avail_in = static_cast<uInt>(length);
+        }
+        int result = inflate(&zs_, Z_NO_FLUSH);
+        if (result == Z_STREAM_END)
+            return true;
+        if (result != Z_OK && result != Z_BUF_ERROR)
+            Fail(CZipException::badZipFile);
+        return false;
+    }
+
+    // Runs the stream to its end with no room for output: any byte more is more than declared.
+    bool Finish() {
+        for (;;) {
+            uint8_t probe;
+            zs_.next_out = &probe;
+            zs_.avail_out = 1;
+            bool ended = Step();
+            if (zs_.avail_out == 0)
+                Fail(CZipException::tooBigSize);
+            if (ended)
+                return true;
+        }
+    }
+
+    zephra::EntryFeed& feed_;
+    const std::string& name_;
+    z_stream zs_;
+    bool started_ = false;
+};
+
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+// Creates every missing directory on the way to `path` (the last part included when `self`), level by level.
+void MakeDirectories(const std::string& path, bool self) {
+    // Most files of an archive go where the one before went: one look instead of a call per level.
+    size_t parent = path.find_last_of("\\/");
+    if (!self && parent != std::string::npos && parent > 0 && zephra::zipfs::DirectoryExists(path.substr(0, parent)))
+        return;
+    size_t first = 0;
+    while (first < path.size() && IsSeparator(path[first]))
+        ++first;
+    if (first >= 2) {  // \\server\share: the share is not ours to create
+        for (int parts = 0; parts < 2 && first < path.size(); ++parts) {
+            first = path.find_first_of("\\/", first);
+            if (first == std::string::npos)
+                return;
+            ++first;
+        }
+    }
+    for (size_t i = first; i <= path.size(); ++i) {
+        bool cut = i == path.size() ? self : IsSeparator(path[i]);
+        if (!cut || i == 0 || IsSeparator(path[i - 1]))
+            continue;
+        std::string level = path.substr(0, i);
+        if (level.size() == 2 && level[1] == ':')  // a drive
+            continue;
+        int error = 0;
+        if (!zephra::zipfs::MakeDirectory(level, &error))
+            throw CZipException(CZipException::fileError, level, error);
+    }
+}
+
+}  // namespace
+
+struct CZipArchive::OpenedEntry {
+    uint64_t dataPosition = 0;
+    uint64_t dataLength = 0;
+    std::optional<zephra::ZipCryptoKeys> keys;
+};
+
+CZipArchive::OpenedEntry CZipArchive::OpenEntry(uint16_t index) const {
+    const CZipFileHeader& h = m_entries[index];
+    const std::string& name = h.GetFileName();
+    auto fail = [&name](int cause) { throw CZipException(cause, name); };
+    if ((h.m_uMethod != 0 && h.m_uMethod != 8) || (h.m_uFlag & kFlagStrongEncryption))
+        fail(CZipException::unsupported);
+
+    int error = 0;
+    const uint64_t local = m_uBase + h.m_uOffset;
+    unsigned char lh[kLocalHeaderSize];
+    if (!m_source->ReadAt(local, lh, sizeof lh, &error) || !IsSignature(lh, 3, 4))
+        fail(CZipException::badZipFile);
+    const uint16_t flags = Le16(lh + 6);
+    const bool descriptor = (h.m_uFlag & kFlagDescriptor) != 0;
+    if (Le16(lh + 8) != h.m_uMethod || (flags & 0xF) != (h.m_uFlag & 0xF))
+        fail(CZipException::badZipFile);
+    if (!descriptor &&
+        (Le32(lh + 14) != h.m_uCrc32 || Le32(lh + 18) != h.m_uComprSize || Le32(lh + 22) != h.m_uUncomprSize))
+        fail(CZipException::badZipFile);
+
+    OpenedEntry e;
+    e.dataPosition = local + kLocalHeaderSize + Le16(lh + 26) + Le16(lh + 28);
+    e.dataLength = h.m_uComprSize;
+    const uint64_t dataEnd = e.dataPosition + e.dataLength;
+
+    // The data descriptor, with or without its signature, must repeat the central record's values.
+    uint64_t used = dataEnd;
+    if (descriptor) {
+        unsigned char d[16];
+        const uint64_t size = m_source->Size();
+        size_t available = dataEnd < size ? static_cast<size_t>(std::min<uint64_t>(16, size - dataEnd)) : 0;
+        if (available < 12 || !m_source->ReadAt(dataEnd, d, available, &error))
+            fail(CZipException::badZipFile);
+        auto agrees = [&h](const unsigned char* p) {
+            return Le32(p) == h.m_uCrc32 && Le32(p + 4) == h.m_uComprSize && Le32(p + 8) == h.m_uUncomprSize;
+        };
+        if (available == 16 && IsSignature(d, 7, 8) && agrees(d + 4))
+            used += 16;
+        else if (agrees(d))
+            used += 12;
+        else
+            fail(CZipException::badZipFile);
+    }
+    // Header, data and descriptor must end before the next entry's header (or the central directory):
+    // overlapping entries would let a small archive claim the same data many times.
+    const uint64_t bound = index + 1u < m_entries.size() ? m_uBase + m_entries[index + 1].m_uOffset : m_uCentralDir;
+    if (used > bound)
+        fail(CZipException::badZipFile);
+
+    if (h.m_uFlag & kFlagEncrypted) {
+        if (e.dataLength < zephra::kZipCryptoHeaderSize)
+            fail(CZipException::badZipFile);
+        if (m_password.empty())
+            fail(CZipException::badPassword);
+        unsigned char header[zephra::kZipCryptoHeaderSize];
+        if (!m_source->ReadAt(e.dataPosition, header, sizeof header, &error))
+            fail(CZipException::badZipFile);
+        e.keys.emplace(m_password.data(), m_password.size());
+        e.keys->Decrypt(header, sizeof header);
+        // The one check byte: the CRC's high byte, or the time's when the CRC was not known in advance.
+        uint8_t check = descriptor ? static_cast<uint8_t>(h.m_uModTime >> 8) : static_cast<uint8_t>(h.m_uCrc32 >> 24);
+        if (header[zephra::kZipCryptoHeaderSize - 1] != check)
+            fail(CZipException::badPassword);
+        e.dataPosition += zephra::kZipCryptoHeaderSize;
+        e.dataLength -= zephra::kZipCryptoHeaderSize;
+    }
+    if (h.m_uMethod == 0 && e.dataLength != h.m_uUncomprSize)
+        fail(CZipException::badZipFile);
+    return e;
+}
+
+bool CZipArchive::ExtractFile(uint16_t uIndex,
+                              const char* szPath,
+                              bool bFullPath,
+                              const char* szNewName,
+                              uint32_t nBufSize) {
+    if (IsClosed() || uIndex >= m_entries.size())
+        Fail(CZipException::genericError);
+    std::string name = szNewName ? szNewName : m_entries[uIndex].GetFileName();
+    if (!bFullPath) {
+        size_t end = name.find_last_not_of("\\/");
+        size_t cut = end == std::string::npos ? std::string::npos : name.find_last_of("\\/", end);
+        if (cut != std::string::npos)
+            name.erase(0, cut + 1);
+    }
+    const std::string target = TargetPath(szPath, name);
+    return Process(uIndex, CZipActionCallback::cbExtract, &target, nBufSize);
+}
+
+bool CZipArchive::TestFile(uint16_t uIndex, uint32_t uBufSize) {
+    if (IsClosed() || uIndex >= m_entries.size())
+        Fail(CZipException::genericError);
+    return Process(uIndex, CZipActionCallback::cbTest, nullptr, uBufSize);
+}
+
+bool CZipArchive::Process(uint16_t index, int type, const std::string* target, uint32_t bufSize) {
+    const CZipFileHeader& h = m_entries[index];
+    const std::string& name = h.GetFileName();
+    CZipActionCallback* callback = CallbackFor(type);
+    auto begin = [&](uint32_t total) {
+        if (!callback)
+            return;
+        callback->m_iType = type;
+        callback->Init(name.c_str(), target ? target->c_str() : "");
+        callback->SetTotal(total);
+    };
+
+    if (h.IsDirectory()) {
+        if (target)
+            MakeDirectories(*target, true);
+        begin(0);
+        if (callback)
+            callback->CallbackEnd();
+        return true;
+    }
+
+    OpenedEntry opened = OpenEntry(index);  // every check of the archive's data before anything is created
+    if (target)
+        MakeDirectories(*target, false);
+    begin(h.m_uUncomprSize);
+
+    const std::string& reported = target ? *target : name;
+    zephra::zipfs::OutputFile file;
+    int error = 0;
+    if (target && !file.Create(*target, &error))
+        throw CZipException(CZipException::fileError, *target, error);
+    auto closeQuietly = [&file] {
+        int ignored = 0;
+        if (file.IsOpen())
+            file.Close(&ignored);
+    };
+
+    // No chunk is larger than the entry, so neither is the buffer.
+    bufSize = std::max(1u, std::min({bufSize, kMaxBufferSize, h.m_uUncomprSize}));
+    uint32_t crc = crc32(0, nullptr, 0);
+    auto emit = [&](const uint8_t* data, size_t size, bool last) {
+        int writeError = 0;
+        if (target && !file.Write(data, size, &writeError))
+            throw CZipException(CZipException::fileError, *target, writeError);
+        crc = crc32(crc, data, static_cast<uInt>(size));
+        if (callback && !callback->RequestCallback(static_cast<uint32_t>(size))) {
+            int closeError = 0;
+            bool closed = !target || file.Close(&closeError);
+            callback->CallbackEnd();
+            throw CZipException(last && closed ? CZipException::abortedSafely : CZipException::abortedAction, reported,
+                                closeError);
+        }
+    };
+
+    try {
+        zephra::EntryFeed feed(*m_source, opened.dataPosition, opened.dataLength, opened.keys, true);
+        Inflater inflater(feed, reported);
+        std::unique_ptr<uint8_t[]> buffer(new uint8_t[bufSize]);
+        if (h.m_uMethod == 0)
+            inflater.Stored(h.m_uUncomprSize, buffer.get(), bufSize, emit);
+        else
+            inflater.Deflated(h.m_uUncomprSize, buffer.get(), bufSize, emit);
+        if (crc != h.m_uCrc32)
+            throw CZipException(CZipException::badCrc, reported);
+    } catch (...) {
+        closeQuietly();
+        throw;
+    }
+
+    bool complete = true;
+    if (target) {
+        complete = file.SetDosTime(h.m_uModDate, h.m_uModTime);
+        if (!file.Close(&error))
+            throw CZipException(CZipException::fileError, *target, error);
+        zephra::zipfs::FileAttributes attributes;
+        attributes.dos = h.GetSystemAttr();
+        attributes.hasMode = h.GetUnixMode(&attributes.mode);
+        complete = zephra::zipfs::ApplyAttributes(*target, attributes) && complete;
+    }
+    if (callback)
+        callback->CallbackEnd();
+    return complete;
+}

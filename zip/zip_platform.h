@@ -1,0 +1,65 @@
+// What extraction needs of the file system, one implementation per platform
+// (zip_platform_posix.cpp, zip_platform_win.cpp). Paths are 8-bit texts as the platform takes them:
+// the ANSI code page on Windows, bytes on POSIX.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace zephra {
+namespace zipfs {
+
+// The separator that target paths are built with.
+#ifdef _WIN32
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
+#endif
+
+// A file being extracted. Create truncates an existing file and refuses a read-only one; others may
+// read the file while it is open. Each failing call returns false with the system's error code in *error.
+class OutputFile {
+  public:
+    OutputFile() = default;
+    ~OutputFile() {
+        int ignored = 0;
+        if (IsOpen())
+            Close(&ignored);
+    }
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    bool Create(const std::string& path, int* error);
+    bool Write(const void* data, size_t size, int* error);
+    // Sets the last-modification time from an MS-DOS date and time (local time); false when they are
+    // not a valid time or the system refuses.
+    bool SetDosTime(uint16_t dosDate, uint16_t dosTime);
+    bool Close(int* error);
+    bool IsOpen() const { return handle_ != kNoHandle; }
+
+  private:
+    static constexpr intptr_t kNoHandle = -1;
+    intptr_t handle_ = kNoHandle;
+};
+
+// Creates one directory; true when it exists afterwards.
+bool MakeDirectory(const std::string& path, int* error);
+bool DirectoryExists(const std::string& path);
+
+// Gives a closed file the attributes of an entry: MS-DOS attributes (read-only, hidden, system, archive)
+// and, from Unix hosts, the permission bits. False when the system refuses.
+struct FileAttributes {
+    uint32_t dos = 0;      // FILE_ATTRIBUTE_* bits
+    bool hasMode = false;  // a Unix mode was stored
+    uint32_t mode = 0;     // its permission bits (07777 masked off to 0777)
+};
+bool ApplyAttributes(const std::string& path, const FileAttributes& attributes);
+
+// (Not "OemToAnsi": windows.h defines that as a macro.)
+// A name stored by an MS-DOS host, in the OEM code page, converted to the platform's 8-bit text:
+// OEM to ANSI on Windows, code page 437 to UTF-8 on POSIX.
+std::string ConvertOemName(const std::string& oem);
+
+}  // namespace zipfs
+}  // namespace zephra

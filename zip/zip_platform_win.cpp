@@ -1,0 +1,104 @@
+// Extraction's file system on Win32: ANSI paths, OEM names converted to the ANSI code page.
+#include <windows.h>
+
+#include <vector>
+
+#include "zip/zip_platform.h"
+
+namespace zephra {
+namespace zipfs {
+
+bool OutputFile::Create(const std::string& path, int* error) {
+    // Windows refuses to open a read-only file for writing; Wine running as root would not, so ask first.
+    DWORD existing = GetFileAttributesA(path.c_str());
+    if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) &&
+        !(existing & FILE_ATTRIBUTE_DIRECTORY)) {
+        *error = ERROR_ACCESS_DENIED;
+        return false;
+    }
+    // OPEN_ALWAYS and then truncating, because CREATE_ALWAYS fails on an existing hidden or system file.
+    HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        *error = static_cast<int>(GetLastError());
+        return false;
+    }
+    if (!SetEndOfFile(file)) {
+        *error = static_cast<int>(GetLastError());
+        CloseHandle(file);
+        return false;
+    }
+    handle_ = reinterpret_cast<intptr_t>(file);
+    return true;
+}
+
+bool OutputFile::Write(const void* data, size_t size, int* error) {
+    HANDLE file = reinterpret_cast<HANDLE>(handle_);
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+        DWORD written = 0;
+        if (!WriteFile(file, p, want, &written, nullptr) || written == 0) {
+            DWORD e = GetLastError();
+            *error = static_cast<int>(e ? e : ERROR_DISK_FULL);
+            return false;
+        }
+        p += written;
+        size -= written;
+    }
+    return true;
+}
+
+bool OutputFile::SetDosTime(uint16_t dosDate, uint16_t dosTime) {
+    FILETIME local, utc;
+    if (!DosDateTimeToFileTime(dosDate, dosTime, &local) || !LocalFileTimeToFileTime(&local, &utc))
+        return false;
+    return SetFileTime(reinterpret_cast<HANDLE>(handle_), nullptr, nullptr, &utc) != 0;
+}
+
+bool OutputFile::Close(int* error) {
+    HANDLE file = reinterpret_cast<HANDLE>(handle_);
+    handle_ = kNoHandle;
+    if (!CloseHandle(file)) {
+        *error = static_cast<int>(GetLastError());
+        return false;
+    }
+    return true;
+}
+
+bool MakeDirectory(const std::string& path, int* error) {
+    if (CreateDirectoryA(path.c_str(), nullptr))
+        return true;
+    *error = static_cast<int>(GetLastError());
+    return DirectoryExists(path);
+}
+
+bool DirectoryExists(const std::string& path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool ApplyAttributes(const std::string& path, const FileAttributes& attributes) {
+    DWORD kept = attributes.dos &
+                 (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+    return SetFileAttributesA(path.c_str(), kept ? kept : FILE_ATTRIBUTE_NORMAL) != 0;
+}
+
+std::string ConvertOemName(const std::string& oem) {
+    if (oem.empty())
+        return oem;
+    int wide = MultiByteToWideChar(CP_OEMCP, 0, oem.data(), static_cast<int>(oem.size()), nullptr, 0);
+    if (wide <= 0)
+        return oem;
+    std::vector<wchar_t> text(static_cast<size_t>(wide));
+    MultiByteToWideChar(CP_OEMCP, 0, oem.data(), static_cast<int>(oem.size()), text.data(), wide);
+    int bytes = WideCharToMultiByte(CP_ACP, 0, text.data(), wide, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0)
+        return oem;
+    std::string ansi(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.data(), wide, &ansi[0], bytes, nullptr, nullptr);
+    return ansi;
+}
+
+}  // namespace zipfs
+}  // namespace zephra
