@@ -11,6 +11,7 @@
 #include "build_config.h"
 #include "install/package_format.h"
 #include "tests/native/packer_test_util.h"
+#include "zip/zip_archive.h"
 
 namespace zephra {
 namespace {
@@ -154,8 +155,8 @@ TEST(Packer, PerEntryMethodEncryptionAndDescriptor) {
     }
     TempDir dir;
     std::string error;
-    ASSERT_TRUE(WriteZip(dir / "e.zip", entries, PackOptions(), &error)) << error;
-    const std::string zip = test::ReadFile(dir / "e.zip");
+    ASSERT_TRUE(WriteZip(dir.path() / "e.zip", entries, PackOptions(), &error)) << error;
+    const std::string zip = test::ReadFile(dir.path() / "e.zip");
     const std::vector<ReadEntry> read = ReadArchive(zip, 0, ZEPHRA_ARCHIVE_PASSWORD);
     ExpectSameContents(entries, read);
     for (size_t i = 0; i < read.size(); ++i) {
@@ -168,8 +169,61 @@ TEST(Packer, PerEntryMethodEncryptionAndDescriptor) {
     }
 
     std::string out;
-    EXPECT_EQ(0, test::Shell("unzip -tq -P " ZEPHRA_ARCHIVE_PASSWORD " " + test::Quote(dir / "e.zip"), &out)) << out;
-    EXPECT_EQ(0, test::Shell("7z t -p" ZEPHRA_ARCHIVE_PASSWORD " " + test::Quote(dir / "e.zip"), &out)) << out;
+    EXPECT_EQ(0, test::Shell("unzip -tq -P " ZEPHRA_ARCHIVE_PASSWORD " " + test::Quote(dir.path() / "e.zip"), &out))
+        << out;
+    EXPECT_EQ(0, test::Shell("7z t -p" ZEPHRA_ARCHIVE_PASSWORD " " + test::Quote(dir.path() / "e.zip"), &out)) << out;
+}
+
+// The installer's reader takes every package the packer writes: at the trailer's base offset or deriving it
+// (trailer 0), and as a bare archive; every entry comes out with its bytes, in the order written.
+TEST(Packer, ZipReaderExtractsWhatThePackerWrote) {
+    std::vector<PackEntry> entries = MixedEntries();
+    entries.push_back(DataEntry("clear/stored.txt", GameLikeText(400 * 1024, 5)));
+    entries.back().method = 0;
+    entries.back().encrypt = 0;
+    entries.push_back(DataEntry("descriptor.dat", GameLikeText(300 * 1024, 6)));
+    entries.back().descriptor = DataDescriptor::kWithoutSignature;
+    struct Case {
+        const char* what;
+        bool package, trailer_zero;
+    };
+    const Case cases[] = {{"package", true, false}, {"package, trailer 0", true, true}, {"bare archive", false, false}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::filesystem::path file = dir.path() / "p.pkg";
+        PackOptions o;
+        o.trailer_zero = c.trailer_zero;
+        std::string error;
+        ASSERT_TRUE(c.package ? WritePackage(file, kStrings, entries, o, &error) : WriteZip(file, entries, o, &error))
+            << error;
+        const std::string bytes = test::ReadFile(file);
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+        const uint32_t base = c.package ? ReadTrailerBaseOffset(p + ImageEndOffset(p, bytes.size())) : 0;
+
+        CZipArchive zip;
+        try {
+            zip.SetBytesBeforeZip(base);
+            zip.Open(file.string().c_str());
+            zip.SetPassword(ZEPHRA_ARCHIVE_PASSWORD);
+            ASSERT_EQ(entries.size(), zip.GetCount()) << c.what;
+            for (uint16_t i = 0; i < zip.GetCount(); ++i) {
+                CZipFileHeader h;
+                zip.GetFileInfo(h, i);
+                std::string name = entries[i].name;
+                std::replace(name.begin(), name.end(), '/', '\\');
+                EXPECT_EQ(name, h.GetFileName()) << c.what;
+                EXPECT_EQ(entries[i].directory, h.IsDirectory()) << c.what << " " << name;
+                zip.ExtractFile(i, (dir.path() / "out").string().c_str());
+                if (!entries[i].directory) {
+                    EXPECT_TRUE(test::ReadFile(dir.path() / "out" / entries[i].name) == entries[i].data)
+                        << c.what << " " << name;
+                }
+            }
+            zip.Close();
+        } catch (const CZipException& x) {
+            ADD_FAILURE() << c.what << ": CZipException " << x.m_iCause;
+        }
+    }
 }
 
 TEST(Packer, DosDateTime) {
@@ -200,24 +254,24 @@ TEST(Packer, RefusesWhatWouldNeedZip64) {
 
     // A sparse file of 4 GiB - 1 is refused before anything is read or written.
     TempDir dir;
-    test::WriteFile(dir / "huge", "");
-    ASSERT_EQ(0, truncate((dir / "huge").c_str(), 0xFFFFFFFFll));
-    EXPECT_FALSE(WriteZip(dir / "h.zip", {FileEntry("huge", dir / "huge")}, o, &error));
+    test::WriteTreeFile(dir.path() / "huge", "");
+    ASSERT_EQ(0, truncate((dir.path() / "huge").c_str(), 0xFFFFFFFFll));
+    EXPECT_FALSE(WriteZip(dir.path() / "h.zip", {FileEntry("huge", dir.path() / "huge")}, o, &error));
     EXPECT_NE(std::string::npos, error.find("Zip64")) << error;
-    EXPECT_FALSE(std::filesystem::exists(dir / "h.zip"));
-    EXPECT_FALSE(std::filesystem::exists(dir / "h.zip.partial"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "h.zip"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "h.zip.partial"));
 }
 
 TEST(Packer, FailuresLeaveNoPartialFileAndKeepThePreviousOne) {
     TempDir dir;
-    const std::filesystem::path out = dir / "p.pkg";
-    test::WriteFile(out, "previous");
-    test::WriteFile(dir / "big", NoiseBytes(3 << 20, 3));
+    const std::filesystem::path out = dir.path() / "p.pkg";
+    test::WriteTreeFile(out, "previous");
+    test::WriteTreeFile(dir.path() / "big", NoiseBytes(3 << 20, 3));
     std::string error;
 
-    EXPECT_FALSE(WritePackage(out, kStrings, {FileEntry("a", dir / "missing")}, PackOptions(), &error));
+    EXPECT_FALSE(WritePackage(out, kStrings, {FileEntry("a", dir.path() / "missing")}, PackOptions(), &error));
     EXPECT_NE(std::string::npos, error.find("missing")) << error;
-    EXPECT_FALSE(WritePackage(dir / "no/such/dir/p.pkg", kStrings, {}, PackOptions(), &error));
+    EXPECT_FALSE(WritePackage(dir.path() / "no/such/dir/p.pkg", kStrings, {}, PackOptions(), &error));
     EXPECT_NE(std::string::npos, error.find("no/such/dir")) << error;
 
     // A full disk, as a file size limit: the write fails (EFBIG) instead of the process being stopped.
@@ -228,7 +282,7 @@ TEST(Packer, FailuresLeaveNoPartialFileAndKeepThePreviousOne) {
         rlimit limit{1 << 20, 1 << 20};
         setrlimit(RLIMIT_FSIZE, &limit);
         std::string e;
-        const bool ok = WritePackage(out, kStrings, {FileEntry("big", dir / "big")}, PackOptions(), &e);
+        const bool ok = WritePackage(out, kStrings, {FileEntry("big", dir.path() / "big")}, PackOptions(), &e);
         _exit(!ok && e.find("p.pkg") != std::string::npos ? 0 : 1);
     }
     int status = 0;
@@ -236,7 +290,7 @@ TEST(Packer, FailuresLeaveNoPartialFileAndKeepThePreviousOne) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write failure is reported";
 
     EXPECT_EQ("previous", test::ReadFile(out));
-    EXPECT_FALSE(std::filesystem::exists(dir / "p.pkg.partial"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "p.pkg.partial"));
 }
 
 }  // namespace

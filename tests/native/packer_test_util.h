@@ -1,49 +1,30 @@
-// Helpers of the native packer and zpack tests: a temporary directory, running a command, and a small
-// independent archive reader that checks what the packer wrote (decrypting, inflating, CRC-32).
+// Helpers of the native packer and zpack tests: running a command, generated contents, and a small
+// independent archive reader that checks every byte of what the packer wrote (decrypting, inflating, CRC-32).
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <zlib.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/image_end.h"
+#include "tests/support/temp_dir.h"
 #include "zip/zip_crypto.h"
 
 namespace zephra {
 namespace test {
 
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zpack-test-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+using ziptest::ReadFile;
+using ziptest::TempDir;
 
-  private:
-    std::filesystem::path path_;
-};
-
-inline void WriteFile(const std::filesystem::path& path, const std::string& data) {
+// Writes a file, making its folders first.
+inline void WriteTreeFile(const std::filesystem::path& path, const std::string& data) {
     std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << data;
-}
-
-inline std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    ziptest::WriteFile(path, data);
 }
 
 // Runs a shell command; returns its exit status, with stdout and stderr in `output`.

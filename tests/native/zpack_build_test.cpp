@@ -18,7 +18,7 @@ namespace {
 using test::Quote;
 using test::Shell;
 using test::TempDir;
-using test::WriteFile;
+using test::WriteTreeFile;
 
 const std::string kZpack = ZPACK_EXE;
 const std::string kPassword = ZEPHRA_ARCHIVE_PASSWORD;
@@ -79,14 +79,14 @@ void SetTime(const std::filesystem::path& p, std::time_t t) {
 TEST(SourceTree, EveryFileByNameWithItsTime) {
     TempDir dir;
     for (const char* name : {"b", "a/y/z", "a.txt", "a/x", "lang/m.cht", "lang/m.chs"})
-        WriteFile(dir / "files" / name, name);
-    std::filesystem::create_directories(dir / "files" / "e");
+        WriteTreeFile(dir.path() / "files" / name, name);
+    std::filesystem::create_directories(dir.path() / "files" / "e");
     const std::time_t t = 1700000000;
-    SetTime(dir / "files" / "a.txt", t);
+    SetTime(dir.path() / "files" / "a.txt", t);
 
     std::vector<PackEntry> entries;
     std::string error;
-    ASSERT_TRUE(ListSourceTree(dir / "files", &entries, &error)) << error;
+    ASSERT_TRUE(ListSourceTree(dir.path() / "files", &entries, &error)) << error;
     std::vector<std::string> names;
     for (const PackEntry& e : entries)
         names.push_back(e.name);
@@ -114,10 +114,10 @@ TEST(SourceTree, RefusesNamesTheInstallerCannotTake) {
     };
     for (const Case& c : cases) {
         TempDir dir;
-        WriteFile(dir / "files" / c.name, "x");
+        WriteTreeFile(dir.path() / "files" / c.name, "x");
         std::vector<PackEntry> entries;
         std::string error;
-        EXPECT_FALSE(ListSourceTree(dir / "files", &entries, &error)) << c.name;
+        EXPECT_FALSE(ListSourceTree(dir.path() / "files", &entries, &error)) << c.name;
         EXPECT_NE(std::string::npos, error.find(c.message)) << error;
     }
 }
@@ -125,28 +125,28 @@ TEST(SourceTree, RefusesNamesTheInstallerCannotTake) {
 // A small game tree and its strings file.
 struct Fixture {
     TempDir dir;
-    std::filesystem::path files = dir / "files";
-    std::filesystem::path strings = dir / "strings.txt";
-    std::filesystem::path package = dir / "out" / "game.pkg";
+    std::filesystem::path files = dir.path() / "files";
+    std::filesystem::path strings = dir.path() / "strings.txt";
+    std::filesystem::path package = dir.path() / "out" / "game.pkg";
 
     Fixture() {
-        WriteFile(files / "game/game.exe", "MZ" + test::NoiseBytes(5000, 1));
-        WriteFile(files / "data/levels.dat", test::GameLikeText(900 * 1024, 2));
-        WriteFile(files / "data/music.ogg", test::NoiseBytes(300 * 1024, 3));
-        WriteFile(files / "readme.txt.cht", "traditional");
-        WriteFile(files / "readme.txt.chs", "simplified");
-        WriteFile(files / "readme.cht.txt", "no variant");
+        WriteTreeFile(files / "game/game.exe", "MZ" + test::NoiseBytes(5000, 1));
+        WriteTreeFile(files / "data/levels.dat", test::GameLikeText(900 * 1024, 2));
+        WriteTreeFile(files / "data/music.ogg", test::NoiseBytes(300 * 1024, 3));
+        WriteTreeFile(files / "readme.txt.cht", "traditional");
+        WriteTreeFile(files / "readme.txt.chs", "simplified");
+        WriteTreeFile(files / "readme.cht.txt", "no variant");
         std::filesystem::create_directories(files / "saves");
         std::filesystem::create_directories(package.parent_path());
-        WriteFile(strings,
-                  "102 = \xE9\xB9\x85\xE6\xAF\x9B\xE7\xAC\x94\xE6\xBA\xAA Quillbrook\n"
-                  "IDS_USER_KEY = Software\\Quillbrook\n"
-                  "IDS_MACHINE_KEY = Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillbrook\n"
-                  "105 = \\Quillbrook\n"
-                  "106 = \\game\\game.exe\n"
-                  "107 = Quillbrook\n"
-                  "108 = http://example.com/\n"
-                  "109 = 4096\n");
+        WriteTreeFile(strings,
+                      "102 = \xE9\xB9\x85\xE6\xAF\x9B\xE7\xAC\x94\xE6\xBA\xAA Quillbrook\n"
+                      "IDS_USER_KEY = Software\\Quillbrook\n"
+                      "IDS_MACHINE_KEY = Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillbrook\n"
+                      "105 = \\Quillbrook\n"
+                      "106 = \\game\\game.exe\n"
+                      "107 = Quillbrook\n"
+                      "108 = http://example.com/\n"
+                      "109 = 4096\n");
     }
     std::string Build(const std::string& extra = "") const {
         return kZpack + " build --strings " + Quote(strings) + " --files " + Quote(files) + " -o " + Quote(package) +
@@ -161,7 +161,7 @@ std::filesystem::path CutAtArchive(const std::filesystem::path& package) {
     const uint32_t start = ReadTrailerBaseOffset(p + ImageEndOffset(p, bytes.size()));
     std::filesystem::path zip = package;
     zip += ".zip";
-    WriteFile(zip, bytes.substr(start));
+    WriteTreeFile(zip, bytes.substr(start));
     return zip;
 }
 
@@ -196,6 +196,23 @@ TEST(ZpackBuild, PackagesThatUnzipAnd7zAccept) {
         out);
 }
 
+// zpack's own reading commands (the installer's reader) take the package: the language choice picks its
+// variant, and every file comes out as it went in.
+TEST(ZpackBuild, ZpackTestAndExtractTakeThePackage) {
+    Fixture f;
+    std::string out;
+    ASSERT_EQ(0, Shell(f.Build(), &out)) << out;
+    EXPECT_EQ(0, Shell(kZpack + " test " + Quote(f.package), &out)) << out;
+    for (const char* language : {"traditional", "simplified"}) {
+        const std::filesystem::path to = f.dir.path() / language;
+        ASSERT_EQ(0, Shell(kZpack + " extract " + Quote(f.package) + " " + Quote(to) + " --language " + language, &out))
+            << out;
+        EXPECT_EQ(language, test::ReadFile(to / "readme.txt"));
+        for (const char* name : {"game/game.exe", "data/levels.dat", "data/music.ogg", "readme.cht.txt"})
+            EXPECT_TRUE(test::ReadFile(to / name) == test::ReadFile(f.files / name)) << name;
+    }
+}
+
 TEST(ZpackBuild, OneThreadWritesTheSameEntries) {
     Fixture f;
     std::string out, many, one;
@@ -218,7 +235,7 @@ TEST(ZpackBuild, OtherPassword) {
 
 TEST(ZpackBuild, WarnsOfMissingStringsAndShowsProgressOnATerminal) {
     Fixture f;
-    WriteFile(f.strings, "102 = Quillbrook\n106 = \\game\\game.exe\n");
+    WriteTreeFile(f.strings, "102 = Quillbrook\n106 = \\game\\game.exe\n");
     std::string out;
     ASSERT_EQ(0, Shell(f.Build(), &out)) << out;
     EXPECT_NE(std::string::npos, out.find("has no 103 IDS_USER_KEY")) << out;
@@ -254,14 +271,14 @@ TEST(ZpackBuild, ErrorsExitWithOneLineAndLeaveNoPackage) {
     };
     for (const Case& c : cases) {
         Fixture f;
-        WriteFile(f.dir / "bad.txt", "102 = ok\n99 = no\n");
-        WriteFile(f.dir / "odd" / "caf\xC3\xA9", "x");
+        WriteTreeFile(f.dir.path() / "bad.txt", "102 = ok\n99 = no\n");
+        WriteTreeFile(f.dir.path() / "odd" / "caf\xC3\xA9", "x");
         std::string args = c.args;
         if (!args.empty() && args[0] == '+')
             args = "--strings @S --files @F -o @P " + args.substr(1);
         // Placeholders for the fixture's paths (which hold no '@').
-        for (auto [from, to] : {std::pair<std::string, std::filesystem::path>{"@BAD", f.dir / "bad.txt"},
-                                {"@ODD", f.dir / "odd"},
+        for (auto [from, to] : {std::pair<std::string, std::filesystem::path>{"@BAD", f.dir.path() / "bad.txt"},
+                                {"@ODD", f.dir.path() / "odd"},
                                 {"@S", f.strings},
                                 {"@F", f.files},
                                 {"@P", f.package}}) {
@@ -281,7 +298,7 @@ TEST(ZpackBuild, ErrorsExitWithOneLineAndLeaveNoPackage) {
 
 TEST(ZpackBuild, FullDiskRemovesThePartialPackage) {
     Fixture f;
-    WriteFile(f.files / "data/more.ogg", test::NoiseBytes(3 << 20, 4));
+    WriteTreeFile(f.files / "data/more.ogg", test::NoiseBytes(3 << 20, 4));
     std::string out;
     // A file size limit stands in for the full disk; with SIGXFSZ ignored the write fails with EFBIG.
     EXPECT_EQ(1, Shell("sh -c \"trap '' XFSZ; ulimit -f 1024; exec " + f.Build() + "\"", &out));
@@ -292,11 +309,11 @@ TEST(ZpackBuild, FullDiskRemovesThePartialPackage) {
 
 TEST(ZpackStrings, RefusesWhatIsNoPackage) {
     TempDir dir;
-    WriteFile(dir / "plain.zip", "PK\5\6" + std::string(18, '\0'));
+    WriteTreeFile(dir.path() / "plain.zip", "PK\5\6" + std::string(18, '\0'));
     std::string out;
-    EXPECT_EQ(1, Shell(kZpack + " strings " + Quote(dir / "plain.zip"), &out));
+    EXPECT_EQ(1, Shell(kZpack + " strings " + Quote(dir.path() / "plain.zip"), &out));
     EXPECT_NE(std::string::npos, out.find("not a package")) << out;
-    EXPECT_EQ(1, Shell(kZpack + " strings " + Quote(dir / "missing"), &out));
+    EXPECT_EQ(1, Shell(kZpack + " strings " + Quote(dir.path() / "missing"), &out));
     EXPECT_EQ(2, Shell(kZpack + " strings", &out));
 }
 
