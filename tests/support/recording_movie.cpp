@@ -114,6 +114,13 @@ std::vector<std::string> RecordingMovie::Requests() const {
     return requests_;
 }
 
+std::vector<std::string> RecordingMovie::TakeRequests() {
+    std::vector<std::string> taken;
+    std::lock_guard<std::mutex> hold(lock_);
+    taken.swap(requests_);
+    return taken;
+}
+
 std::vector<std::string> RecordingMovie::VariablesRead() const {
     std::lock_guard<std::mutex> hold(lock_);
     return variables_read_;

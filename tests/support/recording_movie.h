@@ -39,6 +39,9 @@ class RecordingMovie final : public IMoviePlayer {
 
     // What the program asked, in order, as ANSI texts. Safe from any thread.
     std::vector<std::string> Requests() const;
+    // The requests that arrived since the last take, which the movie then forgets: for those who follow a long
+    // run as it goes, without copying or keeping all of it.
+    std::vector<std::string> TakeRequests();
     std::vector<std::string> VariablesRead() const;
     std::string MoviePath() const;
     // The thread on which the last variable was read.
