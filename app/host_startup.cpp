@@ -10,6 +10,7 @@
 #include "app/self_check_win.h"
 #include "bridge/requests.h"
 #include "game/install_record.h"
+#include "install/package_format.h"
 #include "res/resource.h"
 
 namespace zephra {
@@ -18,11 +19,6 @@ namespace {
 
 // Texts loaded from string tables: at most 259 characters and a terminator.
 constexpr int kTextSize = MAX_PATH;
-
-// The package strings that start-up reads.
-constexpr UINT IDS_WINDOW_TITLE = 102;
-constexpr UINT IDS_USER_KEY = 103;
-constexpr UINT IDS_MACHINE_KEY = 104;
 
 const char kUsage[] =
     "This program is the installer's user interface and is started by the game's setup program.\n\n"
@@ -122,7 +118,7 @@ BOOL CZephraDlg::FailSelfCheck() {
     return FALSE;
 }
 
-// The archive base offset: 4 bytes at the package's image end + 12. A package that cannot be opened or ends
+// The archive base offset: 4 bytes at the package's image end + 12, in its 16-byte trailer. A package that cannot be opened or ends
 // before its 16-byte trailer leaves the offset unsettled (an installation then reports installFailBad).
 void CZephraDlg::ReadArchiveBase(const char* package) {
     m_startupFile.Reset();  // the own file
@@ -133,10 +129,10 @@ void CZephraDlg::ReadArchiveBase(const char* package) {
     if (m_startupFile && GetFileSizeEx(m_startupFile.Get(), &size)) {
         const uint64_t end = ImageEndOffsetOfFile(m_startupFile.Get());
         LARGE_INTEGER at;
-        at.QuadPart = static_cast<LONGLONG>(end + 12);
+        at.QuadPart = static_cast<LONGLONG>(end + kTrailerBaseOffsetAt);
         unsigned char offset[4];
         DWORD read = 0;
-        if (static_cast<uint64_t>(size.QuadPart) >= end + 16 &&
+        if (static_cast<uint64_t>(size.QuadPart) >= end + kTrailerSize &&
             SetFilePointerEx(m_startupFile.Get(), at, nullptr, FILE_BEGIN) &&
             ReadFile(m_startupFile.Get(), offset, sizeof offset, &read, nullptr) && read == sizeof offset) {
             g_process.archive_base_offset = ReadLe32(offset);
