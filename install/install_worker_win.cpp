@@ -17,6 +17,7 @@
 #include "install/cancel_flag.h"
 #include "install/directory_tree.h"
 #include "install/install_rules.h"
+#include "install/package_format.h"
 #include "install/progress_callback.h"
 #include "install/shortcut.h"
 #include "zip/zip_archive.h"
@@ -24,11 +25,6 @@
 namespace zephra {
 
 namespace {
-
-// Package strings that the worker reads.
-constexpr UINT IDS_GAME_EXE = 106;
-constexpr UINT IDS_SHORTCUT_NAME = 107;
-constexpr UINT IDS_FONT_PATCH_OFFSET = 109;
 
 const char kVarInstallDir[] = "_root.my_win.content.m_txtInstallDir.text";
 const char kVarFont[] = "_root.my_win.content.m_cboFont.selectedItem.label";
@@ -48,7 +44,7 @@ class NotifyingSink final : public IProgressSink {
 };
 
 // A package string into the worker's own storage: LoadStringA with a 260-byte buffer, empty when it is missing.
-std::string LoadPackageString(UINT id) {
+std::string LoadPackageString(unsigned id) {
     char text[MAX_PATH] = "";
     if (g_process.package_module)
         LoadStringA(g_process.package_module, id, text, sizeof text);
