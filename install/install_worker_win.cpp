@@ -51,8 +51,8 @@ std::string LoadPackageString(unsigned id) {
     return text;
 }
 
-// Paths longer than the ANSI file functions take are refused, as Windows would refuse them: under Wine they might
-// be written, and nothing is shortened into another name either way.
+// Paths longer than the ANSI file functions take: the system would refuse the file too, but only after the reader
+// had made the directories on its way. Checked first, such an entry fails before anything of it is created.
 bool FitsAnsiPathLimit(const std::string& path) {
     int units = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
     return units >= 0 && static_cast<size_t>(units) <= kAnsiPathMax;
@@ -155,6 +155,8 @@ int RunInstallation(CShockwaveflash1& movie) {
     return kInstallComplete;
 }
 
+// The result goes out last, once the archive is closed and the guard is clear: a startinstall that the movie
+// raises on hearing it starts a fresh run.
 DWORD WINAPI InstallWorkerProc(LPVOID parameter) {
     int result = kInstallFailBad;
     try {

@@ -326,7 +326,7 @@ TEST_F(InstallWorker, CancelInsideALargeEntryLeavesItPartlyWrittenAndMakesNothin
 // installFailBad, without the shortcut or the record. Nothing is written under a name other than the entry's.
 TEST_F(InstallWorker, AnEntryThatCannotBeWrittenEndsTheRunWithInstallFailBad) {
     const std::string long_name(260, 'n');
-    const std::string far_name = std::string(60, 'p') + ".dat";
+    const std::string far_name = "sub/" + std::string(60, 'p') + ".dat";
     struct Case {
         const char* what;
         std::vector<PackEntry> entries;
@@ -358,12 +358,13 @@ TEST_F(InstallWorker, AnEntryThatCannotBeWrittenEndsTheRunWithInstallFailBad) {
          long_name,
          nullptr,
          {"ok.txt"}},
-        // 200 characters below the temporary folder: the directory fits, the entry's path does not.
+        // 200 characters below the temporary folder: the directory and sub fit, the entry's path does not, and
+        // the refusal comes before sub is made.
         {"path past the limit",
          {DataEntry("ok.txt", "ok"), DataEntry(far_name, "p")},
          nullptr,
          std::string(200, 'd'),
-         far_name,
+         "sub\\" + far_name.substr(4),
          nullptr,
          {"ok.txt"}},
         {"variant cut to a directory name",
