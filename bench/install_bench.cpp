@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/movie_variables.h"
 #include "bridge/requests.h"
 #include "tests/support/host_harness.h"
 
@@ -108,9 +109,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     RecordingMovie* movie = host.Movie();
-    RecordingMovie::SetVariable("_root.my_win.content.m_txtInstallDir.text", argv[2]);
-    RecordingMovie::SetVariable("_root.my_win.content.m_cboFont.selectedItem.label", "SimSun");
-    RecordingMovie::SetVariable("_root.my_win.content.m_cboLang.selectedItem.data", argc > 3 ? argv[3] : "zh-tw");
+    RecordingMovie::SetVariable(zephra::kMovieVarInstallDir, argv[2]);
+    RecordingMovie::SetVariable(zephra::kMovieVarFont, "SimSun");
+    RecordingMovie::SetVariable(zephra::kMovieVarLanguage, argc > 3 ? argv[3] : "zh-tw");
     movie->TakeRequests();
     const double baseline = PeakMegabytes();
 

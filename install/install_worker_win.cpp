@@ -1,5 +1,6 @@
 // The install worker: one run per `startinstall`, on a thread of its own, reporting to the movie only through
 // worker notifications, which the host window turns into invoke requests on the UI thread.
+#include "bridge/movie_variables.h"
 #include "install/install_worker.h"
 
 #include <windows.h>
@@ -25,10 +26,6 @@
 namespace zephra {
 
 namespace {
-
-const char kVarInstallDir[] = "_root.my_win.content.m_txtInstallDir.text";
-const char kVarFont[] = "_root.my_win.content.m_cboFont.selectedItem.label";
-const char kVarLanguage[] = "_root.my_win.content.m_cboLang.selectedItem.data";
 
 constexpr uint32_t kExtractBufferSize = 65536;
 
@@ -131,11 +128,11 @@ int ExtractArchive(const std::string& directory, bool traditional) {
 
 // One run; returns the result code to report.
 int RunInstallation(CShockwaveflash1& movie) {
-    const std::string directory = movie.GetVariable(kVarInstallDir);
+    const std::string directory = movie.GetVariable(kMovieVarInstallDir);
     if (!MakeDirectoryPath(directory.c_str()))
         return kInstallFailMkdir;
-    const std::string font = movie.GetVariable(kVarFont);
-    const bool traditional = IsTraditionalChoice(movie.GetVariable(kVarLanguage));
+    const std::string font = movie.GetVariable(kMovieVarFont);
+    const bool traditional = IsTraditionalChoice(movie.GetVariable(kMovieVarLanguage));
     NotifyHost(WMU_SHOW_INSTALL);
 
     const int extracted = ExtractArchive(directory, traditional);

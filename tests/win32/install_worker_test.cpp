@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/movie_variables.h"
 #include "app/owners.h"
 #include "bridge/ansi_text.h"
 #include "bridge/requests.h"
@@ -30,9 +31,6 @@ using namespace zephra::test;
 using Requests = std::vector<std::string>;
 using Names = std::vector<std::string>;
 
-const char kVarInstallDir[] = "_root.my_win.content.m_txtInstallDir.text";
-const char kVarFont[] = "_root.my_win.content.m_cboFont.selectedItem.label";
-const char kVarLanguage[] = "_root.my_win.content.m_cboLang.selectedItem.data";
 const char kShortcutName[] = "Zephra Worker Test";
 
 // What the movie hears when a file's extraction begins.
@@ -126,9 +124,9 @@ class InstallWorker : public ::testing::Test {
     Requests Install(const std::string& directory,
                      const std::string& font = "SimSun",
                      const std::string& language = "zh-cn") {
-        RecordingMovie::SetVariable(kVarInstallDir, directory);
-        RecordingMovie::SetVariable(kVarFont, font);
-        RecordingMovie::SetVariable(kVarLanguage, language);
+        RecordingMovie::SetVariable(kMovieVarInstallDir, directory);
+        RecordingMovie::SetVariable(kMovieVarFont, font);
+        RecordingMovie::SetVariable(kMovieVarLanguage, language);
         movie_->ClearRequests();
         movie_->PostCommand("startinstall", "");
         const DWORD start = GetTickCount();
@@ -209,7 +207,8 @@ TEST_F(InstallWorker, FullRunInstallsTheChosenVariantAndReportsEachStep) {
 
         // The three variables, read once each.
         const Names reads = movie_->VariablesRead();
-        EXPECT_EQ((Names{kVarInstallDir, kVarFont, kVarLanguage}), Names(reads.begin() + reads_before, reads.end()));
+        EXPECT_EQ((Names{kMovieVarInstallDir, kMovieVarFont, kMovieVarLanguage}),
+                  Names(reads.begin() + reads_before, reads.end()));
 
         EXPECT_EQ(std::string(250, c.variant), ReadFileText(dir + "\\a.txt"));
         EXPECT_FALSE(PathExists(dir + "\\a.txt.cht"));
@@ -412,7 +411,7 @@ TEST_F(InstallWorker, ADirectoryThatCannotBeCreatedGetsInstallFailMkdirAlone) {
     ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(Strings(), {DataEntry("a.txt", "a")})));
     ASSERT_TRUE(WriteFileText(folder_ / "file", "a file, not a directory"));
     EXPECT_EQ(Requests{requests::kInstallFailMkdir}, Install(folder_ / "file\\Game"));
-    EXPECT_EQ(Names{kVarInstallDir}, movie_->VariablesRead());  // font and language are not read
+    EXPECT_EQ(Names{kMovieVarInstallDir}, movie_->VariablesRead());  // font and language are not read
     ExpectNoShortcutNorRecord();
 }
 
