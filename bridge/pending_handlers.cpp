@@ -3,7 +3,6 @@
 #include "game/fonts.h"
 #include "game/game_commands.h"
 #include "game/install_dir.h"
-#include "install/install_worker.h"
 
 namespace zephra {
 
@@ -12,7 +11,6 @@ void OnRemoveGame(HWND, CShockwaveflash1&, bool) {}
 void OnWebsite(HWND, CShockwaveflash1&, bool) {}
 void OnExit(HWND, CShockwaveflash1&, bool) {}
 void OnBrowseFolder(HWND, CShockwaveflash1&, bool) {}
-void OnStartInstall(HWND, CShockwaveflash1&, bool) {}
 void OnSetDefaultDir(HWND, CShockwaveflash1&, bool) {}
 void OnEnumFonts(HWND, CShockwaveflash1&, bool) {}
 void OnResetDefaultFont(HWND, CShockwaveflash1&, bool) {}

@@ -2,11 +2,20 @@
 // reports through worker notifications (bridge/worker_notify.h).
 #pragma once
 
+#include <string>
+
 #include "bridge/command_handler.h"
 
 namespace zephra {
 
-// Starts the worker and returns at once; nothing keeps or waits for the thread.
+// `startinstall`: starts the worker and returns at once; nothing keeps or waits for the thread. One worker at a
+// time: while a run is under way, a further request is ignored, and the movie hears of nothing new.
 void OnStartInstall(HWND host, CShockwaveflash1& movie, bool flag);
+
+// The font patch: writes `font` and one zero byte at the offset that `offset_text` (package string 109) names in
+// the file `executable`; the bytes behind them stay. Nothing is written, and the file is left untouched, when the
+// offset is not a number, the font name is longer than a face name holds, or the bytes would reach past the end
+// of the file. True when the bytes were written.
+bool PatchFontName(const std::string& executable, const char* offset_text, const std::string& font);
 
 }  // namespace zephra

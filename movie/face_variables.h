@@ -2,13 +2,15 @@
 // of the language choice.
 #pragma once
 
+#include "bridge/movie_variables.h"
+
 namespace zephra {
 
-inline constexpr wchar_t kVarInstallDir[] = L"_root.my_win.content.m_txtInstallDir.text";
-inline constexpr wchar_t kVarFont[] = L"_root.my_win.content.m_cboFont.selectedItem.label";
-inline constexpr wchar_t kVarLanguage[] = L"_root.my_win.content.m_cboLang.selectedItem.data";
-inline constexpr wchar_t kVarStdCheck[] = L"_root.my_win.content.m_chkStd.selected";
-inline constexpr wchar_t kVarVoiceCheck[] = L"_root.my_win.content.m_chkVoice.selected";
+inline constexpr wchar_t kVarInstallDir[] = L"" ZEPHRA_VAR_INSTALL_DIR;
+inline constexpr wchar_t kVarFont[] = L"" ZEPHRA_VAR_FONT;
+inline constexpr wchar_t kVarLanguage[] = L"" ZEPHRA_VAR_LANGUAGE;
+inline constexpr wchar_t kVarStdCheck[] = L"" ZEPHRA_VAR_STD_CHECK;
+inline constexpr wchar_t kVarVoiceCheck[] = L"" ZEPHRA_VAR_VOICE_CHECK;
 
 inline constexpr wchar_t kLangDataSimplified[] = L"zh-cn";
 inline constexpr wchar_t kLangDataTraditional[] = L"zh-tw";

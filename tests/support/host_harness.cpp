@@ -31,6 +31,8 @@ HostHarness::~HostHarness() {
 
 bool HostHarness::Start(const std::string& package) {
     g_process = ProcessState();
+    ended_ = false;
+    window_ = nullptr;
     RecordingMovie::Install();
     std::string line =
         (package.empty() ? ProgramFolder() + "minimal.pkg" : package) + "|" + ProgramFolder() + "harness.movie|0";

@@ -75,8 +75,26 @@ void RecordingMovie::LoadMovie(const std::wstring& path) {
 }
 
 void RecordingMovie::CallFunction(const std::wstring& request) {
+    std::wstring command, args;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        requests_.push_back(WideToAnsi(request));
+        if (trigger_request_.empty() || requests_.back() != trigger_request_)
+            return;
+        trigger_request_.clear();
+        command.swap(trigger_command_);
+        args.swap(trigger_args_);
+    }
+    // Outside the lock: the handler may call the movie again.
+    if (site_)
+        site_->FSCommand(command, args);
+}
+
+void RecordingMovie::RaiseOnRequest(const std::string& request, const std::string& command, const std::string& args) {
     std::lock_guard<std::mutex> hold(lock_);
-    requests_.push_back(WideToAnsi(request));
+    trigger_request_ = request;
+    trigger_command_ = AnsiToWide(command);
+    trigger_args_ = AnsiToWide(args);
 }
 
 std::wstring RecordingMovie::GetVariable(const std::wstring& path) {
@@ -94,6 +112,13 @@ std::wstring RecordingMovie::GetVariable(const std::wstring& path) {
 std::vector<std::string> RecordingMovie::Requests() const {
     std::lock_guard<std::mutex> hold(lock_);
     return requests_;
+}
+
+std::vector<std::string> RecordingMovie::TakeRequests() {
+    std::vector<std::string> taken;
+    std::lock_guard<std::mutex> hold(lock_);
+    taken.swap(requests_);
+    return taken;
 }
 
 std::vector<std::string> RecordingMovie::VariablesRead() const {

@@ -39,6 +39,9 @@ class RecordingMovie final : public IMoviePlayer {
 
     // What the program asked, in order, as ANSI texts. Safe from any thread.
     std::vector<std::string> Requests() const;
+    // The requests that arrived since the last take, which the movie then forgets: for those who follow a long
+    // run as it goes, without copying or keeping all of it.
+    std::vector<std::string> TakeRequests();
     std::vector<std::string> VariablesRead() const;
     std::string MoviePath() const;
     // The thread on which the last variable was read.
@@ -50,6 +53,10 @@ class RecordingMovie final : public IMoviePlayer {
     // Raises FSCommand on the UI thread, as a movie does, and returns at once: the handler may open a modal box
     // and wait there. ANSI texts, converted to wide as the movie would hand them over.
     void PostCommand(const std::string& command, const std::string& args);
+    // Once a request equal to `request` arrives, raises FSCommand(command, args) inside that call, before it
+    // returns, as a movie may do from a function the program called: the command is handled at a known moment
+    // (for the install worker: while it waits in that notification). Once; a new call replaces the last.
+    void RaiseOnRequest(const std::string& request, const std::string& command, const std::string& args);
 
   private:
     static LRESULT CALLBACK SinkProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -64,6 +71,8 @@ class RecordingMovie final : public IMoviePlayer {
     std::vector<std::string> variables_read_;
     std::string movie_path_;
     DWORD variable_thread_ = 0;
+    std::string trigger_request_;
+    std::wstring trigger_command_, trigger_args_;
 };
 
 }  // namespace test

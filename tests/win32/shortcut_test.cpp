@@ -1,6 +1,6 @@
 // Start-menu shortcuts through the real shell link object.
 #include "install/shortcut.h"
-#include "app/owners.h"
+#include "tests/support/shell_link.h"
 #include "tests/support/temp_folder.h"
 
 #include <shlobj.h>
@@ -9,48 +9,12 @@
 
 #include <string>
 
-using zephra::ComInit;
-using zephra::ComPtr;
 using zephra::CShortcut;
+using zephra::test::LinkInfo;
+using zephra::test::ProgramsFolder;
+using zephra::test::ReadLink;
 
 namespace {
-
-std::string ProgramsFolder() {
-    char path[MAX_PATH] = "";
-    SHGetSpecialFolderPathA(nullptr, path, CSIDL_PROGRAMS, FALSE);
-    return path;
-}
-
-struct LinkInfo {
-    bool loaded = false;
-    std::string target, description, arguments, icon;
-    int icon_index = -1;
-};
-
-LinkInfo ReadLink(const std::string& path) {
-    LinkInfo info;
-    ComInit com;
-    ComPtr<IShellLinkA> link;
-    ComPtr<IPersistFile> file;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, link.PutVoid())) ||
-        FAILED(link->QueryInterface(IID_IPersistFile, file.PutVoid())))
-        return info;
-    wchar_t wide[MAX_PATH];
-    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH);
-    if (FAILED(file->Load(wide, STGM_READ)))
-        return info;
-    char text[1024];
-    info.loaded = true;
-    if (SUCCEEDED(link->GetPath(text, sizeof text, nullptr, SLGP_RAWPATH)))
-        info.target = text;
-    if (SUCCEEDED(link->GetDescription(text, sizeof text)))
-        info.description = text;
-    if (SUCCEEDED(link->GetArguments(text, sizeof text)))
-        info.arguments = text;
-    if (SUCCEEDED(link->GetIconLocation(text, sizeof text, &info.icon_index)))
-        info.icon = text;
-    return info;
-}
 
 std::string OwnPath() {
     char path[MAX_PATH];

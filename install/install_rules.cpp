@@ -1,0 +1,57 @@
+#include "install/install_rules.h"
+
+#include <cstring>
+
+namespace zephra {
+
+bool IsTraditionalChoice(const std::string& language) {
+    return language.size() >= 4 && language[3] == 't';
+}
+
+bool KeepForLanguage(std::string& name, bool traditional) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos)
+        return true;
+    const char* suffix = name.c_str() + dot;
+    const bool is_traditional = std::strcmp(suffix, ".cht") == 0;
+    const bool is_simplified = std::strcmp(suffix, ".chs") == 0;
+    if (!is_traditional && !is_simplified)
+        return true;
+    if (is_traditional != traditional)
+        return false;
+    name.erase(dot);
+    return true;
+}
+
+bool EntryNameFits(const std::string& stored_name, const std::string& install_name) {
+    if (stored_name.size() > kEntryNameMax || install_name.empty())
+        return false;
+    const char last = install_name.back();
+    return last != '\\' && last != '/';
+}
+
+bool ParseFontPatchOffset(const char* text, uint32_t* offset) {
+    if (!text)
+        return false;
+    const char* p = text;
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r')
+        ++p;
+    if (*p < '0' || *p > '9')
+        return false;
+    uint64_t value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        value = value * 10 + static_cast<uint64_t>(*p - '0');
+        if (value > 0xFFFFFFFFu)
+            return false;
+    }
+    *offset = static_cast<uint32_t>(value);
+    return true;
+}
+
+bool FontPatchFits(uint32_t offset, size_t font_length, uint64_t file_size) {
+    if (font_length > kFontNameMax)
+        return false;
+    return static_cast<uint64_t>(offset) + font_length + 1 <= file_size;
+}
+
+}  // namespace zephra

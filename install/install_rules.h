@@ -1,0 +1,42 @@
+// The install worker's decisions that need no system: the language choice, the variant rule for entry names,
+// the limits an entry name must keep, and where the font patch may write.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace zephra {
+
+// Longest entry name, as the archive gives it, that the worker installs; longer names end the run as a
+// failed extraction instead of being cut into another name.
+constexpr size_t kEntryNameMax = 259;
+// Longest path, in UTF-16 units, that the ANSI file functions accept (MAX_PATH without the terminator).
+constexpr size_t kAnsiPathMax = 259;
+// Longest font name that the font patch writes: the game keeps a face name of 32 bytes with its terminator.
+constexpr size_t kFontNameMax = 31;
+
+// The movie's language choice: traditional when its fourth character is 't', simplified otherwise (also for a
+// text of fewer than four characters).
+bool IsTraditionalChoice(const std::string& language);
+
+// The variant rule. The text from the name's last '.' (the directory part included) to its end decides: exactly
+// ".cht" is the traditional variant, exactly ".chs" the simplified one (byte for byte, case-sensitive). Returns
+// false when the entry belongs to the other variant and is skipped; for the chosen variant cuts the suffix off
+// `name`. Every other name stays whole and is installed with either choice.
+bool KeepForLanguage(std::string& name, bool traditional);
+
+// An entry name the worker can install: at most kEntryNameMax bytes as stored, and, after the variant suffix is
+// cut, a file name left at its end (a cut that leaves "dir\" or nothing would write a file under another name).
+bool EntryNameFits(const std::string& stored_name, const std::string& install_name);
+
+// The font patch offset: the decimal number at the start of package string 109, leading white space skipped,
+// ending at the first character that is not a digit. False when the text is empty, holds no digit there (a sign
+// included, so a negative number is refused), or the number does not fit 32 bits.
+bool ParseFontPatchOffset(const char* text, uint32_t* offset);
+
+// Whether the font name and its zero byte may go at `offset` of an executable of `file_size` bytes: the name
+// holds at most kFontNameMax bytes and everything written lies inside the file.
+bool FontPatchFits(uint32_t offset, size_t font_length, uint64_t file_size);
+
+}  // namespace zephra

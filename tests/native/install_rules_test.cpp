@@ -1,0 +1,125 @@
+#include "install/install_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace zephra;
+
+TEST(InstallRules, TraditionalOnlyWhenTheFourthCharacterIsT) {
+    struct Case {
+        const char* language;
+        bool traditional;
+    };
+    const Case cases[] = {
+        {"zh_tw", true}, {"abct", true}, {"zh_Tw", false}, {"zh_cn", false},
+        {"cht", false},  {"", false},    {"tttT", false},  {"zh_t", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.traditional, IsTraditionalChoice(c.language)) << c.language;
+}
+
+TEST(InstallRules, VariantSuffixDecidesByTheLastDotExactlyAndCaseSensitively) {
+    struct Case {
+        const char* name;
+        const char* traditional;  // what the traditional choice installs; null: skipped
+        const char* simplified;
+    };
+    const Case cases[] = {
+        {"a.txt.cht", "a.txt", nullptr},
+        {"a.txt.chs", nullptr, "a.txt"},
+        {"b.dat", "b.dat", "b.dat"},
+        {"noext", "noext", "noext"},
+        {"readme.cht.txt", "readme.cht.txt", "readme.cht.txt"},
+        {"dir.cht\\file", "dir.cht\\file", "dir.cht\\file"},  // the last '.' lies in the directory part
+        {"x.CHT", "x.CHT", "x.CHT"},
+        {"x.chtx", "x.chtx", "x.chtx"},
+        {"x.ch", "x.ch", "x.ch"},
+        {"data\\intro.txt.chs", nullptr, "data\\intro.txt"},
+        {"game.exe.cht", "game.exe", nullptr},
+        {".cht", "", nullptr},  // cut to nothing: EntryNameFits refuses it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string t = c.name, s = c.name;
+        EXPECT_EQ(c.traditional != nullptr, KeepForLanguage(t, true));
+        if (c.traditional) {
+            EXPECT_EQ(c.traditional, t);
+        }
+        EXPECT_EQ(c.simplified != nullptr, KeepForLanguage(s, false));
+        if (c.simplified) {
+            EXPECT_EQ(c.simplified, s);
+        }
+    }
+}
+
+TEST(InstallRules, EntryNamesThatCannotBeInstalledUnderTheirOwnName) {
+    struct Case {
+        std::string stored, installed;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"a.txt", "a.txt", true},
+        {std::string(259, 'n'), std::string(259, 'n'), true},
+        {std::string(260, 'n'), std::string(260, 'n'), false},
+        {std::string(256, 'n') + ".cht", std::string(256, 'n'), false},  // too long as stored, whatever the cut
+        {".cht", "", false},
+        {"dir\\.cht", "dir\\", false},
+        {"dir/.chs", "dir/", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.fits, EntryNameFits(c.stored, c.installed)) << c.stored;
+}
+
+TEST(InstallRules, FontPatchOffsetIsALeadingDecimalNumberOrNothing) {
+    struct Case {
+        const char* text;
+        bool usable;
+        uint32_t offset;
+    };
+    const Case cases[] = {
+        {"1234", true, 1234},     {"0", true, 0},
+        {"  \t42", true, 42},     {"12abc", true, 12},
+        {"77 88", true, 77},      {"4294967295", true, 4294967295u},
+        {"4294967296", false, 0}, {"99999999999999999999999", false, 0},
+        {"", false, 0},           {"   ", false, 0},
+        {"-5", false, 0},         {"+5", false, 0},
+        {"abc", false, 0},        {"0x10", true, 0},  // decimal only: the number ends at the x
+        {nullptr, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "(null)");
+        uint32_t offset = 0xDEADBEEF;
+        EXPECT_EQ(c.usable, ParseFontPatchOffset(c.text, &offset));
+        if (c.usable) {
+            EXPECT_EQ(c.offset, offset);
+        }
+    }
+}
+
+TEST(InstallRules, FontPatchStaysInsideTheExecutable) {
+    struct Case {
+        uint32_t offset;
+        size_t font_length;
+        uint64_t file_size;
+        bool fits;
+    };
+    const Case cases[] = {
+        {100, 8, 1000, true},
+        {991, 8, 1000, true},   // the zero byte is the file's last byte
+        {992, 8, 1000, false},  // the zero byte would lie past the end
+        {1000, 0, 1000, false},
+        {999, 0, 1000, true},  // an empty name writes its zero byte alone
+        {0, 31, 32, true},
+        {0, 32, 1000, false},  // longer than a face name holds
+        {0xFFFFFFFFu, 8, 1000, false},
+        {0, 0, 0, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.fits, FontPatchFits(c.offset, c.font_length, c.file_size))
+            << c.offset << " + " << c.font_length << " in " << c.file_size;
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+// Reads a shell link (.lnk) back through the real shell link object, for tests of the shortcuts the program makes.
+#pragma once
+
+#include <string>
+
+namespace zephra {
+namespace test {
+
+struct LinkInfo {
+    bool loaded = false;  // the file exists and the shell could read it as a link
+    std::string target, description, arguments, icon;
+    int icon_index = -1;
+};
+
+// The Start menu's Programs folder of the current user (CSIDL_PROGRAMS), without a trailing backslash.
+std::string ProgramsFolder();
+
+// The link at `path` (ANSI): its target as stored, description, arguments and icon location.
+LinkInfo ReadLink(const std::string& path);
+
+}  // namespace test
+}  // namespace zephra

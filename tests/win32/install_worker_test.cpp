@@ -1,0 +1,493 @@
+// The install worker in the running host: `startinstall` raised by the recording movie, packages written by the
+// packer, and what ends up in the movie's requests, on disk, in the registry and in the Start menu.
+#include <windows.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bridge/movie_variables.h"
+#include "app/owners.h"
+#include "bridge/ansi_text.h"
+#include "bridge/requests.h"
+#include "game/install_record.h"
+#include "install/cancel_flag.h"
+#include "install/install_worker.h"
+#include "install/package_format.h"
+#include "tests/support/host_harness.h"
+#include "tests/support/shell_link.h"
+#include "tests/support/temp_folder.h"
+#include "tools/zpack/packer.h"
+
+namespace {
+
+using namespace zephra;
+using namespace zephra::test;
+using Requests = std::vector<std::string>;
+using Names = std::vector<std::string>;
+
+const char kShortcutName[] = "Zephra Worker Test";
+
+// What the movie hears when a file's extraction begins.
+Requests NewFile(const std::string& name) {
+    return {requests::SetInstallFile(name), requests::SetInstallSinglePb(0)};
+}
+void Append(Requests& to, const Requests& more) {
+    to.insert(to.end(), more.begin(), more.end());
+}
+
+std::string RegistryText(HKEY root, const std::string& key_path, const char* value) {
+    RegKey key;
+    char data[1024] = "";
+    DWORD size = sizeof data - 1;
+    if (RegOpenKeyA(root, key_path.c_str(), key.Put()) != ERROR_SUCCESS ||
+        RegQueryValueExA(key.Get(), value, nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size) != ERROR_SUCCESS)
+        return "(none)";
+    return std::string(data, size > 0 && data[size - 1] == '\0' ? size - 1 : size);
+}
+
+bool KeyExists(HKEY root, const std::string& key_path) {
+    RegKey key;
+    return RegOpenKeyA(root, key_path.c_str(), key.Put()) == ERROR_SUCCESS;
+}
+
+// The names in a folder, sorted.
+Names FolderNames(const std::string& folder) {
+    Names names;
+    WIN32_FIND_DATAA found;
+    FindHandle listing(FindFirstFileA((folder + "\\*").c_str(), &found));
+    if (!listing)
+        return names;
+    do {
+        if (std::strcmp(found.cFileName, ".") != 0 && std::strcmp(found.cFileName, "..") != 0)
+            names.push_back(found.cFileName);
+    } while (FindNextFileA(listing.Get(), &found));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string OwnPath() {
+    char path[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+    return std::string(path, n);
+}
+
+class InstallWorker : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const std::string id = std::to_string(GetCurrentProcessId());
+        user_key_ = "Software\\Zephra Test\\Worker " + id;
+        machine_key_ = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zephra Worker Test " + id;
+        link_ = ProgramsFolder() + "\\" + kShortcutName + ".lnk";
+        RemoveTraces();
+        g_cancel_install = false;
+    }
+    void TearDown() override {
+        host_.Close();
+        RemoveTraces();
+        g_cancel_install = false;
+    }
+    void RemoveTraces() {
+        RegDeleteKeyA(HKEY_CURRENT_USER, user_key_.c_str());
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, machine_key_.c_str());
+        DeleteFileA(link_.c_str());
+    }
+
+    // The package strings of a test package; string 109 puts the font at byte 100 of the game executable.
+    PackageStrings Strings() const {
+        return {{IDS_WINDOW_TITLE, "Worker test"},  {IDS_USER_KEY, user_key_},          {IDS_MACHINE_KEY, machine_key_},
+                {IDS_GAME_EXE, "\\game\\game.exe"}, {IDS_SHORTCUT_NAME, kShortcutName}, {IDS_FONT_PATCH_OFFSET, "100"}};
+    }
+
+    std::string WritePackageFile(const PackageStrings& strings,
+                                 const std::vector<PackEntry>& entries,
+                                 const PackOptions& options = PackOptions()) {
+        const std::string path = folder_ / ("test" + std::to_string(++packages_) + ".pkg");
+        std::string error;
+        EXPECT_TRUE(WritePackage(path, strings, entries, options, &error)) << error;
+        return path;
+    }
+
+    void StartHost(const std::string& package) {
+        ASSERT_TRUE(host_.Start(package));
+        movie_ = host_.Movie();
+        ASSERT_NE(nullptr, movie_);
+    }
+
+    // Answers the movie's variables, raises startinstall and waits until the run has reported its end: a
+    // failure request, or installComplete and the setInstalled behind it. Returns the requests of the run.
+    Requests Install(const std::string& directory,
+                     const std::string& font = "SimSun",
+                     const std::string& language = "zh-cn") {
+        RecordingMovie::SetVariable(kMovieVarInstallDir, directory);
+        RecordingMovie::SetVariable(kMovieVarFont, font);
+        RecordingMovie::SetVariable(kMovieVarLanguage, language);
+        movie_->ClearRequests();
+        movie_->PostCommand("startinstall", "");
+        const DWORD start = GetTickCount();
+        Requests seen;
+        while (!RunEnded(seen = movie_->Requests())) {
+            if (GetTickCount() - start > 30000) {
+                ADD_FAILURE() << "the run did not end";
+                break;
+            }
+            Sleep(5);
+        }
+        return seen;
+    }
+
+    static bool RunEnded(const Requests& r) {
+        if (r.empty())
+            return false;
+        const std::string& last = r.back();
+        return last == requests::kInstallFailMkdir || last == requests::kInstallFailBad ||
+               last == requests::kInstallFailCancel || (r.size() >= 2 && r[r.size() - 2] == requests::kInstallComplete);
+    }
+
+    // Nothing of a finished installation: no shortcut, no record.
+    void ExpectNoShortcutNorRecord() {
+        EXPECT_FALSE(PathExists(link_));
+        EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, user_key_));
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, machine_key_));
+    }
+
+    TempFolder folder_;
+    HostHarness host_;
+    RecordingMovie* movie_ = nullptr;
+    std::string user_key_, machine_key_, link_;
+    int packages_ = 0;
+};
+
+// Both variants of a.txt, a directory entry without files, a nested file, an empty file and names that only look
+// like variants. Sizes add up to 2500, so the overall percentages are round.
+std::vector<PackEntry> VariantEntries(const std::string& game) {
+    return {DataEntry("game/game.exe", game),
+            DirectoryEntry("docs/"),
+            DataEntry("data/sub/file.bin", std::string(500, 'f')),
+            DataEntry("a.txt.cht", std::string(250, 'T')),
+            DataEntry("a.txt.chs", std::string(250, 'S')),
+            DataEntry("readme.cht.txt", ""),
+            DataEntry("x.CHT", std::string(500, 'X'))};
+}
+
+TEST_F(InstallWorker, FullRunInstallsTheChosenVariantAndReportsEachStep) {
+    std::string game(1000, 'g');
+    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(Strings(), VariantEntries(game))));
+
+    struct Case {
+        const char* language;
+        char variant;  // the data of a.txt
+    };
+    // The second run shows that one run's end lets the next begin.
+    for (const Case& c : {Case{"zh-tw", 'T'}, Case{"zh-cn", 'S'}}) {
+        SCOPED_TRACE(c.language);
+        const std::string dir = folder_ / (std::string("Game ") + c.language);
+        const size_t reads_before = movie_->VariablesRead().size();
+        const Requests seen = Install(dir, "SimSun", c.language);
+
+        // Every small file is one chunk: 100 per cent of the file at once; the overall value counts the skipped
+        // variant too, so it never reaches 100. An empty file gets no percentage.
+        Requests expected = {requests::kShowInstallDialog};
+        Append(expected, NewFile("game\\game.exe"));
+        Append(expected, {requests::SetInstallSinglePb(100), requests::SetInstallTotalPb(40)});
+        Append(expected, NewFile("data\\sub\\file.bin"));
+        Append(expected, {requests::SetInstallSinglePb(100), requests::SetInstallTotalPb(60)});
+        Append(expected, NewFile("a.txt"));
+        Append(expected, {requests::SetInstallSinglePb(100), requests::SetInstallTotalPb(70)});
+        Append(expected, NewFile("readme.cht.txt"));
+        Append(expected, NewFile("x.CHT"));
+        Append(expected, {requests::SetInstallSinglePb(100), requests::SetInstallTotalPb(90)});
+        Append(expected, {requests::kInstallComplete, requests::SetInstalled(true)});
+        EXPECT_EQ(expected, seen);
+
+        // The three variables, read once each.
+        const Names reads = movie_->VariablesRead();
+        EXPECT_EQ((Names{kMovieVarInstallDir, kMovieVarFont, kMovieVarLanguage}),
+                  Names(reads.begin() + reads_before, reads.end()));
+
+        EXPECT_EQ(std::string(250, c.variant), ReadFileText(dir + "\\a.txt"));
+        EXPECT_FALSE(PathExists(dir + "\\a.txt.cht"));
+        EXPECT_FALSE(PathExists(dir + "\\a.txt.chs"));
+        EXPECT_EQ(std::string(500, 'f'), ReadFileText(dir + "\\data\\sub\\file.bin"));
+        EXPECT_TRUE(PathExists(dir + "\\readme.cht.txt"));
+        EXPECT_EQ(std::string(500, 'X'), ReadFileText(dir + "\\x.CHT"));
+        EXPECT_FALSE(PathExists(dir + "\\docs"));
+
+        // The font name and its zero byte at byte 100; everything else as packed.
+        std::string patched = game;
+        patched.replace(100, 7, std::string("SimSun\0", 7));
+        EXPECT_EQ(patched, ReadFileText(dir + "\\game\\game.exe"));
+
+        LinkInfo link = ReadLink(link_);
+        ASSERT_TRUE(link.loaded);
+        EXPECT_EQ(dir + "\\game\\game.exe", link.target);
+        EXPECT_EQ(kShortcutName, link.description);
+
+        EXPECT_EQ(dir, RegistryText(HKEY_CURRENT_USER, user_key_, "DataDir"));
+        EXPECT_EQ(kShortcutName, RegistryText(HKEY_LOCAL_MACHINE, machine_key_, "DisplayName"));
+        const std::string own = OwnPath();
+        EXPECT_EQ(own.find(' ') == std::string::npos ? own : "\"" + own + "\"",
+                  RegistryText(HKEY_LOCAL_MACHINE, machine_key_, "UninstallString"));
+    }
+}
+
+TEST_F(InstallWorker, FontPatchWritesOnlyAWholeNameInsideTheExecutable) {
+    const std::string original(1000, 'g');
+    struct Case {
+        const char* offset;
+        std::string font;
+        bool written;
+        size_t at;
+    };
+    const Case cases[] = {
+        {"100", "SimSun", true, 100},
+        {"1234x", "SimSun", false, 0},  // past the end
+        {" 12 bytes", "MingLiU", true, 12},
+        {"991", "12345678", true, 991},  // its zero byte is the file's last byte
+        {"992", "12345678", false, 0},
+        {"0", std::string(31, 'w'), true, 0},
+        {"0", std::string(32, 'w'), false, 0},  // longer than the game's face name holds
+        {"", "SimSun", false, 0},
+        {"-5", "SimSun", false, 0},
+        {"abc", "SimSun", false, 0},
+        {"0", "", true, 0},  // an empty choice writes the zero byte alone
+    };
+    const std::string exe = folder_ / "game.exe";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("offset '") + c.offset + "', font '" + c.font + "'");
+        ASSERT_TRUE(WriteFileText(exe, original));
+        EXPECT_EQ(c.written, PatchFontName(exe, c.offset, c.font));
+        std::string expected = original;
+        if (c.written)
+            expected.replace(c.at, c.font.size() + 1, c.font + '\0');
+        EXPECT_EQ(expected, ReadFileText(exe));
+    }
+    EXPECT_FALSE(PatchFontName(folder_ / "missing.exe", "0", "SimSun"));
+}
+
+// Without a usable offset the executable stays as packed, and the run goes on to the shortcut and the record.
+TEST_F(InstallWorker, RunWithoutAFontOffsetCompletesWithTheExecutableUntouched) {
+    PackageStrings strings = Strings();
+    strings.erase(IDS_FONT_PATCH_OFFSET);
+    const std::string game(1000, 'g');
+    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(strings, {DataEntry("game/game.exe", game)})));
+    const std::string dir = folder_ / "Game";
+    const Requests seen = Install(dir);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(requests::kInstallComplete, seen[seen.size() - 2]);
+    EXPECT_EQ(game, ReadFileText(dir + "\\game\\game.exe"));
+    EXPECT_TRUE(ReadLink(link_).loaded);
+    EXPECT_EQ(dir, RegistryText(HKEY_CURRENT_USER, user_key_, "DataDir"));
+}
+
+TEST_F(InstallWorker, CancelInsideALargeEntryLeavesItPartlyWrittenAndMakesNothingMore) {
+    // Incompressible, so that the entry takes many 64 KB chunks.
+    std::string big(4 << 20, '\0');
+    uint32_t x = 12345;
+    for (char& c : big) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 24);
+    }
+    ASSERT_NO_FATAL_FAILURE(
+        StartHost(WritePackageFile(Strings(), {DataEntry("first.txt", "first"), DataEntry("game/game.exe", big),
+                                               DataEntry("after.txt", "after")})));
+    // The movie raises terminstall while the worker waits in the first percentage of the large entry.
+    movie_->RaiseOnRequest(requests::SetInstallSinglePb(1), "terminstall", "");
+    const std::string dir = folder_ / "Game";
+    const Requests seen = Install(dir);
+    // The stop comes at the next chunk: the first report of the entry is the last request before the end.
+    Requests tail = NewFile("game\\game.exe");
+    Append(tail, {requests::SetInstallSinglePb(1), requests::SetInstallTotalPb(1), requests::kInstallFailCancel});
+    ASSERT_GE(seen.size(), tail.size());
+    EXPECT_EQ(tail, Requests(seen.end() - static_cast<long>(tail.size()), seen.end()));
+    EXPECT_EQ("first", ReadFileText(dir + "\\first.txt"));
+    const size_t partial = ReadFileText(dir + "\\game\\game.exe").size();
+    EXPECT_GT(partial, 0u);
+    EXPECT_LT(partial, big.size());
+    EXPECT_FALSE(PathExists(dir + "\\after.txt"));
+    ExpectNoShortcutNorRecord();
+    EXPECT_TRUE(g_cancel_install);  // the flag stays set until the next run clears it
+
+    // The next run clears the flag before extracting and overwrites the partial file.
+    const Requests again = Install(dir);
+    ASSERT_GE(again.size(), 2u);
+    EXPECT_EQ(requests::kInstallComplete, again[again.size() - 2]);
+    EXPECT_EQ(big.size(), ReadFileText(dir + "\\game\\game.exe").size());
+    EXPECT_TRUE(PathExists(dir + "\\after.txt"));
+}
+
+// Failures inside the entry loop: the files before stay, the failing entry was announced, and the run ends with
+// installFailBad, without the shortcut or the record. Nothing is written under a name other than the entry's.
+TEST_F(InstallWorker, AnEntryThatCannotBeWrittenEndsTheRunWithInstallFailBad) {
+    const std::string long_name(260, 'n');
+    const std::string far_name = "sub/" + std::string(60, 'p') + ".dat";
+    struct Case {
+        const char* what;
+        std::vector<PackEntry> entries;
+        const char* password;  // the packer's, when not the build's
+        std::string directory;
+        std::string reported;   // the failing entry's name as announced
+        const char* read_only;  // a read-only file put in the way
+        Names left;             // what the install directory holds afterwards
+    };
+    const Case cases[] = {
+        {"read-only file in the way",
+         {DataEntry("ok.txt", "ok"), DataEntry("b.txt", "bbb"), DataEntry("c.txt", "c")},
+         nullptr,
+         "Game",
+         "b.txt",
+         "b.txt",
+         {"b.txt", "ok.txt"}},
+        {"wrong password",
+         {DataEntry("ok.txt", "ok"), DataEntry("b.txt", "bbb"), DataEntry("c.txt", "c")},
+         "not the password",
+         "Game",
+         "b.txt",
+         nullptr,
+         {"ok.txt"}},
+        {"name of 260 bytes",
+         {DataEntry("ok.txt", "ok"), DataEntry(long_name, "n"), DataEntry("c.txt", "c")},
+         nullptr,
+         "Game",
+         long_name,
+         nullptr,
+         {"ok.txt"}},
+        // 200 characters below the temporary folder: the directory and sub fit, the entry's path does not, and
+        // the refusal comes before sub is made.
+        {"path past the limit",
+         {DataEntry("ok.txt", "ok"), DataEntry(far_name, "p")},
+         nullptr,
+         std::string(200, 'd'),
+         "sub\\" + far_name.substr(4),
+         nullptr,
+         {"ok.txt"}},
+        {"variant cut to a directory name",
+         {DataEntry("ok.txt", "ok"), DataEntry("sub/.chs", "s")},
+         nullptr,
+         "Game",
+         "sub\\",
+         nullptr,
+         {"ok.txt"}},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<PackEntry> entries = c.entries;
+        PackOptions options;
+        if (c.password) {
+            options.password = c.password;
+            // Fixed encryption headers, with which this wrong password fails the one-byte check.
+            options.random = [](unsigned char* bytes, size_t size) { std::memset(bytes, 0x5A, size); };
+            entries[0].encrypt = 0;  // in the clear, as a package's unencrypted files are read with any password
+        }
+        const std::string dir = folder_ / (std::to_string(++round) + c.directory);
+        if (c.read_only) {
+            CreateDirectoryA(dir.c_str(), nullptr);
+            ASSERT_TRUE(WriteFileText(dir + "\\" + c.read_only, "in the way"));
+            SetFileAttributesA((dir + "\\" + c.read_only).c_str(), FILE_ATTRIBUTE_READONLY);
+        }
+        ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(Strings(), entries, options)));
+        const Requests seen = Install(dir);
+        Requests tail = NewFile(c.reported);
+        tail.push_back(requests::kInstallFailBad);
+        ASSERT_GE(seen.size(), tail.size());
+        EXPECT_EQ(tail, Requests(seen.end() - static_cast<long>(tail.size()), seen.end()));
+        EXPECT_EQ(c.left, FolderNames(dir));
+        EXPECT_EQ("ok", ReadFileText(dir + "\\ok.txt"));
+        if (c.read_only) {
+            EXPECT_EQ("in the way", ReadFileText(dir + "\\" + c.read_only));
+        }
+        ExpectNoShortcutNorRecord();
+        host_.Close();
+    }
+}
+
+TEST_F(InstallWorker, ADirectoryThatCannotBeCreatedGetsInstallFailMkdirAlone) {
+    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(Strings(), {DataEntry("a.txt", "a")})));
+    ASSERT_TRUE(WriteFileText(folder_ / "file", "a file, not a directory"));
+    EXPECT_EQ(Requests{requests::kInstallFailMkdir}, Install(folder_ / "file\\Game"));
+    EXPECT_EQ(Names{kMovieVarInstallDir}, movie_->VariablesRead());  // font and language are not read
+    ExpectNoShortcutNorRecord();
+}
+
+// The archive fails before the entry loop: the movie, already showing its install dialog, hears installFailBad.
+TEST_F(InstallWorker, APackageWithoutAReadableArchiveGetsInstallFailBad) {
+    enum Fault { kMissing, kEndRecordCut, kOffsetsFromTheFileStart };
+    for (Fault fault : {kMissing, kEndRecordCut, kOffsetsFromTheFileStart}) {
+        SCOPED_TRACE(fault);
+        PackOptions options;
+        // The trailer holds the archive's start, but its offsets count from the file's: all of them are displaced.
+        options.offsets_from_file_start = fault == kOffsetsFromTheFileStart;
+        std::string package = WritePackageFile(Strings(), {DataEntry("a.txt", "a")}, options);
+        if (fault == kMissing)
+            package += ".missing";
+        if (fault == kEndRecordCut) {
+            std::string bytes = ReadFileText(package);
+            ASSERT_TRUE(WriteFileText(package, bytes.substr(0, bytes.size() - 22)));
+        }
+        ASSERT_NO_FATAL_FAILURE(StartHost(package));
+        const std::string dir = folder_ / ("Game" + std::to_string(fault));
+        EXPECT_EQ((Requests{requests::kShowInstallDialog, requests::kInstallFailBad}), Install(dir));
+        EXPECT_EQ(Names{}, FolderNames(dir));
+        host_.Close();
+    }
+}
+
+TEST_F(InstallWorker, ASecondStartInstallDuringARunIsIgnored) {
+    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(Strings(), {DataEntry("a.txt", "a"), DataEntry("b.txt", "b")})));
+    movie_->RaiseOnRequest(requests::SetInstallFile("a.txt"), "startinstall", "");
+    const Requests seen = Install(folder_ / "Game");
+    Sleep(300);  // time enough for a second worker to show itself
+    const Requests all = movie_->Requests();
+    EXPECT_EQ(seen, all);
+    EXPECT_EQ(1, std::count(all.begin(), all.end(), requests::kShowInstallDialog));
+    EXPECT_EQ(1, std::count(all.begin(), all.end(), requests::kInstallComplete));
+}
+
+// ANSI text crosses intact under a Chinese code page: the directory from the movie becomes the files' place, an
+// entry's name reaches the disk and the movie, and the directory is what DataDir records. Runs under code pages
+// 936 and 950 (tests/CMakeLists.txt).
+TEST_F(InstallWorker, ChineseTextCrossesIntact) {
+    const char* expected_acp = std::getenv("ZEPHRA_EXPECT_ACP");
+    if (!expected_acp)
+        GTEST_SKIP() << "runs under a Chinese code page only";
+    ASSERT_EQ(static_cast<UINT>(std::atoi(expected_acp)), GetACP());
+
+    const std::wstring wide_dir = AnsiToWide(folder_.Path()) + L"\\安裝目錄";
+    const std::wstring wide_name = L"資料\\說明文件.txt";
+    const std::string dir = WideToAnsi(wide_dir);
+    std::string name = WideToAnsi(wide_name);
+    std::string stored = name;
+    std::replace(stored.begin(), stored.end(), '\\', '/');
+    PackEntry entry = DataEntry(stored, "text");
+    entry.host = 10;  // names in the ANSI code page of the installing system
+
+    PackageStrings strings = Strings();
+    strings[IDS_SHORTCUT_NAME] = "中文遊戲";
+    link_ = ProgramsFolder() + "\\" + WideToAnsi(L"中文遊戲") + ".lnk";
+    DeleteFileA(link_.c_str());
+    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(strings, {entry})));
+
+    const Requests seen = Install(dir);
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(requests::SetInstallFile(name), seen[1]);
+    EXPECT_EQ(requests::kInstallComplete, seen[seen.size() - 2]);
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((wide_dir + L"\\" + wide_name).c_str()));
+
+    RegKey key;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyW(HKEY_CURRENT_USER, AnsiToWide(user_key_).c_str(), key.Put()));
+    wchar_t data[MAX_PATH] = L"";
+    DWORD size = sizeof data;
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegQueryValueExW(key.Get(), L"DataDir", nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size));
+    EXPECT_EQ(wide_dir, data);
+    EXPECT_EQ(L"中文遊戲", AnsiToWide(RegistryText(HKEY_LOCAL_MACHINE, machine_key_, "DisplayName")));
+    EXPECT_TRUE(ReadLink(link_).loaded);
+}
+
+}  // namespace
