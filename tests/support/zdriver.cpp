@@ -19,6 +19,9 @@
 //   zdriver face-text ID                    print the control's text
 //   zdriver face-screen                     print the screen shown: start, form, progress, result or none
 //
+//   zdriver link NAME|FILE                  print a shell link's target and description; a NAME without '\'
+//                                           is NAME.lnk in the Start menu's Programs folder
+//
 // Several commands run in one process when separated by "--" (zdriver A ... -- B ...), without the start-up of
 // a process between them; the first that fails ends the run.
 //
@@ -36,6 +39,7 @@
 #include "bridge/movie_trace.h"
 #include "tests/support/driver.h"
 #include "tests/support/face_driver.h"
+#include "tests/support/shell_link.h"
 
 using namespace zephra::test;
 
@@ -43,7 +47,7 @@ namespace {
 
 int Usage() {
     std::fputs(
-        "usage: zdriver wait|gone|text|click|syscommand|key|type|close|screenshot|face-... ... "
+        "usage: zdriver wait|gone|text|click|syscommand|key|type|close|screenshot|face-...|link ... "
         "[-- ...] (see zdriver.cpp)\n",
         stderr);
     return 2;
@@ -135,6 +139,19 @@ int RunFace(const std::vector<std::wstring>& args) {
     return Usage();
 }
 
+int PrintLink(const std::wstring& name) {
+    std::string path = zephra::WideToAnsi(name);
+    if (path.find('\\') == std::string::npos)
+        path = ProgramsFolder() + "\\" + path + ".lnk";
+    LinkInfo link = ReadLink(path);
+    if (!link.loaded)
+        return 1;
+    Print(zephra::AnsiToWide(path));
+    Print(L"  target: " + zephra::AnsiToWide(link.target));
+    Print(L"  description: " + zephra::AnsiToWide(link.description));
+    return 0;
+}
+
 int RunOne(const std::vector<std::wstring>& args) {
     if (args.empty())
         return Usage();
@@ -143,6 +160,8 @@ int RunOne(const std::vector<std::wstring>& args) {
         return RunFace(args);
     if (args.size() < 2)
         return Usage();
+    if (verb == L"link")
+        return PrintLink(args[1]);
     if (verb == L"screenshot") {
         HWND window = nullptr;
         if (args.size() > 2 && !(window = Find(args[2])))
