@@ -4,22 +4,30 @@
 
 namespace zephra {
 
-std::wstring AnsiToWide(const std::string& ansi) {
-    if (ansi.empty())
+std::wstring ToWide(const std::string& text, unsigned code_page) {
+    if (text.empty())
         return std::wstring();
-    int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+    int n = MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring wide(n, L'\0');
-    MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), &wide[0], n);
+    MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()), &wide[0], n);
     return wide;
 }
 
-std::string WideToAnsi(const std::wstring& wide) {
+std::string FromWide(const std::wstring& wide, unsigned code_page) {
     if (wide.empty())
         return std::string();
-    int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string ansi(n, '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), &ansi[0], n, nullptr, nullptr);
-    return ansi;
+    int n = WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string text(n, '\0');
+    WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), &text[0], n, nullptr, nullptr);
+    return text;
+}
+
+std::wstring AnsiToWide(const std::string& ansi) {
+    return ToWide(ansi, CP_ACP);
+}
+
+std::string WideToAnsi(const std::wstring& wide) {
+    return FromWide(wide, CP_ACP);
 }
 
 }  // namespace zephra

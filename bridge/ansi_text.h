@@ -6,8 +6,13 @@
 
 namespace zephra {
 
+// Between 8-bit text in `code_page` and wide text. Characters that an 8-bit code page lacks become its default
+// character ('?').
+std::wstring ToWide(const std::string& text, unsigned code_page);
+std::string FromWide(const std::wstring& wide, unsigned code_page);
+
+// The same in the system's ANSI code page.
 std::wstring AnsiToWide(const std::string& ansi);
-// Characters that the ANSI code page lacks become the code page's default character ('?').
 std::string WideToAnsi(const std::wstring& wide);
 
 }  // namespace zephra

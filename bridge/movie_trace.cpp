@@ -1,5 +1,7 @@
 #include "bridge/movie_trace.h"
 
+#include "bridge/ansi_text.h"
+
 #include <windows.h>
 
 #include <mutex>
@@ -43,21 +45,11 @@ void MovieTraceLine(const std::string& utf8_line) {
 }
 
 std::string WideToUtf8(const std::wstring& wide) {
-    if (wide.empty())
-        return std::string();
-    int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(n, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &out[0], n, nullptr, nullptr);
-    return out;
+    return FromWide(wide, CP_UTF8);
 }
 
 std::string AnsiToUtf8(const std::string& ansi) {
-    if (ansi.empty())
-        return std::string();
-    int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
-    std::wstring wide(n, L'\0');
-    MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), &wide[0], n);
-    return WideToUtf8(wide);
+    return FromWide(AnsiToWide(ansi), CP_UTF8);
 }
 
 }  // namespace zephra

@@ -1,5 +1,7 @@
 #include "tests/support/driver.h"
 
+#include "bridge/ansi_text.h"
+
 #include "tests/support/image_file.h"
 
 namespace zephra {
@@ -160,12 +162,7 @@ bool SaveScreenshot(HWND window, const std::wstring& path) {
 }
 
 std::wstring FromUtf8(const std::string& text) {
-    if (text.empty())
-        return std::wstring();
-    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(n, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n);
-    return out;
+    return ToWide(text, CP_UTF8);
 }
 
 }  // namespace test
