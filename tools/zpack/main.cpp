@@ -6,7 +6,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: zpack build --strings FILE --files DIR -o PACKAGE [--level N] [--password P]\n"
+    "usage: zpack build --strings FILE --files DIR -o PACKAGE [--level N] [--password P] [--threads N]\n"
     "       zpack list PACKAGE [--password P]\n"
     "       zpack test PACKAGE [--password P]\n"
     "       zpack extract PACKAGE DIR [--language traditional|simplified] [--password P]\n"

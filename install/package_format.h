@@ -1,0 +1,64 @@
+// The package file: a resource-only Windows module whose string table configures the installation,
+// then a 16-byte trailer, then the ZIP archive. Shared by the host (reading) and zpack (writing). Portable.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zephra {
+
+// The package strings' ids in the package module's string table; all eight lie in the table's block of
+// ids 96 to 111.
+constexpr unsigned IDS_WINDOW_TITLE = 102;
+constexpr unsigned IDS_USER_KEY = 103;
+constexpr unsigned IDS_MACHINE_KEY = 104;
+constexpr unsigned IDS_DEFAULT_FOLDER = 105;
+constexpr unsigned IDS_GAME_EXE = 106;
+constexpr unsigned IDS_SHORTCUT_NAME = 107;
+constexpr unsigned IDS_WEBSITE_URL = 108;
+constexpr unsigned IDS_FONT_PATCH_OFFSET = 109;
+
+// The eight package strings, by id, in id order.
+struct PackageStringInfo {
+    unsigned id;
+    const char* name;  // "IDS_WINDOW_TITLE"
+};
+extern const PackageStringInfo kPackageStrings[8];
+
+// The name of a package string's id, or nullptr for an id that is not one of them.
+const char* PackageStringName(unsigned id);
+// The id of a package string named `name` ("IDS_GAME_EXE"), or 0.
+unsigned PackageStringId(std::string_view name);
+
+// The trailer: 16 bytes at the image end offset E. Bytes E to E+11 carry nothing for the host; E+12 to E+15
+// hold the archive base offset (unsigned 32-bit, little-endian).
+constexpr size_t kTrailerSize = 16;
+constexpr size_t kTrailerBaseOffsetAt = 12;
+
+void WriteTrailer(unsigned char* trailer, uint32_t archive_base_offset);
+uint32_t ReadTrailerBaseOffset(const unsigned char* trailer);
+
+// A string table: id -> text in UTF-16, as the module stores it.
+using StringTable = std::map<uint16_t, std::u16string>;
+
+// Strict UTF-8 to UTF-16 (no overlong forms, no surrogates encoded in UTF-8); false on invalid input.
+bool Utf8ToUtf16(std::string_view utf8, std::u16string* out);
+// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view utf16);
+
+// Builds a minimal, loadable 32-bit resource-only DLL whose only section, ".rsrc", holds `strings` as
+// RT_STRING resources (language neutral). The ".rsrc" section header lies within the first 1024 bytes with no
+// earlier ".rsrc\0" bytes, and its raw data end the returned bytes: the image end offset is their size.
+// Each text must be at most 65535 UTF-16 units (a string slot's length is 16 bits); false otherwise.
+bool BuildResourceModule(const StringTable& strings, std::vector<unsigned char>* module, std::string* error);
+
+// Reads every RT_STRING resource of a PE module (32- or 64-bit) from its bytes. The bytes are outside input:
+// every header, directory and offset is bounds-checked. Where a string block exists in several languages,
+// the lowest language id is read. Empty slots are not reported. False with `error` set on a damaged module.
+bool ReadStringTable(const unsigned char* data, size_t size, StringTable* strings, std::string* error);
+
+}  // namespace zephra

@@ -1,0 +1,321 @@
+// zpack build and zpack strings: the strings file, the source tree, and the program as a whole, whose
+// packages unzip and 7z must accept.
+#include <gtest/gtest.h>
+#include <utime.h>
+
+#include <algorithm>
+#include <ctime>
+
+#include "build_config.h"
+#include "install/package_format.h"
+#include "tests/native/packer_test_util.h"
+#include "tools/zpack/source_tree.h"
+#include "tools/zpack/strings_file.h"
+
+namespace zephra {
+namespace {
+
+using test::Quote;
+using test::Shell;
+using test::TempDir;
+using test::WriteTreeFile;
+
+const std::string kZpack = ZPACK_EXE;
+const std::string kPassword = ZEPHRA_ARCHIVE_PASSWORD;
+
+TEST(StringsFile, Parses) {
+    const std::string text =
+        "\xEF\xBB\xBF# Quillbrook\r\n"
+        "102 = \xE9\xB9\x85\xE6\xAF\x9B\xE7\xAC\x94\xE6\xBA\xAA Quillbrook\r\n"
+        "\r\n"
+        "   # indented comment\n"
+        "IDS_USER_KEY=Software\\Quillbrook\n"
+        "\t108 =  http://example.com/?a=b  \n"
+        "IDS_FONT_PATCH_OFFSET =\n";
+    PackageStrings strings;
+    int line = 0;
+    std::string error;
+    ASSERT_TRUE(ParseStringsFile(text, &strings, &line, &error)) << line << ": " << error;
+    const PackageStrings expected = {
+        {102, "\xE9\xB9\x85\xE6\xAF\x9B\xE7\xAC\x94\xE6\xBA\xAA Quillbrook"},
+        {103, "Software\\Quillbrook"},
+        {108, "http://example.com/?a=b"},
+        {109, ""},
+    };
+    EXPECT_EQ(expected, strings);
+}
+
+TEST(StringsFile, Errors) {
+    struct Case {
+        const char* text;
+        int line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"102 Title\n", 1, "expected ID = text"},
+        {"= Title\n", 1, "expected ID = text"},
+        {"# a\n\n110 = x\n", 3, "unknown string id 110"},
+        {"101 = x\n", 1, "unknown string id 101"},
+        {"IDS_WINDOW = x\n", 1, "unknown string id IDS_WINDOW"},
+        {"ids_window_title = x\n", 1, "unknown string id"},
+        {"102 = a\n# b\nIDS_WINDOW_TITLE = c\n", 3, "102 IDS_WINDOW_TITLE given twice (first on line 1)"},
+        {"105 = \\Quill\n106 = \\game\xFF.exe\n", 2, "not valid UTF-8"},
+    };
+    for (const Case& c : cases) {
+        PackageStrings strings;
+        int line = 0;
+        std::string error;
+        EXPECT_FALSE(ParseStringsFile(c.text, &strings, &line, &error)) << c.text;
+        EXPECT_EQ(c.line, line) << c.text;
+        EXPECT_NE(std::string::npos, error.find(c.message)) << c.text << " -> " << error;
+    }
+}
+
+void SetTime(const std::filesystem::path& p, std::time_t t) {
+    utimbuf times{t, t};
+    utime(p.c_str(), &times);
+}
+
+TEST(SourceTree, EveryFileByNameWithItsTime) {
+    TempDir dir;
+    for (const char* name : {"b", "a/y/z", "a.txt", "a/x", "lang/m.cht", "lang/m.chs"})
+        WriteTreeFile(dir.path() / "files" / name, name);
+    std::filesystem::create_directories(dir.path() / "files" / "e");
+    const std::time_t t = 1700000000;
+    SetTime(dir.path() / "files" / "a.txt", t);
+
+    std::vector<PackEntry> entries;
+    std::string error;
+    ASSERT_TRUE(ListSourceTree(dir.path() / "files", &entries, &error)) << error;
+    std::vector<std::string> names;
+    for (const PackEntry& e : entries)
+        names.push_back(e.name);
+    // By the names' bytes: '.' sorts before '/'.
+    const std::vector<std::string> expected = {"a.txt", "a/x", "a/y/z", "b", "e/", "lang/m.chs", "lang/m.cht"};
+    EXPECT_EQ(expected, names);
+    EXPECT_EQ(DosDateTimeOf(t), entries[0].dos_time);
+    EXPECT_TRUE(entries[4].directory);
+    EXPECT_EQ(kDosDirectory, entries[4].attributes);
+    EXPECT_EQ(kDosArchive, entries[0].attributes) << "never read-only";
+}
+
+TEST(SourceTree, RefusesNamesTheInstallerCannotTake) {
+    const std::string long_dir(200, 'd');
+    const std::string long_file(60, 'f');
+    struct Case {
+        std::string name;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"caf\xC3\xA9.txt", "printable ASCII"},
+        {"a:b", "printable ASCII"},
+        {"back\\slash", "printable ASCII"},
+        {long_dir + "/" + long_file, "longer than 259 bytes"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        WriteTreeFile(dir.path() / "files" / c.name, "x");
+        std::vector<PackEntry> entries;
+        std::string error;
+        EXPECT_FALSE(ListSourceTree(dir.path() / "files", &entries, &error)) << c.name;
+        EXPECT_NE(std::string::npos, error.find(c.message)) << error;
+    }
+}
+
+// A small game tree and its strings file.
+struct Fixture {
+    TempDir dir;
+    std::filesystem::path files = dir.path() / "files";
+    std::filesystem::path strings = dir.path() / "strings.txt";
+    std::filesystem::path package = dir.path() / "out" / "game.pkg";
+
+    Fixture() {
+        WriteTreeFile(files / "game/game.exe", "MZ" + test::NoiseBytes(5000, 1));
+        WriteTreeFile(files / "data/levels.dat", test::GameLikeText(900 * 1024, 2));
+        WriteTreeFile(files / "data/music.ogg", test::NoiseBytes(300 * 1024, 3));
+        WriteTreeFile(files / "readme.txt.cht", "traditional");
+        WriteTreeFile(files / "readme.txt.chs", "simplified");
+        WriteTreeFile(files / "readme.cht.txt", "no variant");
+        std::filesystem::create_directories(files / "saves");
+        std::filesystem::create_directories(package.parent_path());
+        WriteTreeFile(strings,
+                      "102 = \xE9\xB9\x85\xE6\xAF\x9B\xE7\xAC\x94\xE6\xBA\xAA Quillbrook\n"
+                      "IDS_USER_KEY = Software\\Quillbrook\n"
+                      "IDS_MACHINE_KEY = Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillbrook\n"
+                      "105 = \\Quillbrook\n"
+                      "106 = \\game\\game.exe\n"
+                      "107 = Quillbrook\n"
+                      "108 = http://example.com/\n"
+                      "109 = 4096\n");
+    }
+    std::string Build(const std::string& extra = "") const {
+        return kZpack + " build --strings " + Quote(strings) + " --files " + Quote(files) + " -o " + Quote(package) +
+               " " + extra;
+    }
+};
+
+// The archive behind the trailer, as a file of its own.
+std::filesystem::path CutAtArchive(const std::filesystem::path& package) {
+    const std::string bytes = test::ReadFile(package);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const uint32_t start = ReadTrailerBaseOffset(p + ImageEndOffset(p, bytes.size()));
+    std::filesystem::path zip = package;
+    zip += ".zip";
+    WriteTreeFile(zip, bytes.substr(start));
+    return zip;
+}
+
+TEST(ZpackBuild, PackagesThatUnzipAnd7zAccept) {
+    Fixture f;
+    std::string out;
+    ASSERT_EQ(0, Shell(f.Build(), &out)) << out;
+    EXPECT_EQ("", out) << "nothing on stderr when it is no terminal and all is well";
+
+    // Both tools take the leading module; unzip warns about it (status 1), so it also tests the cut archive.
+    EXPECT_EQ(0, Shell("7z t -p" + kPassword + " " + Quote(f.package), &out)) << out;
+    EXPECT_LE(Shell("unzip -t -P " + kPassword + " " + Quote(f.package), &out), 1) << out;
+    EXPECT_NE(std::string::npos, out.find("No errors detected")) << out;
+    const std::filesystem::path zip = CutAtArchive(f.package);
+    EXPECT_EQ(0, Shell("unzip -tq -P " + kPassword + " " + Quote(zip), &out)) << out;
+
+    EXPECT_EQ(0, Shell("unzip -Z1 " + Quote(zip), &out));
+    EXPECT_EQ(
+        "data/levels.dat\ndata/music.ogg\ngame/game.exe\nreadme.cht.txt\nreadme.txt.chs\nreadme.txt.cht\nsaves/\n",
+        out);
+
+    EXPECT_EQ(0, Shell(kZpack + " strings " + Quote(f.package), &out));
+    EXPECT_EQ(
+        "102 IDS_WINDOW_TITLE = \xE9\xB9\x85\xE6\xAF\x9B\xE7\xAC\x94\xE6\xBA\xAA Quillbrook\n"
+        "103 IDS_USER_KEY = Software\\Quillbrook\n"
+        "104 IDS_MACHINE_KEY = Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillbrook\n"
+        "105 IDS_DEFAULT_FOLDER = \\Quillbrook\n"
+        "106 IDS_GAME_EXE = \\game\\game.exe\n"
+        "107 IDS_SHORTCUT_NAME = Quillbrook\n"
+        "108 IDS_WEBSITE_URL = http://example.com/\n"
+        "109 IDS_FONT_PATCH_OFFSET = 4096\n",
+        out);
+}
+
+// zpack's own reading commands (the installer's reader) take the package: the language choice picks its
+// variant, and every file comes out as it went in.
+TEST(ZpackBuild, ZpackTestAndExtractTakeThePackage) {
+    Fixture f;
+    std::string out;
+    ASSERT_EQ(0, Shell(f.Build(), &out)) << out;
+    EXPECT_EQ(0, Shell(kZpack + " test " + Quote(f.package), &out)) << out;
+    for (const char* language : {"traditional", "simplified"}) {
+        const std::filesystem::path to = f.dir.path() / language;
+        ASSERT_EQ(0, Shell(kZpack + " extract " + Quote(f.package) + " " + Quote(to) + " --language " + language, &out))
+            << out;
+        EXPECT_EQ(language, test::ReadFile(to / "readme.txt"));
+        for (const char* name : {"game/game.exe", "data/levels.dat", "data/music.ogg", "readme.cht.txt"})
+            EXPECT_TRUE(test::ReadFile(to / name) == test::ReadFile(f.files / name)) << name;
+    }
+}
+
+TEST(ZpackBuild, OneThreadWritesTheSameEntries) {
+    Fixture f;
+    std::string out, many, one;
+    ASSERT_EQ(0, Shell(f.Build("--level 9"), &out)) << out;
+    ASSERT_EQ(0, Shell("unzip -v " + Quote(CutAtArchive(f.package)), &many));
+    ASSERT_EQ(0, Shell(f.Build("--level 9 --threads 1"), &out)) << out;
+    ASSERT_EQ(0, Shell("unzip -v " + Quote(CutAtArchive(f.package)), &one));
+    // Names, methods, sizes, compressed sizes and CRCs alike: only the encryption headers' random bytes differ.
+    EXPECT_EQ(many.substr(many.find('\n')), one.substr(one.find('\n')));
+    EXPECT_NE(std::string::npos, one.find("Defl:X")) << "level 9 is marked as maximum compression";
+}
+
+TEST(ZpackBuild, OtherPassword) {
+    Fixture f;
+    std::string out;
+    ASSERT_EQ(0, Shell(f.Build("--password s3cret"), &out)) << out;
+    EXPECT_EQ(0, Shell("unzip -tq -P s3cret " + Quote(CutAtArchive(f.package)), &out)) << out;
+    EXPECT_NE(0, Shell("unzip -tq -P " + kPassword + " " + Quote(CutAtArchive(f.package)), &out));
+}
+
+TEST(ZpackBuild, WarnsOfMissingStringsAndShowsProgressOnATerminal) {
+    Fixture f;
+    WriteTreeFile(f.strings, "102 = Quillbrook\n106 = \\game\\game.exe\n");
+    std::string out;
+    ASSERT_EQ(0, Shell(f.Build(), &out)) << out;
+    EXPECT_NE(std::string::npos, out.find("has no 103 IDS_USER_KEY")) << out;
+    EXPECT_NE(std::string::npos, out.find("has no 109 IDS_FONT_PATCH_OFFSET")) << out;
+    EXPECT_EQ(6, std::count(out.begin(), out.end(), '\n')) << out;
+
+    // On a terminal (a pseudo-terminal from script(1)) the percentage is redrawn in place, then cleared.
+    ASSERT_EQ(0, Shell("script -qec \"" + f.Build() + "\" /dev/null", &out)) << out;
+    EXPECT_NE(std::string::npos, out.find("\rzpack: ")) << out;
+    EXPECT_NE(std::string::npos, out.find("%")) << out;
+    EXPECT_NE(std::string::npos, out.find("\r\033[K")) << out;
+}
+
+TEST(ZpackBuild, ErrorsExitWithOneLineAndLeaveNoPackage) {
+    struct Case {
+        const char* what;
+        std::string args;  // the arguments, or after "+" what is added to those of a good build
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no arguments", "", 2, "usage: zpack build"},
+        {"no output", "--strings @S --files @F", 2, "usage: zpack build"},
+        {"level out of range", "+--level 10", 2, "--level 10: not understood"},
+        {"no threads", "+--threads 0", 2, "--threads 0: not understood"},
+        {"unknown option", "+--fast 1", 2, "not understood"},
+        {"strings file missing", "--strings @S.missing --files @F -o @P", 2, "cannot read"},
+        {"bad strings file", "--strings @BAD --files @F -o @P", 2, "bad.txt:2: unknown string id 99"},
+        {"files missing", "--strings @S --files @F.missing -o @P", 1, "not a directory"},
+        {"output inside the files", "--strings @S --files @F -o @F/game.pkg", 2, "lies inside"},
+        {"output folder missing", "--strings @S --files @F -o @P.missing/x.pkg", 1, "cannot write"},
+        {"a name the installer cannot take", "--strings @S --files @ODD -o @P", 1, "printable ASCII"},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        WriteTreeFile(f.dir.path() / "bad.txt", "102 = ok\n99 = no\n");
+        WriteTreeFile(f.dir.path() / "odd" / "caf\xC3\xA9", "x");
+        std::string args = c.args;
+        if (!args.empty() && args[0] == '+')
+            args = "--strings @S --files @F -o @P " + args.substr(1);
+        // Placeholders for the fixture's paths (which hold no '@').
+        for (auto [from, to] : {std::pair<std::string, std::filesystem::path>{"@BAD", f.dir.path() / "bad.txt"},
+                                {"@ODD", f.dir.path() / "odd"},
+                                {"@S", f.strings},
+                                {"@F", f.files},
+                                {"@P", f.package}}) {
+            for (size_t at; (at = args.find(from)) != std::string::npos;)
+                args.replace(at, from.size(), to.string());
+        }
+        std::string out;
+        EXPECT_EQ(c.status, Shell(kZpack + " build " + args, &out)) << c.what;
+        EXPECT_NE(std::string::npos, out.find(c.message)) << c.what << ": " << out;
+        if (c.status == 1) {
+            EXPECT_EQ(1, std::count(out.begin(), out.end(), '\n')) << c.what << ": " << out;
+        }
+        EXPECT_FALSE(std::filesystem::exists(f.package)) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(f.files / "game.pkg")) << c.what;
+    }
+}
+
+TEST(ZpackBuild, FullDiskRemovesThePartialPackage) {
+    Fixture f;
+    WriteTreeFile(f.files / "data/more.ogg", test::NoiseBytes(3 << 20, 4));
+    std::string out;
+    // A file size limit stands in for the full disk; with SIGXFSZ ignored the write fails with EFBIG.
+    EXPECT_EQ(1, Shell("sh -c \"trap '' XFSZ; ulimit -f 1024; exec " + f.Build() + "\"", &out));
+    EXPECT_NE(std::string::npos, out.find("cannot write")) << out;
+    EXPECT_EQ(1, std::count(out.begin(), out.end(), '\n')) << out;
+    EXPECT_TRUE(std::filesystem::is_empty(f.package.parent_path()));
+}
+
+TEST(ZpackStrings, RefusesWhatIsNoPackage) {
+    TempDir dir;
+    WriteTreeFile(dir.path() / "plain.zip", "PK\5\6" + std::string(18, '\0'));
+    std::string out;
+    EXPECT_EQ(1, Shell(kZpack + " strings " + Quote(dir.path() / "plain.zip"), &out));
+    EXPECT_NE(std::string::npos, out.find("not a package")) << out;
+    EXPECT_EQ(1, Shell(kZpack + " strings " + Quote(dir.path() / "missing"), &out));
+    EXPECT_EQ(2, Shell(kZpack + " strings", &out));
+}
+
+}  // namespace
+}  // namespace zephra

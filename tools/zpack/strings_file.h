@@ -1,0 +1,16 @@
+// The strings file of `zpack build`: UTF-8 text, one "ID = text" per line, ID the number (102) or the name
+// (IDS_WINDOW_TITLE) of a package string; lines whose first non-blank character is '#' are comments, blank
+// lines are skipped. Spaces around the ID and the text are not part of them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "tools/zpack/packer.h"
+
+namespace zephra {
+
+// Parses the whole file. On failure `line` is the 1-based line at fault and `error` says what is wrong.
+bool ParseStringsFile(std::string_view text, PackageStrings* strings, int* line, std::string* error);
+
+}  // namespace zephra
