@@ -11,13 +11,11 @@
 #include "game/path_rules.h"
 #include "game/path_rules_win.h"
 #include "install/directory_tree.h"
+#include "install/package_format.h"
 
 namespace zephra {
 
 namespace {
-
-constexpr UINT IDS_GAME_EXE = 106;
-constexpr UINT IDS_WEBSITE_URL = 108;
 
 // Texts loaded from the package hold at most 259 characters and a terminator.
 constexpr int kTextSize = MAX_PATH;

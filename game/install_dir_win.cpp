@@ -10,12 +10,11 @@
 #include "game/install_dir.h"
 #include "game/path_rules.h"
 #include "game/path_rules_win.h"
+#include "install/package_format.h"
 
 namespace zephra {
 
 namespace {
-
-constexpr UINT IDS_DEFAULT_FOLDER = 105;
 
 const char kInstallDirVariable[] = "_root.my_win.content.m_txtInstallDir.text";
 const char kDialogTitle[] = "Choose a folder";
