@@ -20,9 +20,11 @@
 #include "bridge/requests.h"
 #include "game/path_rules.h"
 #include "game/path_rules_win.h"
+#include "install/package_format.h"
 #include "tests/support/driver.h"
 #include "tests/support/host_harness.h"
 #include "tests/support/temp_folder.h"
+#include "tools/zpack/packer.h"
 
 namespace {
 
@@ -74,6 +76,26 @@ std::wstring SelectedFolderName(HWND dialog) {
     return text;
 }
 
+// Wine's dialog finds a folder by comparing the item that it parses from the path with the one that it lists,
+// byte for byte: the last access time is part of both, and Linux sets it at the first read after a change
+// (relatime). Folders for the dialog therefore lie directly below the drive root, where no other test
+// changes anything (the temporary folder above them would change all the time), and each is read once after
+// the test made it, so that its time stays put while the dialog looks.
+const char kQuietParent[] = "C:\\";
+
+void SettleAccessTimes(const std::string& folder) {
+    WIN32_FIND_DATAA found;
+    HANDLE listing = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (listing == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::string name = found.cFileName;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != "." && name != "..")
+            SettleAccessTimes(folder + "\\" + name);
+    } while (FindNextFileA(listing, &found));
+    FindClose(listing);
+}
+
 // Chooses `path` in the dialog both ways (see above) and presses OK.
 void ChooseAndPressOk(HWND dialog, const std::string& path) {
     SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(path.c_str()));
@@ -111,6 +133,13 @@ class InstallDir : public ::testing::Test {
         return movie_->Requests();
     }
 
+    // The one request that the dialog's closing sends. The handler may still be on its way out of the dialog
+    // (the shell's COM shutdown handles messages) when the window is gone, so it is waited for.
+    Requests SentOnClosing() {
+        EXPECT_TRUE(movie_->WaitForRequests(1, 5000));
+        return SentBeforeMark();
+    }
+
     // Raises browsefolder with `movie_directory` in the movie's install form and returns the dialog.
     HWND OpenDialog(const std::string& movie_directory) {
         RecordingMovie::SetVariable(kInstallDirVariable, movie_directory);
@@ -127,10 +156,23 @@ TEST_F(InstallDir, SetDefaultDirSendsProgramFilesWithThePackageFolder) {
     ASSERT_FALSE(ProgramFilesFolder().empty());
     movie_->PostCommand("setdefaultdir", "");
     EXPECT_EQ(Requests{requests::SetDirectory(ProgramFilesFolder() + "\\Zephra Test\\Minimal")}, SentBeforeMark());
+
+    // A package without the default folder: Program Files alone.
+    TempFolder temp;
+    const std::string package = temp / "no-folder.pkg";
+    std::string error;
+    ASSERT_TRUE(WritePackage(package, {{IDS_WINDOW_TITLE, "Zephra Test"}}, {}, PackOptions(), &error)) << error;
+    host_.Close();
+    HostHarness host;
+    ASSERT_TRUE(host.Start(package));
+    movie_ = host.Movie();
+    movie_->ClearRequests();
+    movie_->PostCommand("setdefaultdir", "");
+    EXPECT_EQ(Requests{requests::SetDirectory(ProgramFilesFolder())}, SentBeforeMark());
 }
 
 TEST_F(InstallDir, DialogOpensOnTheMovieFolderWithoutTheGameFolder) {
-    TempFolder temp;
+    TempFolder temp(kQuietParent);
     struct Case {
         const char* movie_relative;  // below the temporary folder
         const wchar_t* selected;     // the folder that the dialog opens on
@@ -145,6 +187,7 @@ TEST_F(InstallDir, DialogOpensOnTheMovieFolderWithoutTheGameFolder) {
         SCOPED_TRACE(c.movie_relative);
         // The whole movie folder exists too: a dialog that opened on it uncut would show its last name.
         MakeTree(temp.Path(), std::string(c.movie_relative) + "\\");
+        SettleAccessTimes(temp.Path());
         const size_t reads = movie_->VariablesRead().size();
         HWND dialog = OpenDialog(temp / c.movie_relative);
         ASSERT_NE(nullptr, dialog);
@@ -153,15 +196,16 @@ TEST_F(InstallDir, DialogOpensOnTheMovieFolderWithoutTheGameFolder) {
         EXPECT_EQ(c.selected, SelectedFolderName(dialog));
         ASSERT_TRUE(ClickButton(dialog, L"OK"));
         EXPECT_TRUE(WaitForWindowGone(dialog, 5000));
-        EXPECT_EQ(Requests{requests::SetDirectory(temp / c.sent_relative)}, SentBeforeMark());
+        EXPECT_EQ(Requests{requests::SetDirectory(temp / c.sent_relative)}, SentOnClosing());
         movie_->ClearRequests();
     }
 }
 
 TEST_F(InstallDir, ChosenFolderGetsTheGameFolderUnlessItLiesInOne) {
-    TempFolder temp;
+    TempFolder temp(kQuietParent);
     MakeTree(temp.Path(), "Varsel_DVD\\Data\\");
     MakeTree(temp.Path(), "Plain\\");
+    SettleAccessTimes(temp.Path());
     struct Case {
         std::string chosen;
         std::string sent;
@@ -176,7 +220,7 @@ TEST_F(InstallDir, ChosenFolderGetsTheGameFolderUnlessItLiesInOne) {
         HWND dialog = OpenDialog("");
         ASSERT_NE(nullptr, dialog);
         ChooseAndPressOk(dialog, c.chosen);
-        EXPECT_EQ(Requests{requests::SetDirectory(c.sent)}, SentBeforeMark());
+        EXPECT_EQ(Requests{requests::SetDirectory(c.sent)}, SentOnClosing());
         movie_->ClearRequests();
     }
 }
