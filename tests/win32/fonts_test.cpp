@@ -7,18 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "bridge/requests.h"
-#include "tests/support/host_harness.h"
+#include "tests/win32/game_fixture.h"
 
 namespace {
 
 using namespace zephra;
 using namespace zephra::test;
-using Requests = std::vector<std::string>;
 
 const char kTraditionalDefault950[] = "\xB7\x73\xB2\xD3\xA9\xFA\xC5\xE9";  // 新細明體 in Big5
 const char kSimplifiedDefault936[] = "\xCB\xCE\xCC\xE5";                   // 宋体 in GBK
@@ -41,10 +39,7 @@ const CodePageFonts kFonts[] = {
 };
 
 const CodePageFonts& FontsOfThisRun() {
-    char expected[16];
-    if (GetEnvironmentVariableA("ZEPHRA_EXPECT_ACP", expected, sizeof expected)) {
-        EXPECT_EQ(static_cast<UINT>(atoi(expected)), GetACP()) << "the locale did not take effect";
-    }
+    ExpectTheLocaleTookEffect();
     for (const CodePageFonts& fonts : kFonts) {
         if (fonts.code_page == GetACP())
             return fonts;
@@ -69,31 +64,14 @@ Requests AllFullNames(BYTE charset) {
     return names;
 }
 
-class Fonts : public ::testing::Test {
+class Fonts : public HostTest {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(host_.Start());
-        movie_ = host_.Movie();
-        ASSERT_NE(nullptr, movie_);
-        movie_->ClearRequests();
-    }
-
-    // Raises the command and returns what it sent: everything up to its one setDefaultFont.
+    // Raises the command and returns what it sent: everything through its one setDefaultFont.
     Requests Raise(const std::string& command, const std::string& args) {
         movie_->ClearRequests();
         movie_->PostCommand(command, args);
-        const std::string head = "<invoke name=\"setDefaultFont\"";
-        for (size_t seen = 1; movie_->WaitForRequests(seen, 5000); ++seen) {
-            const Requests sent = movie_->Requests();
-            if (sent.back().compare(0, head.size(), head) == 0)
-                return sent;
-        }
-        ADD_FAILURE() << command << " sent no setDefaultFont";
-        return movie_->Requests();
+        return RequestsThrough(*movie_, kSetDefaultFontHead);
     }
-
-    HostHarness host_;
-    RecordingMovie* movie_ = nullptr;
 };
 
 TEST_F(Fonts, ResetDefaultFontSendsTheDefaultOfTheCodePageAndVariant) {

@@ -15,13 +15,13 @@
 #include "tests/support/driver.h"
 #include "tests/support/host_harness.h"
 #include "tests/support/temp_folder.h"
+#include "tests/win32/game_fixture.h"
 #include "tools/zpack/packer.h"
 
 namespace {
 
 using namespace zephra;
 using namespace zephra::test;
-using Requests = std::vector<std::string>;
 
 const Requests kRemoved = {requests::kRemoveComplete, requests::SetInstalled(false)};
 
@@ -96,24 +96,7 @@ class GameCommands : public ::testing::Test {
         return KeyExists(HKEY_CURRENT_USER, user_key_) || KeyExists(HKEY_LOCAL_MACHINE, machine_key_);
     }
 
-    // What the movie has been sent once the commands before have been handled: resetdefaultfont's one request
-    // marks the end, and is left out.
-    Requests SentBeforeMark() {
-        movie_->PostCommand("resetdefaultfont", "0");
-        const DWORD start = GetTickCount();
-        const std::string head = "<invoke name=\"setDefaultFont\"";
-        while (GetTickCount() - start < 5000) {
-            Requests sent = movie_->Requests();
-            if (!sent.empty() && sent.back().compare(0, head.size(), head) == 0) {
-                sent.pop_back();
-                movie_->ClearRequests();
-                return sent;
-            }
-            Sleep(10);
-        }
-        ADD_FAILURE() << "the mark did not arrive";
-        return movie_->Requests();
-    }
+    Requests SentBeforeMark() { return test::SentBeforeMark(*movie_); }
 
     TempFolder temp_;
     std::unique_ptr<HostHarness> host_;  // one per start: a harness runs the host once

@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -22,15 +21,14 @@
 #include "game/path_rules_win.h"
 #include "install/package_format.h"
 #include "tests/support/driver.h"
-#include "tests/support/host_harness.h"
 #include "tests/support/temp_folder.h"
+#include "tests/win32/game_fixture.h"
 #include "tools/zpack/packer.h"
 
 namespace {
 
 using namespace zephra;
 using namespace zephra::test;
-using Requests = std::vector<std::string>;
 
 const char kInstallDirVariable[] = "_root.my_win.content.m_txtInstallDir.text";
 
@@ -105,33 +103,11 @@ void ChooseAndPressOk(HWND dialog, const std::string& path) {
     EXPECT_TRUE(WaitForWindowGone(dialog, 5000));
 }
 
-class InstallDir : public ::testing::Test {
+class InstallDir : public HostTest {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(host_.Start());
-        movie_ = host_.Movie();
-        ASSERT_NE(nullptr, movie_);
-        movie_->ClearRequests();
-    }
     void TearDown() override { RecordingMovie::ClearVariables(); }
 
-    // What the movie has been sent once the commands before have been handled: resetdefaultfont's one request
-    // marks the end, and is left out.
-    Requests SentBeforeMark() {
-        movie_->PostCommand("resetdefaultfont", "0");
-        const DWORD start = GetTickCount();
-        const std::string head = "<invoke name=\"setDefaultFont\"";
-        while (GetTickCount() - start < 5000) {
-            Requests sent = movie_->Requests();
-            if (!sent.empty() && sent.back().compare(0, head.size(), head) == 0) {
-                sent.pop_back();
-                return sent;
-            }
-            Sleep(10);
-        }
-        ADD_FAILURE() << "the mark did not arrive";
-        return movie_->Requests();
-    }
+    Requests SentBeforeMark() { return test::SentBeforeMark(*movie_); }
 
     // The one request that the dialog's closing sends. The handler may still be on its way out of the dialog
     // (the shell's COM shutdown handles messages) when the window is gone, so it is waited for.
@@ -147,9 +123,6 @@ class InstallDir : public ::testing::Test {
         movie_->PostCommand("browsefolder", "");
         return WaitForFolderDialog();
     }
-
-    HostHarness host_;
-    RecordingMovie* movie_ = nullptr;
 };
 
 TEST_F(InstallDir, SetDefaultDirSendsProgramFilesWithThePackageFolder) {
@@ -197,7 +170,6 @@ TEST_F(InstallDir, DialogOpensOnTheMovieFolderWithoutTheGameFolder) {
         ASSERT_TRUE(ClickButton(dialog, L"OK"));
         EXPECT_TRUE(WaitForWindowGone(dialog, 5000));
         EXPECT_EQ(Requests{requests::SetDirectory(temp / c.sent_relative)}, SentOnClosing());
-        movie_->ClearRequests();
     }
 }
 
@@ -221,7 +193,6 @@ TEST_F(InstallDir, ChosenFolderGetsTheGameFolderUnlessItLiesInOne) {
         ASSERT_NE(nullptr, dialog);
         ChooseAndPressOk(dialog, c.chosen);
         EXPECT_EQ(Requests{requests::SetDirectory(c.sent)}, SentOnClosing());
-        movie_->ClearRequests();
     }
 }
 
@@ -242,10 +213,7 @@ TEST_F(InstallDir, CancelSendsNothingAndTheHostStaysUsable) {
 // The cut steps through the text by characters of the system's code page (CharNextA): under 950 and 936
 // (tests/CMakeLists.txt) a character whose second byte is 0x5C is not a backslash.
 TEST(InstallDirText, CutStepsByCharactersOfTheCodePage) {
-    char expected_acp[16];
-    if (GetEnvironmentVariableA("ZEPHRA_EXPECT_ACP", expected_acp, sizeof expected_acp)) {
-        EXPECT_EQ(static_cast<UINT>(atoi(expected_acp)), GetACP()) << "the locale did not take effect";
-    }
+    ExpectTheLocaleTookEffect();
     struct Case {
         UINT code_page;
         std::string second_byte_5c;  // a character whose second byte is 0x5C
