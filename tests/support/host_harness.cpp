@@ -25,6 +25,27 @@ HWND WaitForOwnDialog(const std::wstring& title, DWORD timeout_ms) {
     return WaitForWindow(match, timeout_ms);
 }
 
+namespace {
+
+// Start-up opens the package without sharing, as it opens the program's own file: test programs that run at
+// the same time must not start on one package file. Each test program gets its own copy of the minimal
+// package beside it, made once per process (a package module stays mapped for the process's life).
+std::string OwnMinimalPackage() {
+    static const std::string copy = [] {
+        char path[MAX_PATH];
+        const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+        std::string name(path, n);
+        name = name.substr(name.find_last_of('\\') + 1);
+        name = name.substr(0, name.find_last_of('.'));
+        const std::string own = ProgramFolder() + "minimal-" + name + ".pkg";
+        CopyFileA((ProgramFolder() + "minimal.pkg").c_str(), own.c_str(), FALSE);
+        return own;
+    }();
+    return copy;
+}
+
+}  // namespace
+
 HostHarness::~HostHarness() {
     Close();
 }
@@ -34,8 +55,7 @@ bool HostHarness::Start(const std::string& package) {
     ended_ = false;
     window_ = nullptr;
     RecordingMovie::Install();
-    std::string line =
-        (package.empty() ? ProgramFolder() + "minimal.pkg" : package) + "|" + ProgramFolder() + "harness.movie|0";
+    std::string line = (package.empty() ? OwnMinimalPackage() : package) + "|" + ProgramFolder() + "harness.movie|0";
     ui_thread_ = std::thread(&HostHarness::Run, this, line);
 
     // Generous: the first start in a loaded test run can be slow, and the wait ends as soon as the box is up.

@@ -25,8 +25,10 @@ class HostHarness {
     HostHarness(const HostHarness&) = delete;
     HostHarness& operator=(const HostHarness&) = delete;
 
-    // Starts the host with "package|movie|0" (the minimal package and a movie path of its own when empty),
-    // answers the notice box and waits until the host window shows. False when it does not come up.
+    // Starts the host with "package|movie|0" (this program's own copy of the minimal package and a movie path
+    // of its own when empty), answers the notice box and waits until the host window shows. False when it does
+    // not come up. Runs of one test program must not start hosts at the same time: start-up's self-check opens
+    // the program's own file without sharing (tests/CMakeLists.txt lets such runs take turns).
     bool Start(const std::string& package = std::string());
 
     HWND Window() const { return window_; }

@@ -35,11 +35,24 @@ void ForceRemove(const std::string& path) {
 
 }  // namespace
 
-TempFolder::TempFolder() {
-    static std::atomic<int> counter{0};
+namespace {
+
+std::string SystemTempFolder() {
     char temp[MAX_PATH];
     GetTempPathA(sizeof temp, temp);
-    path_ = std::string(temp) + "zt" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++counter);
+    return temp;
+}
+
+}  // namespace
+
+TempFolder::TempFolder() : TempFolder(SystemTempFolder()) {}
+
+TempFolder::TempFolder(const std::string& parent) {
+    static std::atomic<int> counter{0};
+    path_ = parent;
+    if (!path_.empty() && path_.back() != '\\')
+        path_ += '\\';
+    path_ += "zt" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++counter);
     CreateDirectoryA(path_.c_str(), nullptr);
 }
 

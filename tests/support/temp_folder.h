@@ -11,6 +11,8 @@ namespace test {
 class TempFolder {
   public:
     TempFolder();
+    // A fresh folder below `parent` (with or without a trailing backslash) instead.
+    explicit TempFolder(const std::string& parent);
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;

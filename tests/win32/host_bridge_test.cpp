@@ -101,8 +101,8 @@ TEST_F(HostBridge, NamesMatchOnlyExactlyOthersGetTheFallbackBox) {
 TEST_F(HostBridge, EveryNameOfTheTableReachesItsHandlerWithoutABox) {
     for (size_t i = 0; i < kMovieCommandCount; ++i) {
         const std::string name = kMovieCommands[i].name;
-        if (name == "about" || name == "exit" || name == "startgame")
-            continue;  // these open a box or end the window; tested on their own
+        if (name == "about" || name == "exit" || name == "startgame" || name == "browsefolder" || name == "website")
+            continue;  // these open a box or a window of the system, or end the window; tested on their own
         SCOPED_TRACE(name);
         movie_->PostCommand(name, "1");
         Sync();

@@ -1,0 +1,73 @@
+#include <windows.h>
+#include <shlobj.h>
+
+#include <string>
+
+#include "bridge/movie_variables.h"
+#include "app/owners.h"
+#include "app/process_state.h"
+#include "bridge/requests.h"
+#include "bridge/shockwave_flash.h"
+#include "game/install_dir.h"
+#include "game/path_rules.h"
+#include "game/path_rules_win.h"
+#include "install/package_format.h"
+
+namespace zephra {
+
+namespace {
+
+const char kDialogTitle[] = "Choose a folder";
+
+// BIF_RETURNONLYFSDIRS | BIF_EDITBOX | BIF_VALIDATE | BIF_NEWDIALOGSTYLE
+constexpr UINT kBrowseFlags = 0x71;
+static_assert(kBrowseFlags == (BIF_RETURNONLYFSDIRS | BIF_EDITBOX | BIF_VALIDATE | BIF_NEWDIALOGSTYLE), "");
+
+// Called by the folder dialog on the UI thread. Only its opening is answered: the dialog is asked to select
+// the folder of the movie's directory, without the game folder. Every other message gets 0, so a name typed
+// into the edit box that names no folder (BFFM_VALIDATEFAILEDA) closes the dialog.
+int CALLBACK PreselectCallback(HWND dialog, UINT message, LPARAM, LPARAM data) {
+    if (message != BFFM_INITIALIZED)
+        return 0;
+    try {
+        CShockwaveflash1& movie = *reinterpret_cast<CShockwaveflash1*>(data);
+        const std::string folder = PreselectedFolder(movie.GetVariable(kMovieVarInstallDir), SystemNextChar);
+        SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(folder.c_str()));
+    } catch (...) {
+        // Nothing may leave a callback into the system; the dialog then opens on its own selection.
+    }
+    return 0;
+}
+
+}  // namespace
+
+void OnSetDefaultDir(HWND, CShockwaveflash1& movie, bool) {
+    // Each piece that cannot be found adds nothing: the other one is sent alone.
+    char program_files[MAX_PATH] = "";
+    if (!SHGetSpecialFolderPathA(nullptr, program_files, CSIDL_PROGRAM_FILES, FALSE))
+        program_files[0] = '\0';
+    char folder[MAX_PATH] = "";
+    if (g_process.package_module)
+        LoadStringA(g_process.package_module, IDS_DEFAULT_FOLDER, folder, sizeof folder);
+    movie.CallFunction(requests::SetDirectory(std::string(program_files) + folder));
+}
+
+void OnBrowseFolder(HWND, CShockwaveflash1& movie, bool) {
+    // The dialog's new style needs COM in an apartment on this thread.
+    ComInit com;
+    BROWSEINFOA info = {};
+    info.hwndOwner = nullptr;  // no owner: the host window and the movie stay usable while it is open
+    info.lpszTitle = kDialogTitle;
+    info.ulFlags = kBrowseFlags;
+    info.lpfn = PreselectCallback;
+    info.lParam = reinterpret_cast<LPARAM>(&movie);
+    LPITEMIDLIST items = SHBrowseForFolderA(&info);
+    if (!items)
+        return;  // cancelled: the movie keeps its directory
+    char path[MAX_PATH] = "";
+    if (SHGetPathFromIDListA(items, path))
+        movie.CallFunction(requests::SetDirectory(ChosenDirectory(path)));
+    CoTaskMemFree(items);
+}
+
+}  // namespace zephra

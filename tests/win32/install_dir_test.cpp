@@ -1,0 +1,243 @@
+// setdefaultdir and browsefolder in the running host, raised by the movie; browsefolder with the system's real
+// folder dialog, driven as a person would: it opens on the movie's folder, a folder is chosen, OK or Cancel.
+//
+// Wine's folder dialog ("Browse for Folder") has the title text above its tree, the tree, an edit box that
+// shows the selected folder's name, "Make New Folder", OK and Cancel. Its OK takes the tree's selection and
+// ignores what was typed into the edit box (and so never sends BFFM_VALIDATEFAILED); Windows' dialog takes a
+// typed path. A folder is therefore chosen both ways: selected with BFFM_SETSELECTION, the message that the
+// dialog offers for this, and typed into the edit box.
+#include <windows.h>
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bridge/ansi_text.h"
+#include "bridge/requests.h"
+#include "game/path_rules.h"
+#include "game/path_rules_win.h"
+#include "install/package_format.h"
+#include "tests/support/driver.h"
+#include "tests/support/temp_folder.h"
+#include "tests/win32/game_fixture.h"
+#include "tools/zpack/packer.h"
+
+namespace {
+
+using namespace zephra;
+using namespace zephra::test;
+
+const char kInstallDirVariable[] = "_root.my_win.content.m_txtInstallDir.text";
+
+std::string ProgramFilesFolder() {
+    char path[MAX_PATH] = "";
+    SHGetSpecialFolderPathA(nullptr, path, CSIDL_PROGRAM_FILES, FALSE);
+    return path;
+}
+
+// The folder dialog of this process: the dialog whose title text is "Choose a folder".
+HWND WaitForFolderDialog(DWORD timeout_ms = 10000) {
+    const DWORD start = GetTickCount();
+    do {
+        for (HWND dialog : FindWindows({L"", L"#32770", GetCurrentProcessId()})) {
+            if (FindChild(dialog, L"Choose a folder", L"Static"))
+                return dialog;
+        }
+        Sleep(20);
+    } while (GetTickCount() - start < timeout_ms);
+    return nullptr;
+}
+
+HWND ChildOfClass(HWND parent, const std::wstring& class_name) {
+    for (HWND child : ChildWindows(parent)) {
+        if (ClassName(child) == class_name)
+            return child;
+    }
+    return nullptr;
+}
+
+// The text of the folder selected in the dialog's tree.
+std::wstring SelectedFolderName(HWND dialog) {
+    HWND tree = ChildOfClass(dialog, WC_TREEVIEWW);
+    HTREEITEM item = TreeView_GetSelection(tree);
+    wchar_t text[MAX_PATH] = L"";
+    TVITEMW data = {};
+    data.mask = TVIF_TEXT;
+    data.hItem = item;
+    data.pszText = text;
+    data.cchTextMax = MAX_PATH;
+    if (!item || !SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&data)))
+        return L"";
+    return text;
+}
+
+// Wine's dialog finds a folder by comparing the item that it parses from the path with the one that it lists,
+// byte for byte: the last access time is part of both, and Linux sets it at the first read after a change
+// (relatime). Folders for the dialog therefore lie directly below the drive root, where no other test
+// changes anything (the temporary folder above them would change all the time), and each is read once after
+// the test made it, so that its time stays put while the dialog looks.
+const char kQuietParent[] = "C:\\";
+
+void SettleAccessTimes(const std::string& folder) {
+    WIN32_FIND_DATAA found;
+    HANDLE listing = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (listing == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::string name = found.cFileName;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != "." && name != "..")
+            SettleAccessTimes(folder + "\\" + name);
+    } while (FindNextFileA(listing, &found));
+    FindClose(listing);
+}
+
+// Chooses `path` in the dialog both ways (see above) and presses OK.
+void ChooseAndPressOk(HWND dialog, const std::string& path) {
+    SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(path.c_str()));
+    if (HWND edit = ChildOfClass(dialog, L"Edit"))
+        TypeText(edit, AnsiToWide(path));
+    ASSERT_TRUE(ClickButton(dialog, L"OK"));
+    EXPECT_TRUE(WaitForWindowGone(dialog, 5000));
+}
+
+class InstallDir : public HostTest {
+  protected:
+    void TearDown() override { RecordingMovie::ClearVariables(); }
+
+    Requests SentBeforeMark() { return test::SentBeforeMark(*movie_); }
+
+    // The one request that the dialog's closing sends. The handler may still be on its way out of the dialog
+    // (the shell's COM shutdown handles messages) when the window is gone, so it is waited for.
+    Requests SentOnClosing() {
+        EXPECT_TRUE(movie_->WaitForRequests(1, 5000));
+        return SentBeforeMark();
+    }
+
+    // Raises browsefolder with `movie_directory` in the movie's install form and returns the dialog.
+    HWND OpenDialog(const std::string& movie_directory) {
+        RecordingMovie::SetVariable(kInstallDirVariable, movie_directory);
+        movie_->ClearRequests();
+        movie_->PostCommand("browsefolder", "");
+        return WaitForFolderDialog();
+    }
+};
+
+TEST_F(InstallDir, SetDefaultDirSendsProgramFilesWithThePackageFolder) {
+    ASSERT_FALSE(ProgramFilesFolder().empty());
+    movie_->PostCommand("setdefaultdir", "");
+    EXPECT_EQ(Requests{requests::SetDirectory(ProgramFilesFolder() + "\\Zephra Test\\Minimal")}, SentBeforeMark());
+
+    // A package without the default folder: Program Files alone.
+    TempFolder temp;
+    const std::string package = temp / "no-folder.pkg";
+    std::string error;
+    ASSERT_TRUE(WritePackage(package, {{IDS_WINDOW_TITLE, "Zephra Test"}}, {}, PackOptions(), &error)) << error;
+    host_.Close();
+    HostHarness host;
+    ASSERT_TRUE(host.Start(package));
+    movie_ = host.Movie();
+    movie_->ClearRequests();
+    movie_->PostCommand("setdefaultdir", "");
+    EXPECT_EQ(Requests{requests::SetDirectory(ProgramFilesFolder())}, SentBeforeMark());
+}
+
+TEST_F(InstallDir, DialogOpensOnTheMovieFolderWithoutTheGameFolder) {
+    TempFolder temp(kQuietParent);
+    struct Case {
+        const char* movie_relative;  // below the temporary folder
+        const wchar_t* selected;     // the folder that the dialog opens on
+        const char* sent_relative;   // sent when OK is pressed at once
+    };
+    const Case cases[] = {
+        {"A\\Ondrel\\Varsel_DVD", L"A", "A\\Ondrel\\Varsel_DVD"},
+        {"B\\Varsel_DVD", L"B", "B\\Ondrel\\Varsel_DVD"},
+        {"C\\Other", L"Other", "C\\Other\\Ondrel\\Varsel_DVD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.movie_relative);
+        // The whole movie folder exists too: a dialog that opened on it uncut would show its last name.
+        MakeTree(temp.Path(), std::string(c.movie_relative) + "\\");
+        SettleAccessTimes(temp.Path());
+        const size_t reads = movie_->VariablesRead().size();
+        HWND dialog = OpenDialog(temp / c.movie_relative);
+        ASSERT_NE(nullptr, dialog);
+        ASSERT_EQ(reads + 1, movie_->VariablesRead().size());
+        EXPECT_EQ(kInstallDirVariable, movie_->VariablesRead().back());
+        EXPECT_EQ(c.selected, SelectedFolderName(dialog));
+        ASSERT_TRUE(ClickButton(dialog, L"OK"));
+        EXPECT_TRUE(WaitForWindowGone(dialog, 5000));
+        EXPECT_EQ(Requests{requests::SetDirectory(temp / c.sent_relative)}, SentOnClosing());
+    }
+}
+
+TEST_F(InstallDir, ChosenFolderGetsTheGameFolderUnlessItLiesInOne) {
+    TempFolder temp(kQuietParent);
+    MakeTree(temp.Path(), "Varsel_DVD\\Data\\");
+    MakeTree(temp.Path(), "Plain\\");
+    SettleAccessTimes(temp.Path());
+    struct Case {
+        std::string chosen;
+        std::string sent;
+    };
+    const Case cases[] = {
+        {temp / "Varsel_DVD\\Data", temp / "Varsel_DVD\\Data"},
+        {temp / "Plain", temp / "Plain\\Ondrel\\Varsel_DVD"},
+        {"C:\\", "C:\\\\Ondrel\\Varsel_DVD"},  // a drive root keeps its backslash
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        HWND dialog = OpenDialog("");
+        ASSERT_NE(nullptr, dialog);
+        ChooseAndPressOk(dialog, c.chosen);
+        EXPECT_EQ(Requests{requests::SetDirectory(c.sent)}, SentOnClosing());
+    }
+}
+
+TEST_F(InstallDir, CancelSendsNothingAndTheHostStaysUsable) {
+    HWND dialog = OpenDialog("C:\\");
+    ASSERT_NE(nullptr, dialog);
+    // No owner: the host window is not disabled while the dialog is open, and movie commands go on.
+    EXPECT_EQ(nullptr, GetWindow(dialog, GW_OWNER));
+    EXPECT_TRUE(IsWindowEnabled(host_.Window()));
+    movie_->PostCommand("setdefaultdir", "");
+    ASSERT_TRUE(movie_->WaitForRequests(1, 5000));
+    movie_->ClearRequests();
+    ASSERT_TRUE(ClickButton(dialog, L"Cancel"));
+    EXPECT_TRUE(WaitForWindowGone(dialog, 5000));
+    EXPECT_EQ(Requests{}, SentBeforeMark());
+}
+
+// The cut steps through the text by characters of the system's code page (CharNextA): under 950 and 936
+// (tests/CMakeLists.txt) a character whose second byte is 0x5C is not a backslash.
+TEST(InstallDirText, CutStepsByCharactersOfTheCodePage) {
+    ExpectTheLocaleTookEffect();
+    struct Case {
+        UINT code_page;
+        std::string second_byte_5c;  // a character whose second byte is 0x5C
+        std::string games;           // 遊戲 / 游戏
+    };
+    const Case cases[] = {
+        {950, "\xB3\x5C", "\xB9\x43\xC0\xB8"},  // 許, 遊戲
+        {936, "\x81\x5C", "\xD3\xCE\xCF\xB7"},  // 乗, 游戏
+    };
+    bool ran = false;
+    for (const Case& c : cases) {
+        if (c.code_page != GetACP())
+            continue;
+        ran = true;
+        const std::string inside = "C:\\" + c.second_byte_5c + "Varsel_DVD";
+        EXPECT_EQ(inside, PreselectedFolder(inside, SystemNextChar));
+        EXPECT_EQ("D:\\" + c.games, PreselectedFolder("D:\\" + c.games + "\\Varsel_DVD", SystemNextChar));
+        EXPECT_EQ("D:\\" + c.games, PreselectedFolder("D:\\" + c.games + "\\Ondrel\\Varsel_DVD", SystemNextChar));
+        // A share whose name ends in such a character is still only the share.
+        EXPECT_FALSE(IsRemovableInstallDir("\\\\server\\" + c.second_byte_5c + "x", SystemNextChar));
+        EXPECT_TRUE(IsRemovableInstallDir("C:\\" + c.second_byte_5c + "x", SystemNextChar));
+    }
+    if (!ran)
+        GTEST_SKIP() << "no double-byte case for code page " << GetACP();
+}
+
+}  // namespace
