@@ -6,7 +6,6 @@
 #include "bridge/movie_variables.h"
 #include "app/owners.h"
 #include "app/process_state.h"
-#include "bridge/movie_variables.h"
 #include "bridge/requests.h"
 #include "bridge/shockwave_flash.h"
 #include "game/install_dir.h"
