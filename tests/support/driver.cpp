@@ -143,6 +143,13 @@ bool SaveScreenshot(HWND window, const std::wstring& path) {
     if (window) {
         if (!GetWindowRect(window, &area))
             return false;
+        // What the window has been asked to draw is drawn before the screen is read: a screen that has just
+        // changed may still show parts of the one before. The window's thread first finishes the message it is
+        // in (the change itself may be under way); then its paint messages are sent to it, and RedrawWindow
+        // returns once it has painted.
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
+        RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     } else {
         area = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     }

@@ -58,14 +58,16 @@ bool HostHarness::Start(const std::string& package) {
     std::string line = (package.empty() ? OwnMinimalPackage() : package) + "|" + ProgramFolder() + "harness.movie|0";
     ui_thread_ = std::thread(&HostHarness::Run, this, line);
 
-    HWND notice = WaitForOwnDialog(L"Notice", 10000);
+    // Generous: the first start in a loaded test run can be slow, and the wait ends as soon as the box is up.
+    const DWORD kStartTimeoutMs = 60000;
+    HWND notice = WaitForOwnDialog(L"Notice", kStartTimeoutMs);
     if (!notice)
         return false;
     PostCommand(notice, IDOK);
     // The window shows once start-up has returned.
     const DWORD start = GetTickCount();
     while (!(g_process.host_window && IsWindowVisible(g_process.host_window))) {
-        if (GetTickCount() - start > 10000)
+        if (GetTickCount() - start > kStartTimeoutMs)
             return false;
         Sleep(10);
     }

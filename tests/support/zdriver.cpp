@@ -10,6 +10,21 @@
 //   zdriver close TITLE                     closes a window or answers a box with Cancel
 //   zdriver screenshot FILE [TITLE]         a window or the whole screen, .png or .bmp
 //
+// The face in the host window, by the control ids of movie/face_ids.h:
+//   zdriver face-wait ID[,ID...] [SECONDS]  wait until one of the controls shows; prints its id
+//   zdriver face-filled ID [SECONDS]        wait until the control has a text (a field, a chosen list item)
+//   zdriver face-click ID                   click a button or check box that shows and is enabled
+//   zdriver face-type ID TEXT               replace the text of a field
+//   zdriver face-choose ID INDEX            choose an item of a drop-down list, as the user does
+//   zdriver face-text ID                    print the control's text
+//   zdriver face-screen                     print the screen shown: start, form, progress, result or none
+//
+//   zdriver link NAME|FILE                  print a shell link's target and description; a NAME without '\'
+//                                           is NAME.lnk in the Start menu's Programs folder
+//
+// Several commands run in one process when separated by "--" (zdriver A ... -- B ...), without the start-up of
+// a process between them; the first that fails ends the run.
+//
 // Titles and texts are matched whole; the title @host names the installer's host window (the one that holds the
 // movie control), whatever its title. Exit status 0 on success, 1 when the window or control is not there,
 // 2 for a usage error. Output is UTF-8.
@@ -20,16 +35,21 @@
 #include <string>
 #include <vector>
 
+#include "bridge/ansi_text.h"
 #include "bridge/movie_trace.h"
 #include "tests/support/driver.h"
+#include "tests/support/face_driver.h"
+#include "tests/support/shell_link.h"
 
 using namespace zephra::test;
 
 namespace {
 
 int Usage() {
-    std::fputs("usage: zdriver wait|gone|text|click|syscommand|key|type|close|screenshot ... (see zdriver.cpp)\n",
-               stderr);
+    std::fputs(
+        "usage: zdriver wait|gone|text|click|syscommand|key|type|close|screenshot|face-...|link ... "
+        "[-- ...] (see zdriver.cpp)\n",
+        stderr);
     return 2;
 }
 
@@ -43,19 +63,12 @@ DWORD Seconds(const std::vector<std::wstring>& args, size_t at, DWORD fallback) 
     return (args.size() > at ? static_cast<DWORD>(_wtoi(args[at].c_str())) : fallback) * 1000;
 }
 
-const int kMovieControlId = 1000;
-
 HWND Find(const std::wstring& title) {
+    if (title == L"@host")
+        return FindHostWindow(0);
     WindowMatch match;
-    if (title != L"@host") {
-        match.title = title;
-        return WaitForWindow(match, 0);
-    }
-    for (HWND window : FindWindows(match)) {
-        if (GetDlgItem(window, kMovieControlId))
-            return window;
-    }
-    return nullptr;
+    match.title = title;
+    return WaitForWindow(match, 0);
 }
 
 HWND WaitFor(const std::wstring& title, DWORD timeout_ms) {
@@ -69,10 +82,86 @@ HWND WaitFor(const std::wstring& title, DWORD timeout_ms) {
     }
 }
 
-int Run(const std::vector<std::wstring>& args) {
+// The face verbs: controls of the host window's face by id.
+int RunFace(const std::vector<std::wstring>& args) {
+    const std::wstring& verb = args[0];
+    const DWORD kDefaultSeconds = 30;
+    HWND host =
+        WaitFor(L"@host", verb == L"face-wait" || verb == L"face-filled" ? Seconds(args, 2, kDefaultSeconds) : 0);
+    if (!host)
+        return 1;
+    if (verb == L"face-screen") {
+        Print(zephra::AnsiToWide(FaceScreenName(CurrentFaceScreen(host))));
+        return 0;
+    }
     if (args.size() < 2)
         return Usage();
+    const int id = _wtoi(args[1].c_str());
+    if (verb == L"face-wait") {
+        std::vector<int> ids;
+        for (size_t at = 0; at != std::wstring::npos;) {
+            size_t comma = args[1].find(L',', at);
+            ids.push_back(_wtoi(args[1].substr(at, comma == std::wstring::npos ? comma : comma - at).c_str()));
+            at = comma == std::wstring::npos ? comma : comma + 1;
+        }
+        int shown = 0;
+        WaitUntil(
+            [&] {
+                for (int candidate : ids) {
+                    if (FaceControlShown(host, candidate))
+                        return (shown = candidate) != 0;
+                }
+                return false;
+            },
+            Seconds(args, 2, kDefaultSeconds));
+        if (!shown || !SyncWithHost(host))
+            return 1;
+        Print(std::to_wstring(shown));
+        return 0;
+    }
+    if (verb == L"face-filled")
+        return WaitUntil([&] { return !FaceText(host, id).empty(); }, Seconds(args, 2, kDefaultSeconds)) &&
+                       SyncWithHost(host)
+                   ? 0
+                   : 1;
+    if (verb == L"face-click" && args.size() == 2)
+        return ClickFace(host, id) ? 0 : 1;
+    if (verb == L"face-type" && args.size() == 3)
+        return TypeIntoFace(host, id, args[2]) ? 0 : 1;
+    if (verb == L"face-choose" && args.size() == 3)
+        return ChooseInFace(host, id, _wtoi(args[2].c_str())) ? 0 : 1;
+    if (verb == L"face-text" && args.size() == 2) {
+        if (!FaceControl(host, id))
+            return 1;
+        Print(FaceText(host, id));
+        return 0;
+    }
+    return Usage();
+}
+
+int PrintLink(const std::wstring& name) {
+    std::string path = zephra::WideToAnsi(name);
+    if (path.find('\\') == std::string::npos)
+        path = ProgramsFolder() + "\\" + path + ".lnk";
+    LinkInfo link = ReadLink(path);
+    if (!link.loaded)
+        return 1;
+    Print(zephra::AnsiToWide(path));
+    Print(L"  target: " + zephra::AnsiToWide(link.target));
+    Print(L"  description: " + zephra::AnsiToWide(link.description));
+    return 0;
+}
+
+int RunOne(const std::vector<std::wstring>& args) {
+    if (args.empty())
+        return Usage();
     const std::wstring& verb = args[0];
+    if (verb.compare(0, 5, L"face-") == 0)
+        return RunFace(args);
+    if (args.size() < 2)
+        return Usage();
+    if (verb == L"link")
+        return PrintLink(args[1]);
     if (verb == L"screenshot") {
         HWND window = nullptr;
         if (args.size() > 2 && !(window = Find(args[2])))
@@ -147,5 +236,16 @@ int main() {
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &count);
     std::vector<std::wstring> args(argv + 1, argv + count);
     LocalFree(argv);
-    return Run(args);
+    // Commands separated by "--", one after the other while each succeeds.
+    std::vector<std::wstring> command;
+    for (size_t i = 0; i <= args.size(); ++i) {
+        if (i < args.size() && args[i] != L"--") {
+            command.push_back(args[i]);
+            continue;
+        }
+        if (int status = RunOne(command))
+            return status;
+        command.clear();
+    }
+    return 0;
 }

@@ -58,17 +58,17 @@ TEST(EndToEnd, LauncherStartsTheHostWhichTellsTheMovieAndShows) {
     ASSERT_TRUE(CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &setup));
     CloseHandle(setup.hThread);
 
-    HWND notice = WaitForWindow({L"Notice", L"#32770"}, 20000);
+    const DWORD kWait = 60000;  // generous: the wait ends as soon as the window is there
+    HWND notice = WaitForWindow({L"Notice", L"#32770"}, kWait);
     ASSERT_NE(nullptr, notice);
     DWORD host_process = 0;
     GetWindowThreadProcessId(notice, &host_process);
     HWND host = GetWindow(notice, GW_OWNER);
     ASSERT_NE(nullptr, GetDlgItem(host, IDC_MOVIE));
     PostCommand(notice, IDOK);
-    for (DWORD start = GetTickCount(); !IsWindowVisible(host) && GetTickCount() - start < 10000;)
+    for (DWORD start = GetTickCount(); !IsWindowVisible(host) && GetTickCount() - start < kWait;)
         Sleep(20);
-    ASSERT_TRUE(IsWindowVisible(host));
-    Sleep(300);  // let the window paint before it is photographed
+    ASSERT_TRUE(IsWindowVisible(host));  // SaveScreenshot lets it paint first
 
     const std::string artifacts = ProgramFolder() + "..\\artifacts";
     CreateDirectoryA(artifacts.c_str(), nullptr);
@@ -88,7 +88,7 @@ TEST(EndToEnd, LauncherStartsTheHostWhichTellsTheMovieAndShows) {
     EXPECT_TRUE(varies);
 
     PostSysCommand(host, SC_CLOSE);
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(setup.hProcess, 10000));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(setup.hProcess, kWait));
     DWORD status = ~0u;
     GetExitCodeProcess(setup.hProcess, &status);
     CloseHandle(setup.hProcess);

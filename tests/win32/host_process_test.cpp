@@ -22,7 +22,9 @@ using namespace zephra;
 using namespace zephra::test;
 using Lines = std::vector<std::string>;
 
-const DWORD kWait = 10000;
+// Waits for what must happen, never for what must not, so a long one costs nothing when things go right. On a
+// loaded machine, with other Wine tests starting beside it, a start has taken more than 10 s.
+const DWORD kWait = 60000;
 const wchar_t kAboutTitle[] = L"關於 Zephra";
 const wchar_t kPackageTitle[] = L"Zephra 安裝測試";  // string 102 of the minimal package
 const char kPackageUserKey[] = "Software\\Zephra Test\\Minimal";

@@ -1,0 +1,115 @@
+#include "tests/support/setup_run.h"
+
+#include <shlobj.h>
+
+#include "tests/support/driver.h"
+#include "tests/support/face_driver.h"
+#include "tests/support/host_harness.h"
+#include "tests/support/temp_folder.h"
+
+namespace zephra {
+namespace test {
+
+bool LayOutMedia(const std::string& folder, const std::string& package, const std::string& host) {
+    const int made = SHCreateDirectoryExA(nullptr, folder.c_str(), nullptr);
+    if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS)
+        return false;
+    const std::string build = ProgramFolder();
+    const struct {
+        std::string from, to;
+    } copies[] = {
+        {build + "setup.exe", "setup.exe"},
+        {host.empty() ? build + "zephra.exe" : host, "zephra.exe"},
+        {build + "zephra.movie", "zephra.movie"},
+        {package, "game.pkg"},
+    };
+    for (const auto& copy : copies) {
+        if (!CopyFileA(copy.from.c_str(), (folder + "\\" + copy.to).c_str(), FALSE))
+            return false;
+    }
+    return true;
+}
+
+SetupRun::~SetupRun() {
+    if (host_process_) {
+        if (HANDLE host = OpenProcess(PROCESS_TERMINATE, FALSE, host_process_)) {
+            TerminateProcess(host, 1);
+            CloseHandle(host);
+        }
+    }
+    if (setup_) {
+        TerminateProcess(setup_, 1);
+        CloseHandle(setup_);
+    }
+}
+
+bool SetupRun::Start(const std::string& media, const std::string& trace) {
+    trace_ = trace;
+    // Inherited by setup.exe and, through it, by the host.
+    SetEnvironmentVariableA("ZEPHRA_MOVIE_TRACE", trace.c_str());
+    std::string line = "\"" + media + "\\setup.exe\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, media.c_str(), &startup, &process))
+        return false;
+    CloseHandle(process.hThread);
+    setup_ = process.hProcess;
+    return true;
+}
+
+HWND SetupRun::WaitForBox(const std::wstring& title, DWORD timeout_ms) {
+    WindowMatch match;
+    match.title = title;
+    match.class_name = L"#32770";
+    match.process_id = host_process_;
+    HWND box = WaitForWindow(match, timeout_ms);
+    if (box && !host_process_)
+        GetWindowThreadProcessId(box, &host_process_);
+    return box;
+}
+
+HWND SetupRun::PassNotice() {
+    HWND notice = WaitForBox(L"Notice");
+    if (!notice)
+        return nullptr;
+    HWND host = GetWindow(notice, GW_OWNER);
+    PostCommand(notice, IDOK);
+    if (!WaitUntil([&] { return IsWindowVisible(host) && CurrentFaceScreen(host) == FaceScreenShown::kStart; },
+                   kWindowTimeoutMs) ||
+        !SyncWithHost(host))
+        return nullptr;
+    host_ = host;
+    return host;
+}
+
+bool SetupRun::WaitForExit(DWORD* exit_code, DWORD timeout_ms) {
+    if (!setup_ || WaitForSingleObject(setup_, timeout_ms) != WAIT_OBJECT_0)
+        return false;
+    GetExitCodeProcess(setup_, exit_code);
+    CloseHandle(setup_);
+    setup_ = nullptr;
+    // The host has ended before setup.exe, which waits for it.
+    host_process_ = 0;
+    return true;
+}
+
+std::vector<std::string> SetupRun::Trace() const {
+    std::vector<std::string> lines;
+    std::string text = ReadFileText(trace_);
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+std::vector<std::string> LinesStartingWith(const std::vector<std::string>& lines, const std::string& prefix) {
+    std::vector<std::string> found;
+    for (const std::string& line : lines) {
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            found.push_back(line);
+    }
+    return found;
+}
+
+}  // namespace test
+}  // namespace zephra
