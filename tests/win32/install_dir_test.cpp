@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bridge/ansi_text.h"
+#include "bridge/movie_variables.h"
 #include "bridge/requests.h"
 #include "game/path_rules.h"
 #include "game/path_rules_win.h"
@@ -29,8 +30,6 @@ namespace {
 
 using namespace zephra;
 using namespace zephra::test;
-
-const char kInstallDirVariable[] = "_root.my_win.content.m_txtInstallDir.text";
 
 std::string ProgramFilesFolder() {
     char path[MAX_PATH] = "";
@@ -118,7 +117,7 @@ class InstallDir : public HostTest {
 
     // Raises browsefolder with `movie_directory` in the movie's install form and returns the dialog.
     HWND OpenDialog(const std::string& movie_directory) {
-        RecordingMovie::SetVariable(kInstallDirVariable, movie_directory);
+        RecordingMovie::SetVariable(kMovieVarInstallDir, movie_directory);
         movie_->ClearRequests();
         movie_->PostCommand("browsefolder", "");
         return WaitForFolderDialog();
@@ -165,7 +164,7 @@ TEST_F(InstallDir, DialogOpensOnTheMovieFolderWithoutTheGameFolder) {
         HWND dialog = OpenDialog(temp / c.movie_relative);
         ASSERT_NE(nullptr, dialog);
         ASSERT_EQ(reads + 1, movie_->VariablesRead().size());
-        EXPECT_EQ(kInstallDirVariable, movie_->VariablesRead().back());
+        EXPECT_EQ(kMovieVarInstallDir, movie_->VariablesRead().back());
         EXPECT_EQ(c.selected, SelectedFolderName(dialog));
         ASSERT_TRUE(ClickButton(dialog, L"OK"));
         EXPECT_TRUE(WaitForWindowGone(dialog, 5000));
