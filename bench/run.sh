@@ -49,7 +49,7 @@ done
 value() { awk -F': ' -v n="$1" '$1 == n { v = $2 } END { print v }' "$figures"; }
 
 echo "== Figures"
-printf '%-20s %10s %10s %s\n' figure value goal met
+printf '%-36s %10s %10s %s\n' figure value goal met
 for entry in "${goals[@]}"; do
     IFS='|' read -r name condition goal <<<"$entry"
     v=$(value "$name")
@@ -59,12 +59,12 @@ for entry in "${goals[@]}"; do
     elif [ "$condition" != - ]; then
         met=$(awk -v v="$v" "BEGIN { print ($condition) ? \"yes\" : \"NO\" }")
     fi
-    printf '%-20s %10s %10s %s\n' "$name" "$v" "$goal" "$met"
+    printf '%-36s %10s %10s %s\n' "$name" "$v" "$goal" "$met"
 done
 # Figures the scripts give beyond the goals, for the record.
 while IFS= read -r line; do
     name=${line%%: *}
-    printf '%s\n' "${goals[@]}" | grep -q "^$name|" || printf '%-20s %10s\n' "$name" "${line#*: }"
+    printf '%s\n' "${goals[@]}" | grep -q "^$name|" || printf '%-36s %10s\n' "$name" "${line#*: }"
 done <"$figures"
 echo
 for entry in "${goals[@]}"; do
