@@ -12,7 +12,7 @@ packages=(
     wine wine32:i386 xvfb xauth x11-apps imagemagick fonts-wqy-microhei
     # peers that the tests and benchmarks compare against, and measuring tools
     zip unzip p7zip-full libarchive-tools time
-    # the Chinese locales under which Wine tests run with code pages 936 and 950
+    # the locales under which Wine tests run with code pages 936, 950 and 1252
     locales
 )
 
@@ -21,7 +21,7 @@ packages=(
 ensure_locales() {
     local sudo=
     [ "$(id -u)" -ne 0 ] && sudo=sudo
-    for l in zh_CN zh_TW; do
+    for l in zh_CN zh_TW en_US; do
         locale -a 2>/dev/null | grep -qix "$l.utf8" || $sudo localedef -i "$l" -f UTF-8 "$l.UTF-8"
     done
 }
