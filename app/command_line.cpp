@@ -8,9 +8,10 @@ namespace zephra {
 
 namespace {
 
+// The first '|' that starts a character: '|' is never a lead byte, only a second one.
 char* FindBar(unsigned codepage, char* at) {
     for (; *at; at = const_cast<char*>(NextChar(codepage, at))) {
-        if (*at == '|' && NextChar(codepage, at) == at + 1)
+        if (*at == '|')
             return at;
     }
     return nullptr;
