@@ -6,12 +6,16 @@ set -euo pipefail
 packages=(
     # native build, tests, fuzzing
     cmake ninja-build g++ clang libclang-rt-14-dev zlib1g-dev googletest libgtest-dev
+    # the second, independent ZIP reader of the differential fuzz target
+    libarchive-dev pkg-config
     # win32 build
     g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev libz-mingw-w64-dev
     # running and seeing the program
     wine wine32:i386 xvfb xauth x11-apps imagemagick fonts-wqy-microhei
     # peers that the tests and benchmarks compare against, and measuring tools
     zip unzip p7zip-full libarchive-tools time
+    # more ZIP writers whose archives the interoperability tests and the fuzz seeds read: advzip (zopfli streams)
+    advancecomp python3
     # the locales under which Wine tests run with code pages 936, 950 and 1252
     locales
 )
