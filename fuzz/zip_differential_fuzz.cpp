@@ -148,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint16_t i = 0; i < archive.GetCount(); ++i) {
         archive.GetFileInfo(header, i);
         try {
-            (void)CZipArchive::TargetPath("install", header.GetFileName());
+            (void)CZipArchive::TargetPath("install", header.GetFileName(), archive.GetNameCodePage());
         } catch (const CZipException&) {
         }
         if (header.IsDirectory())
