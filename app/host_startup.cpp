@@ -57,6 +57,8 @@ BOOL CZephraDlg::OnInitDialog() {
     if (!SplitCommandLine(m_pszCommandLine, &fields) || std::strlen(fields.package) >= sizeof g_process.package_path)
         return RefuseCommandLine();
     std::strcpy(g_process.package_path, fields.package);
+    if (std::strlen(fields.movie) < sizeof g_process.movie_path)
+        std::strcpy(g_process.movie_path, fields.movie);
 
     if (!RunSelfCheck())
         return FailSelfCheck();
