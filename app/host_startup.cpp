@@ -173,6 +173,7 @@ void CZephraDlg::LoadPackage() {
         DebugLine("RegKeyCU failed");
     if (!LoadText(g_process.package_module, IDS_MACHINE_KEY, g_process.machine_key_path))
         DebugLine("RegKeyLM failed");
+    ForgetUnsafeKeyPaths();  // a record outside Software is never written nor deleted
     SetWindowTextA(m_hWnd, title);
 }
 

@@ -4,6 +4,9 @@
 
 #include "app/owners.h"
 #include "app/process_state.h"
+#include "bridge/ansi_text.h"
+#include "install/manifest.h"
+#include "install/package_format.h"
 #include "bridge/requests.h"
 #include "bridge/shockwave_flash.h"
 
@@ -130,6 +133,18 @@ void DeleteOwnValues(HKEY root, const char* path, const char* const (&values)[N]
 }
 
 }  // namespace
+
+void ForgetUnsafeKeyPaths() {
+    const std::pair<unsigned, char*> paths[] = {{IDS_USER_KEY, g_process.user_key_path},
+                                                {IDS_MACHINE_KEY, g_process.machine_key_path}};
+    for (const auto& path : paths) {
+        wchar_t text[MAX_PATH] = L"";
+        if (g_process.package_module)
+            LoadStringW(g_process.package_module, path.first, text, MAX_PATH);
+        if (!IsKeyBelowSoftware(FromWide(text, CP_UTF8)))
+            path.second[0] = '\0';
+    }
+}
 
 void DeleteInstallRecord() {
     DeleteOwnValues(HKEY_LOCAL_MACHINE, g_process.machine_key_path, kMachineValues);

@@ -49,6 +49,10 @@ void WriteInstallRecord(const std::string& display_name,
 // The manifest path that the record names (user key, value Manifest); false for a record from before manifests.
 bool QueryRecordedManifest(std::string* path);
 
+// Empties a key path (package string 103 or 104, as the package table holds it) that does not lie below
+// "Software\": the record is then neither written nor deleted there, as for a missing string.
+void ForgetUnsafeKeyPaths();
+
 // Deletes the record's values, and then the machine key and the user key where nothing else is left in them: a
 // key that holds another program's values or subkeys stays. An empty key path deletes nothing. Failures are not
 // reported.

@@ -279,6 +279,12 @@ bool LeadsThroughLinkW(const std::wstring& folder, const std::wstring& relative)
 }
 
 bool RemoveInstalledGame(bool remove_all) {
+    // The uninstaller's copy is started with its own folder as the working folder, which would keep that folder
+    // from going.
+    wchar_t temp[MAX_PATH];
+    const DWORD temp_length = GetTempPathW(MAX_PATH, temp);
+    if (temp_length > 0 && temp_length < MAX_PATH)
+        SetCurrentDirectoryW(temp);
     // One byte more than the query fills: a value of 260 bytes without its own terminator still ends.
     char directory[kDataDirSize + 1] = {};
     if (QueryDataDir(directory) == 0)
