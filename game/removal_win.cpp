@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/owners.h"
 #include "app/process_state.h"
 #include "bridge/ansi_text.h"
 #include "game/install_record.h"
@@ -165,6 +166,15 @@ bool IsDirectoryNotLink(const std::wstring& path) {
            !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
+bool RewriteManifest(const std::wstring& path, const std::string& user_key, const std::string& lines) {
+    FileHandle file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const std::string text = ManifestHeader(user_key) + ManifestRunLine() + lines;
+    DWORD written = 0;
+    return file && WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+           written == text.size();
+}
+
 // Removes what the manifest lists: its files, then its directories that are empty, deepest first, then the
 // manifest and the levels above that the installer created.
 void RemoveListed(const std::wstring& folder, const Manifest& manifest, int slot, bool remove_all) {
@@ -222,7 +232,18 @@ void RemoveListed(const std::wstring& folder, const Manifest& manifest, int slot
         if (!RemoveDirectoryW(path.c_str()) && name == UninstallerFolderName(slot) && WideExists(path))
             MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     }
-    DeleteFileW((folder + L"\\" + WideFromUtf8(ManifestFileName(slot))).c_str());
+    // What stays (saved games and the folders that hold them) stays listed, so that an installation into the same
+    // folder later, and its removal, still know them as the game's own.
+    const std::wstring manifest_path = folder + L"\\" + WideFromUtf8(ManifestFileName(slot));
+    std::string kept, levels;
+    for (const ManifestEntry& entry : manifest.entries) {
+        if (entry.kind == ManifestKind::kUp)
+            levels += ManifestLine(entry.kind, entry.name);
+        else if (!remove_all && WideExists(folder + L"\\" + WideFromUtf8(entry.name)))
+            kept += ManifestLine(entry.kind, entry.name);
+    }
+    if (kept.empty() || !RewriteManifest(manifest_path, manifest.user_key, levels + kept))
+        DeleteFileW(manifest_path.c_str());
 
     // The folders that the installer created, innermost first, while they are empty; never a shell folder.
     std::wstring level = folder;

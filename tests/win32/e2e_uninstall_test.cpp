@@ -77,8 +77,9 @@ TEST(Uninstall, QuietUninstallStringAfterTheMediumIsGone) {
     DWORD status = ~0u;
     ASSERT_TRUE(run.WaitForExit(&status));
     EXPECT_EQ(0u, status);
-    // Saved games stay, and with them the folder; the rest, the uninstaller's copy included, is gone.
-    EXPECT_EQ((std::vector<std::string>{"save\\slot1.sav"}), ListFiles(directory));
+    // Saved games stay, and with them the folder and the list that knows them; the rest, the uninstaller's copy
+    // included, is gone.
+    EXPECT_EQ((std::vector<std::string>{"save\\slot1.sav", "uninstall.dat"}), ListFiles(directory));
     EXPECT_FALSE(PathExists(ShortcutPath("Varsel")));
     EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, kUserKey));
     EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kMachineKey));

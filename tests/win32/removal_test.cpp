@@ -85,8 +85,10 @@ TEST_F(Removal, OnlyWhatTheInstallerWroteGoes) {
         EXPECT_EQ(kRemoved, Remove(all));
         for (const std::wstring& other : others)
             EXPECT_TRUE(ExistsW(games + L"\\" + other)) << WideToAnsi(other);
-        for (const wchar_t* gone : {L"game", L"readme.txt", L"data\\levels", L"uninstall.dat"})
+        for (const wchar_t* gone : {L"game", L"readme.txt", L"data\\levels"})
             EXPECT_FALSE(ExistsW(games + L"\\" + gone)) << WideToAnsi(gone);
+        // The list stays while saved games do, so that a later installation here still knows them as its own.
+        EXPECT_EQ(!all, ExistsW(games + L"\\uninstall.dat"));
         EXPECT_EQ(!all, ExistsW(games + L"\\save\\slot1.sav"));
         EXPECT_EQ(!all, ExistsW(games + L"\\save\\slot2.sav"));
         EXPECT_FALSE(PathExists(link_));
