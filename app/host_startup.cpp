@@ -60,6 +60,8 @@ BOOL CZephraDlg::OnInitDialog() {
         std::strlen(fields.package) >= sizeof g_process.package_path)
         return RefuseCommandLine();
     std::strcpy(g_process.package_path, fields.package);
+    if (std::strlen(fields.movie) < sizeof g_process.movie_path)
+        std::strcpy(g_process.movie_path, fields.movie);
 
     if (!RunSelfCheck())
         return FailSelfCheck();
@@ -174,6 +176,7 @@ void CZephraDlg::LoadPackage() {
         DebugLine("RegKeyCU failed");
     if (!LoadText(g_process.package_module, IDS_MACHINE_KEY, g_process.machine_key_path))
         DebugLine("RegKeyLM failed");
+    ForgetUnsafeKeyPaths();  // a record outside Software is never written nor deleted
     SetWindowTextA(m_hWnd, title);
 }
 

@@ -11,6 +11,7 @@ namespace zephra {
 struct ProcessState {
     HWND host_window = nullptr;
     char package_path[MAX_PATH] = {};  // field 1 of the command line
+    char movie_path[MAX_PATH] = {};    // field 2, which the uninstaller's copy takes along; empty when too long
     uint32_t archive_base_offset = 0;  // from the package trailer
     // False when the package could not be opened or ends before its trailer: an installation then ends
     // with installFailBad instead of reading an archive at a made-up offset.

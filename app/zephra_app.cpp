@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "app/host_dlg.h"
+#include "app/quiet_removal.h"
 #include "bridge/movie_control.h"
 
 namespace zephra {
@@ -22,6 +23,9 @@ void RestrictDllSearch() {
 
 int CZephraApp::InitInstance() {
     RestrictDllSearch();
+    int quiet_exit = 0;
+    if (RunQuietRemovalIfAsked(GetCommandLineA(), &quiet_exit))
+        return quiet_exit;  // no window at all
     InitCommonControls();
     HINSTANCE instance = GetModuleHandleA(nullptr);
     RegisterMovieControlClass(instance);  // the template's movie control, hosted by a class of ours

@@ -8,9 +8,7 @@
 #include "bridge/shockwave_flash.h"
 #include "game/game_commands.h"
 #include "game/install_record.h"
-#include "game/path_rules.h"
-#include "base/ansi_chars_win.h"
-#include "install/directory_tree.h"
+#include "game/removal_win.h"
 #include "install/package_format.h"
 
 namespace zephra {
@@ -28,28 +26,13 @@ void LoadPackageText(UINT id, char* buffer) {
         LoadStringA(g_process.package_module, id, buffer, kTextSize);
 }
 
-// The recorded directory removed as a tree only when that removes no more than the game: the text as recorded,
-// and also as the system resolves it, for the system drops trailing dots and blanks of names as it goes.
-bool MayRemoveTree(const char* directory) {
-    if (!IsRemovableInstallDir(directory, ActiveCodePage()))
-        return false;
-    char full[MAX_PATH];
-    const DWORD length = GetFullPathNameA(directory, sizeof full, full, nullptr);
-    return length > 0 && length < sizeof full && IsRemovableInstallDir(full, ActiveCodePage());
-}
-
 }  // namespace
 
 void OnRemoveGame(HWND, CShockwaveflash1& movie, bool flag) {
-    // One byte more than the query fills: a value of 260 bytes without its own terminator still ends.
-    char directory[kDataDirSize + 1] = {};
-    if (QueryDataDir(directory) == 0)
+    // Without a record nothing is removed and nothing is sent. Otherwise the record goes whatever stays on disk,
+    // so that the movie and the system no longer count the game as installed.
+    if (!RemoveInstalledGame(flag))
         return;
-    // An empty, relative or root directory would take far more than the game with it: its tree stays, and the
-    // record still goes, so that the movie and the system no longer count the game as installed.
-    if (MayRemoveTree(directory))
-        RemoveDirectoryTree(directory, flag);
-    DeleteInstallRecord();
     movie.CallFunction(requests::kRemoveComplete);
     ReportInstalledState(movie);
 }

@@ -3,6 +3,7 @@
 // counts as installed when DataDir has a size greater than 0.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include <windows.h>
@@ -23,14 +24,38 @@ DWORD QueryDataDir(char* destination = nullptr);
 // The installed-state report: setInstalled with 1 when DataDir has a size greater than 0, else 0. UI thread.
 void ReportInstalledState(CShockwaveflash1& movie);
 
-// Writes the record at the end of a successful installation: DisplayName (`display_name`, package string 107)
-// and UninstallString (this program's own path, quoted when it holds a space so that the system runs the right
-// file) under the machine key, then DataDir (`install_dir`, exactly as given) under the user key. Failures are
-// not reported. A key whose path is empty is left alone: nothing is ever written into a root key.
-void WriteInstallRecord(const std::string& display_name, const std::string& install_dir);
+// What Windows' list of installed programs needs to show and remove the game, beyond its name. Empty texts and
+// a zero size are left out of the record.
+struct UninstallEntry {
+    std::string uninstall;         // UninstallString: the uninstaller's copy, opening the face on its removal
+    std::string quiet_uninstall;   // QuietUninstallString: removal without a window
+    std::string display_icon;      // DisplayIcon: the game executable
+    std::string display_version;   // DisplayVersion: package string 110
+    std::string publisher;         // Publisher: package string 111
+    std::string install_location;  // InstallLocation: the install directory
+    uint32_t estimated_kb = 0;     // EstimatedSize: what the installation wrote, in KB
+    std::string manifest;          // the installation manifest's path (user key, value Manifest)
+};
 
-// Deletes the machine key, then the user key, each with its values; keys above them stay, and a key that holds
-// subkeys is not deleted. An empty key path deletes nothing. Failures are not reported.
+// Writes the record at the end of a successful installation: DisplayName (`display_name`, package string 107)
+// and UninstallString under the machine key, then DataDir (`install_dir`, exactly as given) under the user key.
+// Without an `entry`, UninstallString is this program's own path, quoted when it holds a space so that the system
+// runs the right file; with one, its values, NoModify and NoRepair as well. Failures are not reported. A key whose
+// path is empty is left alone: nothing is ever written into a root key.
+void WriteInstallRecord(const std::string& display_name,
+                        const std::string& install_dir,
+                        const UninstallEntry* entry = nullptr);
+
+// The manifest path that the record names (user key, value Manifest); false for a record from before manifests.
+bool QueryRecordedManifest(std::string* path);
+
+// Empties a key path (package string 103 or 104, as the package table holds it) that does not lie below
+// "Software\": the record is then neither written nor deleted there, as for a missing string.
+void ForgetUnsafeKeyPaths();
+
+// Deletes the record's values, and then the machine key and the user key where nothing else is left in them: a
+// key that holds another program's values or subkeys stays. An empty key path deletes nothing. Failures are not
+// reported.
 void DeleteInstallRecord();
 
 }  // namespace zephra

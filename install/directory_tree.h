@@ -28,7 +28,10 @@ int MakeDirectoryPath(const char* path);
 // (nonzero on success). Names beginning with '.' are never touched, nor entered. With `bRemoveAll` false every
 // directory named exactly "save" stays with its contents, at any depth. Failures are ignored: whatever cannot go
 // stays, and so does every directory above it. A link (junction or symbolic link) is never entered: at most the
-// link itself is removed, never what it points to.
+// link itself is removed, never what it points to. The walk lists names in wide text, so no name that the code
+// page cannot hold turns into another one on the way.
 int RemoveDirectoryTree(const char* path, bool bRemoveAll);
+// The same on a wide path.
+int RemoveDirectoryTreeW(const std::wstring& path, bool bRemoveAll);
 
 }  // namespace zephra

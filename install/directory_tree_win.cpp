@@ -1,10 +1,12 @@
 #include <windows.h>
 
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 #include "app/owners.h"
 #include "base/ansi_chars_win.h"
+#include "bridge/ansi_text.h"
 #include "install/directory_tree.h"
 
 namespace zephra {
@@ -27,37 +29,58 @@ int MakeDirectoryPath(const char* path) {
     return Exists(path) ? 1 : 0;
 }
 
-int RemoveDirectoryTree(const char* path, bool bRemoveAll) {
-    const std::string directory = path;
-    if (directory.size() > static_cast<size_t>(kRemoveTreeDirectoryMax))
-        return 0;
+namespace {
 
+// The walk lists and removes by wide names. A listing in the ANSI code page would hand out names that the
+// conversion made up: under 1252 a name holding a fullwidth backslash and fullwidth dots comes back as
+// "x\..\..\Other", which, joined to the folder, leads out of it.
+int RemoveWideTree(const std::wstring& directory, bool bRemoveAll) {
     // A link is never entered: only the link itself goes. RemoveDirectory on a junction or folder symbolic link
     // removes the link; where a system refuses that (Wine, for a link to a non-empty folder) it stays.
-    const DWORD own = GetFileAttributesA(path);
+    const DWORD own = GetFileAttributesW(directory.c_str());
     if (own != INVALID_FILE_ATTRIBUTES && (own & FILE_ATTRIBUTE_REPARSE_POINT))
-        return RemoveDirectoryA(path);
+        return RemoveDirectoryW(directory.c_str());
 
-    WIN32_FIND_DATAA found;
-    FindHandle listing(FindFirstFileA((directory + "\\*.*").c_str(), &found));
-    if (listing) {
+    WIN32_FIND_DATAW found;
+    HANDLE listing = FindFirstFileW((directory + L"\\*.*").c_str(), &found);
+    if (listing != INVALID_HANDLE_VALUE) {
         do {
             // Covers "." and "..", and leaves every other dot-named file or directory alone.
-            if (found.cFileName[0] == '.')
+            if (found.cFileName[0] == L'.')
                 continue;
-            const std::string entry = directory + "\\" + found.cFileName;
+            // No listed name can hold a separator or a stream; one that seems to is left alone all the same.
+            if (std::wcspbrk(found.cFileName, L"\\/:"))
+                continue;
+            const std::wstring entry = directory + L"\\" + found.cFileName;
             if (entry.size() > static_cast<size_t>(kRemoveTreeEntryMax))
                 continue;
             // A file link is deleted as a link; a folder link is met by the check at the top of the call.
             if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-                DeleteFileA(entry.c_str());
-            } else if (bRemoveAll || std::strcmp(found.cFileName, "save") != 0) {
-                RemoveDirectoryTree(entry.c_str(), bRemoveAll);
+                DeleteFileW(entry.c_str());
+            } else if (bRemoveAll || std::wcscmp(found.cFileName, L"save") != 0) {
+                RemoveWideTree(entry, bRemoveAll);
             }
-        } while (FindNextFileA(listing.Get(), &found));
+        } while (FindNextFileW(listing, &found));
+        FindClose(listing);
     }
-    listing.Reset();
-    return RemoveDirectoryA(path);
+    return RemoveDirectoryW(directory.c_str());
+}
+
+}  // namespace
+
+int RemoveDirectoryTree(const char* path, bool bRemoveAll) {
+    if (std::strlen(path) > static_cast<size_t>(kRemoveTreeDirectoryMax))
+        return 0;
+    const std::wstring directory = AnsiToWide(path);
+    if (directory.empty() && *path)
+        return 0;
+    return RemoveWideTree(directory, bRemoveAll);
+}
+
+int RemoveDirectoryTreeW(const std::wstring& path, bool bRemoveAll) {
+    if (path.size() > static_cast<size_t>(kRemoveTreeDirectoryMax))
+        return 0;
+    return RemoveWideTree(path, bRemoveAll);
 }
 
 }  // namespace zephra

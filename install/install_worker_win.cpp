@@ -6,12 +6,15 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "app/owners.h"
 #include "app/process_state.h"
 #include "base/ansi_chars_win.h"
+#include "bridge/ansi_text.h"
 #include "bridge/shockwave_flash.h"
 #include "bridge/worker_notify.h"
 #include "build_config.h"
@@ -19,10 +22,14 @@
 #include "install/cancel_flag.h"
 #include "install/directory_tree.h"
 #include "install/install_rules.h"
+#include "install/manifest.h"
+#include "install/manifest_win.h"
 #include "install/package_format.h"
 #include "install/progress_callback.h"
 #include "install/shortcut.h"
+#include "install/uninstaller_copy_win.h"
 #include "zip/zip_archive.h"
+#include "zip/zip_platform.h"
 
 namespace zephra {
 
@@ -49,6 +56,14 @@ std::string LoadPackageString(unsigned id) {
     return text;
 }
 
+// The same as the table holds it, in UTF-8: the checks see the characters themselves, whatever the code page.
+std::string PackageStringUtf8(unsigned id) {
+    wchar_t text[MAX_PATH] = L"";
+    if (g_process.package_module)
+        LoadStringW(g_process.package_module, id, text, MAX_PATH);
+    return Utf8FromWide(text);
+}
+
 // Paths longer than the ANSI file functions take: the system would refuse the file too, but only after the reader
 // had made the directories on its way. Checked first, such an entry fails before anything of it is created.
 bool FitsAnsiPathLimit(const std::string& path) {
@@ -58,18 +73,36 @@ bool FitsAnsiPathLimit(const std::string& path) {
 
 // The entry's target as the reader would build it, or CZipException when the worker cannot install it under its
 // own name: a stored name too long for the name buffer, a cut that leaves no file name, a path past the limit.
-void CheckEntryTarget(const std::string& directory, const std::string& stored, const std::string& name) {
+std::string CheckEntryTarget(const std::string& directory, const std::string& stored, const std::string& name) {
     if (!EntryNameFits(stored, name, ActiveCodePage()))
         throw CZipException(CZipException::unsafePath, stored);
     // Raises for names it refuses.
     std::string target = CZipArchive::TargetPath(directory.c_str(), name, ActiveCodePage());
     if (!FitsAnsiPathLimit(target))
         throw CZipException(CZipException::fileError, target, ERROR_FILENAME_EXCED_RANGE);
+    return target;
 }
 
-// Opens the package's archive and extracts every entry that the language choice keeps, in index order.
-// Returns the result code: complete (0), or failed (2) or cancelled (3) when the reader raised.
-int ExtractArchive(const std::string& directory, bool traditional) {
+// The directory as the reader joins names to it: its trailing separators cut.
+std::string ReaderBase(std::string directory) {
+    while (!directory.empty() && (directory.back() == '\\' || directory.back() == '/'))
+        directory.pop_back();
+    return directory;
+}
+
+// Before an entry is written: no level of its target below the install folder may be a link, which would carry
+// the write wherever it points, and the manifest learns of the directories and the file before they exist.
+void PrepareEntryTarget(ManifestWriter& manifest, const std::string& base, const std::string& target) {
+    if (zipfs::LeadsThroughLink(base, target))
+        throw CZipException(CZipException::unsafePath, target);
+    if (target.size() <= base.size() + 1 || !manifest.RecordTarget(AnsiToWide(target.substr(base.size() + 1))))
+        throw CZipException(CZipException::fileError, target);
+}
+
+// Opens the package's archive and extracts every entry that the language choice keeps, in index order, each one
+// listed in the manifest before it is written. Returns the result code: complete (0), or failed (2) or cancelled
+// (3) when the reader raised; `bytes` is what the extracted entries hold.
+int ExtractArchive(const std::string& directory, bool traditional, ManifestWriter& manifest, uint64_t* bytes) {
     // The archive is declared after the reporter, so it is closed and gone before the reporter goes.
     NotifyingSink sink;
     CProgressCallback reporter(&sink);
@@ -113,9 +146,10 @@ int ExtractArchive(const std::string& directory, bool traditional) {
             if (!KeepForLanguage(name, traditional))
                 continue;
             NotifyFileProgress(0, name.c_str());
-            CheckEntryTarget(directory, stored, name);
+            PrepareEntryTarget(manifest, ReaderBase(directory), CheckEntryTarget(directory, stored, name));
             zip.ExtractFile(i, directory.c_str(), true, name.c_str(), kExtractBufferSize);
             reporter.m_uDone += size;
+            *bytes += size;
         }
     } catch (const CZipException&) {
         // The cause is told apart only by the cancel flag: a stop after `terminstall` and a failure that
@@ -128,29 +162,109 @@ int ExtractArchive(const std::string& directory, bool traditional) {
     return kInstallComplete;
 }
 
-// One run; returns the result code to report.
+// The package strings that place things on disk or in the registry, checked before anything is written: a game
+// executable or shortcut name that leads out of its folder, or a key outside Software, ends the run as a bad
+// package. Missing strings are no fault here: the steps that need them do nothing.
+bool PackageStringsAreSafe() {
+    const std::string game_exe = PackageStringUtf8(IDS_GAME_EXE);
+    const std::string shortcut = PackageStringUtf8(IDS_SHORTCUT_NAME);
+    const std::string user_key = PackageStringUtf8(IDS_USER_KEY);
+    const std::string machine_key = PackageStringUtf8(IDS_MACHINE_KEY);
+    return (game_exe.empty() || IsSafeGameExe(game_exe)) && (shortcut.empty() || IsSafeShortcutName(shortcut)) &&
+           (user_key.empty() || IsKeyBelowSoftware(user_key)) &&
+           (machine_key.empty() || IsKeyBelowSoftware(machine_key));
+}
+
+// The levels of `directory` that do not exist yet, by how far above it they lie (0: the directory itself).
+std::vector<int> MissingLevels(const std::wstring& directory) {
+    std::vector<int> missing;
+    std::wstring level = TrimSeparators(directory);
+    for (int up = 0; !level.empty() && !WideExists(level); ++up) {
+        missing.push_back(up);
+        const size_t cut = level.find_last_of(L"\\/");
+        if (cut == std::wstring::npos || cut < 3)
+            break;
+        level.erase(cut);
+    }
+    return missing;
+}
+
+// Removes the levels that this run created, innermost first, while they are empty.
+void RemoveCreatedLevels(const std::wstring& directory, const std::vector<int>& missing) {
+    std::wstring level = TrimSeparators(directory);
+    for (int up = 0; !missing.empty() && up <= missing.back(); ++up) {
+        RemoveDirectoryW(level.c_str());
+        const size_t cut = level.find_last_of(L"\\/");
+        if (cut == std::wstring::npos)
+            break;
+        level.erase(cut);
+    }
+}
+
+std::string Quoted(const std::wstring& path) {
+    return "\"" + WideToAnsi(path) + "\"";
+}
+
+// One run; returns the result code to report. A run that does not complete takes back what it wrote.
 int RunInstallation(CShockwaveflash1& movie) {
     const std::string directory = movie.GetVariable(kMovieVarInstallDir);
-    if (!MakeDirectoryPath(directory.c_str()))
+    if (!PackageStringsAreSafe()) {
+        NotifyHost(WMU_SHOW_INSTALL);
+        return kInstallFailBad;
+    }
+    const std::wstring wide_directory = TrimSeparators(AnsiToWide(directory));
+    const std::vector<int> missing = MissingLevels(wide_directory);
+    if (!MakeDirectoryPath(directory.c_str())) {
+        RemoveCreatedLevels(wide_directory, missing);
         return kInstallFailMkdir;
+    }
+    ManifestWriter manifest;
+    bool listed = manifest.Begin(wide_directory, g_process.user_key_path);
+    for (int up : missing)
+        listed = listed && manifest.RecordUp(up);
+    if (!listed) {
+        manifest.RollBack();
+        RemoveCreatedLevels(wide_directory, missing);
+        return kInstallFailMkdir;  // a folder that cannot hold the list cannot hold the game either
+    }
     const std::string font = movie.GetVariable(kMovieVarFont);
     const bool traditional = IsTraditionalChoice(movie.GetVariable(kMovieVarLanguage));
     NotifyHost(WMU_SHOW_INSTALL);
 
-    const int extracted = ExtractArchive(directory, traditional);
-    if (extracted != kInstallComplete)
+    uint64_t bytes = 0;
+    const int extracted = ExtractArchive(directory, traditional, manifest, &bytes);
+    if (extracted != kInstallComplete) {
+        manifest.RollBack();
         return extracted;
+    }
 
     // From here on the cancel flag changes nothing, and no failure is reported: the files are in place.
-    const std::string executable = directory + LoadPackageString(IDS_GAME_EXE);
+    const std::string game_exe = LoadPackageString(IDS_GAME_EXE);
+    const std::string executable = directory + game_exe;
     const std::string offset_text = LoadPackageString(IDS_FONT_PATCH_OFFSET);
     PatchFontName(executable, offset_text.c_str(), font);
 
+    UninstallEntry entry;
+    const std::wstring launcher = CopyUninstaller(manifest, g_process.package_path, g_process.movie_path, &bytes);
+    if (!launcher.empty()) {
+        entry.uninstall = Quoted(launcher) + " --remove";
+        entry.quiet_uninstall = Quoted(launcher) + " --remove-quiet";
+    }
+    if (!game_exe.empty())
+        entry.display_icon = executable;
+    entry.display_version = LoadPackageString(IDS_DISPLAY_VERSION);
+    entry.publisher = LoadPackageString(IDS_PUBLISHER);
+    entry.install_location = directory;
+    entry.estimated_kb = static_cast<uint32_t>(std::min<uint64_t>((bytes + 1023) / 1024, 0xFFFFFFFFu));
+    entry.manifest = WideToAnsi(manifest.Path());
+    manifest.Finish();
+
     const std::string shortcut_name = LoadPackageString(IDS_SHORTCUT_NAME);
     CShortcut shortcut;
-    shortcut.Create(executable, shortcut_name, CSIDL_PROGRAMS, shortcut_name, "", 0);
+    if (!shortcut_name.empty())
+        shortcut.Create(executable, shortcut_name, CSIDL_PROGRAMS, shortcut_name, "", 0);
 
-    WriteInstallRecord(shortcut_name, directory);
+    WriteInstallRecord(shortcut_name, directory, &entry);
     return kInstallComplete;
 }
 

@@ -16,8 +16,17 @@ const PackageStringInfo kPackageStrings[8] = {
     {IDS_WEBSITE_URL, "IDS_WEBSITE_URL"},   {IDS_FONT_PATCH_OFFSET, "IDS_FONT_PATCH_OFFSET"},
 };
 
+const PackageStringInfo kOptionalPackageStrings[2] = {
+    {IDS_DISPLAY_VERSION, "IDS_DISPLAY_VERSION"},
+    {IDS_PUBLISHER, "IDS_PUBLISHER"},
+};
+
 const char* PackageStringName(unsigned id) {
     for (const PackageStringInfo& s : kPackageStrings) {
+        if (s.id == id)
+            return s.name;
+    }
+    for (const PackageStringInfo& s : kOptionalPackageStrings) {
         if (s.id == id)
             return s.name;
     }
@@ -26,6 +35,10 @@ const char* PackageStringName(unsigned id) {
 
 unsigned PackageStringId(std::string_view name) {
     for (const PackageStringInfo& s : kPackageStrings) {
+        if (name == s.name)
+            return s.id;
+    }
+    for (const PackageStringInfo& s : kOptionalPackageStrings) {
         if (name == s.name)
             return s.id;
     }

@@ -11,8 +11,8 @@
 
 namespace zephra {
 
-// The package strings' ids in the package module's string table; all eight lie in the table's block of
-// ids 96 to 111.
+// The package strings' ids in the package module's string table; all lie in the table's block of ids 96 to 111.
+// 110 and 111 are optional: the uninstall entry shows them where the package has them.
 constexpr unsigned IDS_WINDOW_TITLE = 102;
 constexpr unsigned IDS_USER_KEY = 103;
 constexpr unsigned IDS_MACHINE_KEY = 104;
@@ -21,15 +21,18 @@ constexpr unsigned IDS_GAME_EXE = 106;
 constexpr unsigned IDS_SHORTCUT_NAME = 107;
 constexpr unsigned IDS_WEBSITE_URL = 108;
 constexpr unsigned IDS_FONT_PATCH_OFFSET = 109;
+constexpr unsigned IDS_DISPLAY_VERSION = 110;
+constexpr unsigned IDS_PUBLISHER = 111;
 
-// The eight package strings, by id, in id order.
+// The eight package strings that every package has, by id, in id order; and the optional ones.
 struct PackageStringInfo {
     unsigned id;
     const char* name;  // "IDS_WINDOW_TITLE"
 };
 extern const PackageStringInfo kPackageStrings[8];
+extern const PackageStringInfo kOptionalPackageStrings[2];
 
-// The name of a package string's id, or nullptr for an id that is not one of them.
+// The name of a package string's id, optional ones included, or nullptr for an id that is not one of them.
 const char* PackageStringName(unsigned id);
 // The id of a package string named `name` ("IDS_GAME_EXE"), or 0.
 unsigned PackageStringId(std::string_view name);

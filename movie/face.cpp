@@ -59,6 +59,7 @@ class MovieFace : public IMoviePlayer {
         face_->control = window;
         face_->site = site;
         ReadReplayScriptPath(face_.get());
+        ReadOpeningScreen(face_.get());
         if (!CreateFacePanel(face_.get()))
             DebugLine(L"zephra movie: the face's window could not be created (error " +
                       std::to_wstring(GetLastError()) + L")");

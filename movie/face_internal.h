@@ -31,6 +31,9 @@ struct FaceState {
     FaceResult result = FaceResult::kComplete;
     bool installed = false;
     bool cancelling = false;  // Cancel was pressed on the progress screen
+    // Opened by the uninstall entry (ZEPHRA_FACE_SCREEN=remove): while the game is installed, the start screen
+    // is the removal screen, which offers only Remove, the saved-games box and Exit.
+    bool removal_screen = false;
 
     HFONT title_font = nullptr;
     HFONT heading_font = nullptr;
@@ -82,6 +85,8 @@ std::wstring LanguageFlag(FaceState* face);
 
 // face_replay.cpp
 void ReadReplayScriptPath(FaceState* face);
+// Reads ZEPHRA_FACE_SCREEN: "remove" opens the face on its removal screen.
+void ReadOpeningScreen(FaceState* face);
 void MaybeStartReplay(FaceState* face);
 void OnReplayTimer(FaceState* face);
 const UINT_PTR kReplayTimerId = 1;

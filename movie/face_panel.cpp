@@ -37,6 +37,7 @@ enum : unsigned {
     kOnAll = 15,
     kIfInstalled = 16,
     kIfNotInstalled = 32,
+    kOnRemoval = 64,  // shown on the removal screen, which replaces the start screen while the game is installed
 };
 
 enum class Font { kTitle, kHeading, kBody };
@@ -62,20 +63,21 @@ const DWORD kDropList = WS_CHILD | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
 const DWORD kBar = WS_CHILD | PBS_SMOOTH;
 
 const ControlSpec kControls[] = {
-    {IDC_FACE_TITLE, L"STATIC", kLabel | SS_CENTERIMAGE, 40, 18, 720, 40, TEXT_OF(kTitle), kOnAll, Font::kTitle},
-    {IDC_FACE_HEADING, L"STATIC", kLabel, kMargin, 104, 704, 34, kNoText, kOnAll, Font::kHeading},
-    {IDC_FACE_MESSAGE, L"STATIC", kLabel, kMargin, 146, 704, 52, kNoText, kOnAll, Font::kBody},
+    {IDC_FACE_TITLE, L"STATIC", kLabel | SS_CENTERIMAGE, 40, 18, 720, 40, TEXT_OF(kTitle), kOnAll | kOnRemoval,
+     Font::kTitle},
+    {IDC_FACE_HEADING, L"STATIC", kLabel, kMargin, 104, 704, 34, kNoText, kOnAll | kOnRemoval, Font::kHeading},
+    {IDC_FACE_MESSAGE, L"STATIC", kLabel, kMargin, 146, 704, 52, kNoText, kOnAll | kOnRemoval, Font::kBody},
     // Start screen.
     {IDC_FACE_INSTALL, L"BUTTON", kButton, kMargin, 220, 220, 44, TEXT_OF(kInstall), kOnStart | kIfNotInstalled,
      Font::kBody},
     {IDC_FACE_PLAY, L"BUTTON", kButton, kMargin, 220, 220, 44, TEXT_OF(kPlay), kOnStart | kIfInstalled, Font::kBody},
-    {IDC_FACE_REMOVE, L"BUTTON", kButton, kMargin, 278, 220, 40, TEXT_OF(kRemove), kOnStart | kIfInstalled,
+    {IDC_FACE_REMOVE, L"BUTTON", kButton, kMargin, 278, 220, 40, TEXT_OF(kRemove), kOnStart | kIfInstalled | kOnRemoval,
      Font::kBody},
-    {IDC_FACE_REMOVE_SAVES, L"BUTTON", kCheck, 288, 285, 300, 26, TEXT_OF(kRemoveSaves), kOnStart | kIfInstalled,
-     Font::kBody},
+    {IDC_FACE_REMOVE_SAVES, L"BUTTON", kCheck, 288, 285, 300, 26, TEXT_OF(kRemoveSaves),
+     kOnStart | kIfInstalled | kOnRemoval, Font::kBody},
     {IDC_FACE_WEBSITE, L"BUTTON", kButton, kMargin, 534, 120, 36, TEXT_OF(kWebsite), kOnStart, Font::kBody},
     {IDC_FACE_ABOUT, L"BUTTON", kButton, 180, 534, 120, 36, TEXT_OF(kAbout), kOnStart, Font::kBody},
-    {IDC_FACE_EXIT, L"BUTTON", kButton, 632, 534, 120, 36, TEXT_OF(kExit), kOnStart, Font::kBody},
+    {IDC_FACE_EXIT, L"BUTTON", kButton, 632, 534, 120, 36, TEXT_OF(kExit), kOnStart | kOnRemoval, Font::kBody},
     // Install form.
     {IDC_FACE_DIR_LABEL, L"STATIC", kLabel, kMargin, 224, 110, 24, TEXT_OF(kDirLabel), kOnForm, Font::kBody},
     {IDC_FACE_DIR_EDIT, L"EDIT", WS_CHILD | WS_TABSTOP | ES_AUTOHSCROLL, 170, 220, 388, 26, kNoText, kOnForm,
@@ -253,6 +255,8 @@ bool ShownOn(const FaceState* face, unsigned where) {
     if (!(where & kScreenBit[static_cast<int>(face->screen)]))
         return false;
     if (face->screen == FaceScreen::kStart) {
+        if (face->removal_screen && face->installed)
+            return (where & kOnRemoval) != 0;
         if ((where & kIfInstalled) && !face->installed)
             return false;
         if ((where & kIfNotInstalled) && face->installed)
@@ -271,6 +275,8 @@ void ApplyScreenTexts(FaceState* face) {
     switch (face->screen) {
         case FaceScreen::kStart:
             message = face->installed ? TextId::kStartTextInstalled : TextId::kStartTextNew;
+            if (face->removal_screen && face->installed)
+                heading = TextId::kRemovalHeading, message = TextId::kRemovalText;
             break;
         case FaceScreen::kForm:
             heading = TextId::kFormHeading, message = TextId::kFormText;

@@ -94,4 +94,10 @@ void OnReplayTimer(FaceState* face) {
     face->replay_busy = false;
 }
 
+void ReadOpeningScreen(FaceState* face) {
+    wchar_t screen[16] = L"";
+    const DWORD length = GetEnvironmentVariableW(L"ZEPHRA_FACE_SCREEN", screen, 16);
+    face->removal_screen = length > 0 && length < 16 && std::wstring(screen) == L"remove";
+}
+
 }  // namespace zephra

@@ -54,6 +54,8 @@ enum class TextId {
     kRemovedHeading,
     kRemovedText,
     kBackToStart,
+    kRemovalHeading,
+    kRemovalText,
     kCount
 };
 const int kTextCount = static_cast<int>(TextId::kCount);

@@ -290,6 +290,13 @@ bool CZipArchive::ExtractFile(uint16_t uIndex,
             name.erase(0, cut + 1);
     }
     const std::string target = TargetPath(szPath, name, m_uNameCodePage);
+    // A link already in the target folder would carry the write wherever it points: refused before anything of
+    // the entry is created. The target begins with the folder as given, its trailing separators cut.
+    std::string base = szPath ? szPath : "";
+    while (zephra::EndsWithCharOf(m_uNameCodePage, base, "\\/"))
+        base.pop_back();
+    if (zephra::zipfs::LeadsThroughLink(base, target))
+        throw CZipException(CZipException::unsafePath, target);
     return Process(uIndex, CZipActionCallback::cbExtract, &target, nBufSize);
 }
 

@@ -51,6 +51,12 @@ unsigned SystemCodePage();
 bool MakeDirectory(const std::string& path, int* error);
 bool DirectoryExists(const std::string& path);
 
+// True when a level of `target` below `base` (each path that ends at a separator after base, and target itself)
+// is a link: a junction, symbolic link or mount point, through which a write would land elsewhere. Levels that
+// do not exist are no links. Splitting at every separator byte also tries cuts that end inside a double-byte
+// character; those name nothing and are passed over, and the real levels are among the cuts.
+bool LeadsThroughLink(const std::string& base, const std::string& target);
+
 // Gives a closed file the attributes of an entry: MS-DOS attributes (read-only, hidden, system, archive)
 // and, from Unix hosts, the permission bits. False when the system refuses.
 struct FileAttributes {

@@ -92,6 +92,19 @@ bool DirectoryExists(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool LeadsThroughLink(const std::string& base, const std::string& target) {
+    for (size_t at = base.size(); at <= target.size(); ++at) {
+        if (at < target.size() && target[at] != '/')
+            continue;
+        if (at == base.size() && at < target.size())
+            continue;  // the base itself: the caller's own choice
+        struct stat st;
+        if (lstat(target.substr(0, at).c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            return true;
+    }
+    return false;
+}
+
 bool ApplyAttributes(const std::string& path, const FileAttributes& attributes) {
     if (attributes.hasMode)
         return chmod(path.c_str(), attributes.mode & 0777) == 0;

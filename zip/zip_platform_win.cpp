@@ -82,6 +82,19 @@ bool DirectoryExists(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool LeadsThroughLink(const std::string& base, const std::string& target) {
+    for (size_t at = base.size(); at <= target.size(); ++at) {
+        if (at < target.size() && target[at] != '\\' && target[at] != '/')
+            continue;
+        if (at == base.size() && at < target.size())
+            continue;  // the base itself: the caller's own choice
+        const DWORD attributes = GetFileAttributesA(target.substr(0, at).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            return true;
+    }
+    return false;
+}
+
 bool ApplyAttributes(const std::string& path, const FileAttributes& attributes) {
     DWORD kept = attributes.dos &
                  (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);

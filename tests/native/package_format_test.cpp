@@ -35,7 +35,10 @@ TEST(PackageStrings, NamesAndIds) {
     EXPECT_STREQ("IDS_WINDOW_TITLE", PackageStringName(102));
     EXPECT_STREQ("IDS_FONT_PATCH_OFFSET", PackageStringName(109));
     EXPECT_EQ(nullptr, PackageStringName(101));
-    EXPECT_EQ(nullptr, PackageStringName(110));
+    EXPECT_STREQ("IDS_DISPLAY_VERSION", PackageStringName(110));  // optional
+    EXPECT_STREQ("IDS_PUBLISHER", PackageStringName(111));
+    EXPECT_EQ(nullptr, PackageStringName(112));
+    EXPECT_EQ(111u, PackageStringId("IDS_PUBLISHER"));
     EXPECT_EQ(106u, PackageStringId("IDS_GAME_EXE"));
     EXPECT_EQ(0u, PackageStringId("ids_game_exe"));
 }

@@ -107,7 +107,7 @@ FaceScreenShown CurrentFaceScreen(HWND host) {
         int id;
         FaceScreenShown screen;
     } kOnlyOn[] = {
-        {IDC_FACE_ABOUT, FaceScreenShown::kStart},
+        {IDC_FACE_EXIT, FaceScreenShown::kStart},  // also on the removal screen, which stands in for it
         {IDC_FACE_FORM_BACK, FaceScreenShown::kForm},
         {IDC_FACE_CANCEL, FaceScreenShown::kProgress},
         {IDC_FACE_RESULT_BACK, FaceScreenShown::kResult},

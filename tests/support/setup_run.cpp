@@ -58,6 +58,20 @@ bool SetupRun::Start(const std::string& media, const std::string& trace) {
     return true;
 }
 
+bool SetupRun::StartCommand(const std::string& command_line, const std::string& trace) {
+    trace_ = trace;
+    SetEnvironmentVariableA("ZEPHRA_MOVIE_TRACE", trace.c_str());
+    std::string line = command_line;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return false;
+    CloseHandle(process.hThread);
+    setup_ = process.hProcess;
+    return true;
+}
+
 HWND SetupRun::WaitForBox(const std::wstring& title, DWORD timeout_ms) {
     WindowMatch match;
     match.title = title;

@@ -30,6 +30,9 @@ class SetupRun {
 
     // Starts `media`\setup.exe without options, its working folder `media`, tracing to `trace`.
     bool Start(const std::string& media, const std::string& trace);
+    // Starts a whole command line (a recorded uninstall command, say) as the system's list of programs would,
+    // tracing to `trace`.
+    bool StartCommand(const std::string& command_line, const std::string& trace);
 
     // A message box or dialog of the host with this title; the first one found also tells the host's process.
     HWND WaitForBox(const std::wstring& title, DWORD timeout_ms = kWindowTimeoutMs);

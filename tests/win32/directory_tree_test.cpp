@@ -133,4 +133,19 @@ TEST(RemoveDirectoryTree, NeverFollowsALink) {
     EXPECT_TRUE(PathExists(root + "\\outside\\keep.txt"));
 }
 
+// Under code page 1252 an ANSI listing hands out "x\..\..\Other" for a name that holds a fullwidth backslash and
+// fullwidth dots; joined to the folder it would lead two levels up. Made on the Unix side by the wrapper.
+TEST(RemoveDirectoryTree, NoListedNameLeadsOutOfTheFolder) {
+    const char* fixture = std::getenv("ZEPHRA_LINK_FIXTURE");
+    if (!fixture)
+        GTEST_SKIP() << "runs under its wrapper, which makes the names";
+    std::string root = std::string("Z:") + fixture;
+    for (char& c : root)
+        c = c == '/' ? '\\' : c;
+    RemoveDirectoryTree((root + "\\bestfit").c_str(), true);
+    EXPECT_TRUE(PathExists(root + "\\Other"));
+    EXPECT_TRUE(PathExists(root + "\\Other2\\keep.txt"));
+    EXPECT_FALSE(PathExists(root + "\\bestfit"));  // the odd names were the game's, and went
+}
+
 }  // namespace

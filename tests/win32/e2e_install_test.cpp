@@ -78,11 +78,16 @@ std::vector<std::string> ExpectedFiles(const std::vector<std::string>& packaged,
 }
 
 // The installed tree holds exactly the chosen variant's files, each with the packaged bytes, except the font
-// field of the game, which holds the chosen font's name and a zero byte.
+// field of the game, which holds the chosen font's name and a zero byte; beside them the installation's list and
+// the uninstaller's copy.
 void ExpectInstalledTree(const std::string& directory, bool traditional, const std::string& font) {
     const std::vector<std::string> packaged = ListFiles(SampleTree());
     ASSERT_FALSE(packaged.empty());
-    const std::vector<std::string> expected = ExpectedFiles(packaged, traditional);
+    std::vector<std::string> expected = ExpectedFiles(packaged, traditional);
+    for (const char* own : {"uninstall.dat", "uninstall\\game.pkg", "uninstall\\setup.exe", "uninstall\\zephra.exe",
+                            "uninstall\\zephra.movie"})
+        expected.push_back(own);
+    std::sort(expected.begin(), expected.end());
     ASSERT_EQ(expected, ListFiles(directory));
     for (const std::string& name : packaged) {
         const std::vector<std::string> one = ExpectedFiles({name}, traditional);
@@ -143,10 +148,9 @@ void InstallAndPlay(bool traditional) {
     EXPECT_EQ(directory, value);
     EXPECT_TRUE(ReadRegistryText(HKEY_LOCAL_MACHINE, kMachineKey, "DisplayName", &value));
     EXPECT_EQ(kGameName, value);
-    // The host's own file; a path with a space is quoted, so that the system runs that file and no other.
-    const std::string host_path = media + "\\zephra.exe";
+    // The uninstaller's copy in the install folder, quoted, opening the face on its removal screen.
     EXPECT_TRUE(ReadRegistryText(HKEY_LOCAL_MACHINE, kMachineKey, "UninstallString", &value));
-    EXPECT_EQ(media.find(' ') == std::string::npos ? host_path : "\"" + host_path + "\"", value);
+    EXPECT_EQ("\"" + directory + "\\uninstall\\setup.exe\" --remove", value);
     const LinkInfo link = ReadLink(ShortcutPath(kGameName));
     EXPECT_TRUE(link.loaded);
     EXPECT_EQ(directory + "\\varsel.exe", link.target);
@@ -218,8 +222,9 @@ TEST(Install, SimplifiedChoice) {
     InstallAndPlay(false);
 }
 
-// Cancel while a large file is being written: the run ends as cancelled, the file stays as far as it was
-// written, later files are not extracted, and neither the record nor the shortcut is made.
+// Cancel while a large file is being written: the run ends as cancelled and takes back everything it wrote (the
+// file before, the partial file, the folders it made), the face says so, later files are not extracted, and
+// neither the record nor the shortcut is made.
 TEST(Install, CancelInTheMiddleOfALargeFile) {
     // Large enough that its extraction lasts far longer than a click takes to arrive, even on a fast machine;
     // stored, so that every byte goes through the decryption.
@@ -255,10 +260,10 @@ TEST(Install, CancelInTheMiddleOfALargeFile) {
     EXPECT_EQ(ShippedFaceText(SystemFaceLanguage(), TextId::kFailCancelHeading),
               WaitForResultHeading(host, kInstallTimeoutMs));
 
-    EXPECT_EQ((std::vector<std::string>{"data\\large.bin", "readme.txt"}), ListFiles(directory));
-    WIN32_FILE_ATTRIBUTE_DATA written = {};
-    ASSERT_TRUE(GetFileAttributesExA((directory + "\\data\\large.bin").c_str(), GetFileExInfoStandard, &written));
-    EXPECT_LT(written.nFileSizeLow, kLargeMb << 20) << "the cancel came after the file was whole";
+    EXPECT_TRUE(WaitForFaceText(host, IDC_FACE_MESSAGE, ShippedFaceText(SystemFaceLanguage(), TextId::kFailCancelText),
+                                kWindowTimeoutMs));
+    EXPECT_FALSE(PathExists(directory));
+    EXPECT_FALSE(PathExists("C:\\Games"));  // made by the run as well
     EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, kFixtureUserKey));
     EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kFixtureMachineKey));
     EXPECT_FALSE(PathExists(ShortcutPath(kFixtureGameName)));

@@ -128,8 +128,9 @@ TEST(Refusal, BadPackagesFailTheInstallation) {
         EXPECT_EQ(std::vector<std::string>{"call " + std::string(requests::kInstallFailBad)},
                   LinesStartingWith(run.Trace(), "call <invoke name=\"install"));
 
-        // The good file is in place, nothing lies outside the install directory, and the run went no further.
-        EXPECT_EQ("Read me first.\r\n", ReadFileText(directory + "\\readme.txt"));
+        // The run is taken back, the good file before the bad one too; nothing lies outside the install
+        // directory, and the run went no further.
+        EXPECT_FALSE(PathExists(directory + "\\readme.txt"));
         for (const std::string& file : ListFiles(outer))
             EXPECT_EQ(0u, file.find("Games\\Varsel\\")) << file;
         EXPECT_FALSE(PathExists("C:\\evil.txt"));

@@ -1,5 +1,5 @@
 // Removing the installed sample game from the face, in a fresh Wine prefix: once keeping the saved games, then,
-// after installing it again over what was kept, with everything.
+// after installing it again over what was kept, with everything, the folders the first installation made too.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -72,14 +72,15 @@ TEST(Remove, KeepingSavesThenEverything) {
     // A game saved by the player beside the one the package brought.
     ASSERT_TRUE(WriteFileText(directory + "\\save\\slot2.sav", "VARSEL SAVE 2\r\n"));
     Remove(run, host, false);
-    EXPECT_EQ((std::vector<std::string>{"save\\slot1.sav", "save\\slot2.sav"}), ListFiles(directory));
+    // The saves stay, and the list that still knows them as the game's.
+    EXPECT_EQ((std::vector<std::string>{"save\\slot1.sav", "save\\slot2.sav", "uninstall.dat"}), ListFiles(directory));
     EXPECT_EQ("VARSEL SAVE 2\r\n", ReadFileText(directory + "\\save\\slot2.sav"));
 
     // Installed again over the kept saves, then removed with them.
     Install(host, directory);
     Remove(run, host, true);
     EXPECT_FALSE(PathExists(directory));
-    EXPECT_TRUE(PathExists("C:\\Games"));
+    EXPECT_FALSE(PathExists("C:\\Games"));  // made by the first installation, and empty now
 
     ASSERT_TRUE(ClickFace(host, IDC_FACE_EXIT));
     DWORD status = ~0u;

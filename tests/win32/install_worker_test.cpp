@@ -24,144 +24,12 @@
 #include "tests/support/temp_folder.h"
 #include "tools/zpack/packer.h"
 
+#include "tests/win32/install_fixture.h"
+
 namespace {
 
 using namespace zephra;
 using namespace zephra::test;
-using Requests = std::vector<std::string>;
-using Names = std::vector<std::string>;
-
-const char kShortcutName[] = "Zephra Worker Test";
-
-// What the movie hears when a file's extraction begins.
-Requests NewFile(const std::string& name) {
-    return {requests::SetInstallFile(name), requests::SetInstallSinglePb(0)};
-}
-void Append(Requests& to, const Requests& more) {
-    to.insert(to.end(), more.begin(), more.end());
-}
-
-std::string RegistryText(HKEY root, const std::string& key_path, const char* value) {
-    RegKey key;
-    char data[1024] = "";
-    DWORD size = sizeof data - 1;
-    if (RegOpenKeyA(root, key_path.c_str(), key.Put()) != ERROR_SUCCESS ||
-        RegQueryValueExA(key.Get(), value, nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size) != ERROR_SUCCESS)
-        return "(none)";
-    return std::string(data, size > 0 && data[size - 1] == '\0' ? size - 1 : size);
-}
-
-bool KeyExists(HKEY root, const std::string& key_path) {
-    RegKey key;
-    return RegOpenKeyA(root, key_path.c_str(), key.Put()) == ERROR_SUCCESS;
-}
-
-// The names in a folder, sorted.
-Names FolderNames(const std::string& folder) {
-    Names names;
-    WIN32_FIND_DATAA found;
-    FindHandle listing(FindFirstFileA((folder + "\\*").c_str(), &found));
-    if (!listing)
-        return names;
-    do {
-        if (std::strcmp(found.cFileName, ".") != 0 && std::strcmp(found.cFileName, "..") != 0)
-            names.push_back(found.cFileName);
-    } while (FindNextFileA(listing.Get(), &found));
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string OwnPath() {
-    char path[MAX_PATH];
-    DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-    return std::string(path, n);
-}
-
-class InstallWorker : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        const std::string id = std::to_string(GetCurrentProcessId());
-        user_key_ = "Software\\Zephra Test\\Worker " + id;
-        machine_key_ = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zephra Worker Test " + id;
-        link_ = ProgramsFolder() + "\\" + kShortcutName + ".lnk";
-        RemoveTraces();
-        g_cancel_install = false;
-    }
-    void TearDown() override {
-        host_.Close();
-        RemoveTraces();
-        g_cancel_install = false;
-    }
-    void RemoveTraces() {
-        RegDeleteKeyA(HKEY_CURRENT_USER, user_key_.c_str());
-        RegDeleteKeyA(HKEY_LOCAL_MACHINE, machine_key_.c_str());
-        DeleteFileA(link_.c_str());
-    }
-
-    // The package strings of a test package; string 109 puts the font at byte 100 of the game executable.
-    PackageStrings Strings() const {
-        return {{IDS_WINDOW_TITLE, "Worker test"},  {IDS_USER_KEY, user_key_},          {IDS_MACHINE_KEY, machine_key_},
-                {IDS_GAME_EXE, "\\game\\game.exe"}, {IDS_SHORTCUT_NAME, kShortcutName}, {IDS_FONT_PATCH_OFFSET, "100"}};
-    }
-
-    std::string WritePackageFile(const PackageStrings& strings,
-                                 const std::vector<PackEntry>& entries,
-                                 const PackOptions& options = PackOptions()) {
-        const std::string path = folder_ / ("test" + std::to_string(++packages_) + ".pkg");
-        std::string error;
-        EXPECT_TRUE(WritePackage(path, strings, entries, options, &error)) << error;
-        return path;
-    }
-
-    void StartHost(const std::string& package) {
-        ASSERT_TRUE(host_.Start(package));
-        movie_ = host_.Movie();
-        ASSERT_NE(nullptr, movie_);
-    }
-
-    // Answers the movie's variables, raises startinstall and waits until the run has reported its end: a
-    // failure request, or installComplete and the setInstalled behind it. Returns the requests of the run.
-    Requests Install(const std::string& directory,
-                     const std::string& font = "SimSun",
-                     const std::string& language = "zh-cn") {
-        RecordingMovie::SetVariable(kMovieVarInstallDir, directory);
-        RecordingMovie::SetVariable(kMovieVarFont, font);
-        RecordingMovie::SetVariable(kMovieVarLanguage, language);
-        movie_->ClearRequests();
-        movie_->PostCommand("startinstall", "");
-        const DWORD start = GetTickCount();
-        Requests seen;
-        while (!RunEnded(seen = movie_->Requests())) {
-            if (GetTickCount() - start > 30000) {
-                ADD_FAILURE() << "the run did not end";
-                break;
-            }
-            Sleep(5);
-        }
-        return seen;
-    }
-
-    static bool RunEnded(const Requests& r) {
-        if (r.empty())
-            return false;
-        const std::string& last = r.back();
-        return last == requests::kInstallFailMkdir || last == requests::kInstallFailBad ||
-               last == requests::kInstallFailCancel || (r.size() >= 2 && r[r.size() - 2] == requests::kInstallComplete);
-    }
-
-    // Nothing of a finished installation: no shortcut, no record.
-    void ExpectNoShortcutNorRecord() {
-        EXPECT_FALSE(PathExists(link_));
-        EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, user_key_));
-        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, machine_key_));
-    }
-
-    TempFolder folder_;
-    HostHarness host_;
-    RecordingMovie* movie_ = nullptr;
-    std::string user_key_, machine_key_, link_;
-    int packages_ = 0;
-};
 
 // Both variants of a.txt, a directory entry without files, a nested file, an empty file and names that only look
 // like variants. Sizes add up to 2500, so the overall percentages are round.
@@ -230,9 +98,13 @@ TEST_F(InstallWorker, FullRunInstallsTheChosenVariantAndReportsEachStep) {
 
         EXPECT_EQ(dir, RegistryText(HKEY_CURRENT_USER, user_key_, "DataDir"));
         EXPECT_EQ(kShortcutName, RegistryText(HKEY_LOCAL_MACHINE, machine_key_, "DisplayName"));
-        const std::string own = OwnPath();
-        EXPECT_EQ(own.find(' ') == std::string::npos ? own : "\"" + own + "\"",
-                  RegistryText(HKEY_LOCAL_MACHINE, machine_key_, "UninstallString"));
+        // The harness's movie path names no file: no uninstaller copy can be made, and no uninstall command that
+        // would only fail is recorded. The rest of the entry comes from the installation.
+        EXPECT_EQ("(none)", RegistryText(HKEY_LOCAL_MACHINE, machine_key_, "UninstallString"));
+        EXPECT_EQ(dir, RegistryText(HKEY_LOCAL_MACHINE, machine_key_, "InstallLocation"));
+        EXPECT_EQ(dir + "\\game\\game.exe", RegistryText(HKEY_LOCAL_MACHINE, machine_key_, "DisplayIcon"));
+        EXPECT_EQ(dir + "\\uninstall.dat", RegistryText(HKEY_CURRENT_USER, user_key_, "Manifest"));
+        EXPECT_TRUE(PathExists(dir + "\\uninstall.dat"));
     }
 }
 
@@ -285,7 +157,7 @@ TEST_F(InstallWorker, RunWithoutAFontOffsetCompletesWithTheExecutableUntouched) 
     EXPECT_EQ(dir, RegistryText(HKEY_CURRENT_USER, user_key_, "DataDir"));
 }
 
-TEST_F(InstallWorker, CancelInsideALargeEntryLeavesItPartlyWrittenAndMakesNothingMore) {
+TEST_F(InstallWorker, CancelInsideALargeEntryTakesBackEverythingOfTheRun) {
     // Incompressible, so that the entry takes many 64 KB chunks.
     std::string big(4 << 20, '\0');
     uint32_t x = 12345;
@@ -305,11 +177,8 @@ TEST_F(InstallWorker, CancelInsideALargeEntryLeavesItPartlyWrittenAndMakesNothin
     Append(tail, {requests::SetInstallSinglePb(1), requests::SetInstallTotalPb(1), requests::kInstallFailCancel});
     ASSERT_GE(seen.size(), tail.size());
     EXPECT_EQ(tail, Requests(seen.end() - static_cast<long>(tail.size()), seen.end()));
-    EXPECT_EQ("first", ReadFileText(dir + "\\first.txt"));
-    const size_t partial = ReadFileText(dir + "\\game\\game.exe").size();
-    EXPECT_GT(partial, 0u);
-    EXPECT_LT(partial, big.size());
-    EXPECT_FALSE(PathExists(dir + "\\after.txt"));
+    // The run made the folder, so nothing of it stays: not the file before, nor the partial one, nor the list.
+    EXPECT_FALSE(PathExists(dir));
     ExpectNoShortcutNorRecord();
     EXPECT_TRUE(g_cancel_install);  // the flag stays set until the next run clears it
 
@@ -321,8 +190,9 @@ TEST_F(InstallWorker, CancelInsideALargeEntryLeavesItPartlyWrittenAndMakesNothin
     EXPECT_TRUE(PathExists(dir + "\\after.txt"));
 }
 
-// Failures inside the entry loop: the files before stay, the failing entry was announced, and the run ends with
-// installFailBad, without the shortcut or the record. Nothing is written under a name other than the entry's.
+// Failures inside the entry loop: the failing entry was announced, the run ends with installFailBad, without the
+// shortcut or the record, and what the run wrote is taken back; a file that was there before stays. Nothing is
+// written under a name other than the entry's.
 TEST_F(InstallWorker, AnEntryThatCannotBeWrittenEndsTheRunWithInstallFailBad) {
     const std::string long_name(260, 'n');
     const std::string far_name = "sub/" + std::string(60, 'p') + ".dat";
@@ -342,21 +212,21 @@ TEST_F(InstallWorker, AnEntryThatCannotBeWrittenEndsTheRunWithInstallFailBad) {
          "Game",
          "b.txt",
          "b.txt",
-         {"b.txt", "ok.txt"}},
+         {"b.txt"}},
         {"wrong password",
          {DataEntry("ok.txt", "ok"), DataEntry("b.txt", "bbb"), DataEntry("c.txt", "c")},
          "not the password",
          "Game",
          "b.txt",
          nullptr,
-         {"ok.txt"}},
+         {}},
         {"name of 260 bytes",
          {DataEntry("ok.txt", "ok"), DataEntry(long_name, "n"), DataEntry("c.txt", "c")},
          nullptr,
          "Game",
          long_name,
          nullptr,
-         {"ok.txt"}},
+         {}},
         // 200 characters below the temporary folder: the directory and sub fit, the entry's path does not, and
         // the refusal comes before sub is made.
         {"path past the limit",
@@ -365,14 +235,14 @@ TEST_F(InstallWorker, AnEntryThatCannotBeWrittenEndsTheRunWithInstallFailBad) {
          std::string(200, 'd'),
          "sub\\" + far_name.substr(4),
          nullptr,
-         {"ok.txt"}},
+         {}},
         {"variant cut to a directory name",
          {DataEntry("ok.txt", "ok"), DataEntry("sub/.chs", "s")},
          nullptr,
          "Game",
          "sub\\",
          nullptr,
-         {"ok.txt"}},
+         {}},
     };
     int round = 0;
     for (const Case& c : cases) {
@@ -398,7 +268,7 @@ TEST_F(InstallWorker, AnEntryThatCannotBeWrittenEndsTheRunWithInstallFailBad) {
         ASSERT_GE(seen.size(), tail.size());
         EXPECT_EQ(tail, Requests(seen.end() - static_cast<long>(tail.size()), seen.end()));
         EXPECT_EQ(c.left, FolderNames(dir));
-        EXPECT_EQ("ok", ReadFileText(dir + "\\ok.txt"));
+        EXPECT_EQ(!c.left.empty(), PathExists(dir));  // a folder the run made goes with it
         if (c.read_only) {
             EXPECT_EQ("in the way", ReadFileText(dir + "\\" + c.read_only));
         }

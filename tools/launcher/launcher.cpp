@@ -1,7 +1,10 @@
 // setup.exe: starts the installer host with its one accepted command line, "package|movie|number".
 //
-//   setup.exe [--host FILE] [--package FILE] [--movie FILE] [--number N]
+//   setup.exe [--host FILE] [--package FILE] [--movie FILE] [--number N] [--remove | --remove-quiet]
 //
+// --remove opens the face on its removal screen (ZEPHRA_FACE_SCREEN=remove in the host's environment), for the
+// uninstall entry's UninstallString. --remove-quiet asks the host for a removal without any window (the third
+// field "remove-quiet"), keeping saved games, and shows no message box either: the exit code tells the result.
 // By default the host (zephra.exe), the package (game.pkg) and the movie (zephra.movie) lie beside setup.exe.
 // The paths are made absolute, so the host finds them whatever its working folder. setup.exe waits for the host
 // and ends with its exit code, so that scripts can wait for an installation run to end.
@@ -23,11 +26,14 @@ using zephra::FindLastCharOf;
 
 const char kCaption[] = "Setup";
 const char kUsage[] =
-    "Usage: setup.exe [--host FILE] [--package FILE] [--movie FILE] [--number N]\n\n"
+    "Usage: setup.exe [--host FILE] [--package FILE] [--movie FILE] [--number N] [--remove | --remove-quiet]\n\n"
     "Without options, zephra.exe, game.pkg and zephra.movie beside setup.exe are used.";
 
+bool g_quiet = false;  // --remove-quiet: no window of any kind
+
 int Fail(const std::string& text, int status) {
-    MessageBoxA(nullptr, text.c_str(), kCaption, MB_OK | MB_ICONERROR);
+    if (!g_quiet)
+        MessageBoxA(nullptr, text.c_str(), kCaption, MB_OK | MB_ICONERROR);
     return status;
 }
 
@@ -99,6 +105,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     std::string package = folder + "game.pkg";
     std::string movie = folder + "zephra.movie";
     std::string number = "0";
+    bool remove = false;
 
     std::vector<std::string> arguments;
     std::string unwritable;
@@ -106,6 +113,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         return Fail("This path cannot be written in the system's code page: " + unwritable, 2);
     for (size_t i = 0; i < arguments.size(); ++i) {
         const char* option = arguments[i].c_str();
+        if (!std::strcmp(option, "--remove") || !std::strcmp(option, "--remove-quiet")) {
+            (option[8] ? g_quiet : remove) = true;
+            continue;
+        }
         const char* value = i + 1 < arguments.size() ? arguments[i + 1].c_str() : nullptr;
         std::string* target = nullptr;
         if (!std::strcmp(option, "--host"))
@@ -121,7 +132,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         *target = value;
         ++i;
     }
-    if (!IsNumber(number.c_str()))
+    if (!IsNumber(number.c_str()) || (remove && g_quiet))
         return Fail(kUsage, 2);
 
     host = FullPath(host);
@@ -137,7 +148,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     }
 
     // Exactly the three fields: no program name in front, no quotes around them.
-    std::string line = package + "|" + movie + "|" + number;
+    std::string line = package + "|" + movie + "|" + (g_quiet ? std::string("remove-quiet") : number);
+    if (remove)
+        SetEnvironmentVariableA("ZEPHRA_FACE_SCREEN", "remove");
     const std::string host_folder = host.substr(0, FindLastCharOf(ActiveCodePage(), host, "\\") + 1);
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;

@@ -1,0 +1,167 @@
+#include "install/manifest.h"
+
+namespace zephra {
+
+namespace {
+
+const char kHeaderStart[] = "ZEPHRA-MANIFEST 1 ";
+
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+// A component that the system would strip to nothing or to "." / "..": it drops trailing dots and blanks.
+bool IsDotsAndBlanks(std::string_view component) {
+    for (char c : component) {
+        if (c != '.' && c != ' ')
+            return false;
+    }
+    return true;
+}
+
+bool HasControlCharacter(std::string_view text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20)
+            return true;
+    }
+    return false;
+}
+
+// Splits at '\' and '/', empty components included.
+std::vector<std::string> SplitAll(std::string_view name) {
+    std::vector<std::string> parts(1);
+    for (char c : name) {
+        if (IsSeparator(c))
+            parts.emplace_back();
+        else
+            parts.back() += c;
+    }
+    return parts;
+}
+
+bool IsNumber(std::string_view text) {
+    if (text.empty() || text.size() > 3)
+        return false;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string ManifestFileName(int slot) {
+    return slot <= 1 ? "uninstall.dat" : "uninstall-" + std::to_string(slot) + ".dat";
+}
+
+std::string UninstallerFolderName(int slot) {
+    return slot <= 1 ? "uninstall" : "uninstall-" + std::to_string(slot);
+}
+
+std::string ManifestHeader(std::string_view user_key) {
+    return kHeaderStart + std::string(user_key) + "\r\n";
+}
+
+std::string ManifestRunLine() {
+    return "R\r\n";
+}
+
+std::string ManifestLine(ManifestKind kind, std::string_view name) {
+    return std::string(1, static_cast<char>(kind)) + " " + std::string(name) + "\r\n";
+}
+
+bool ParseManifest(std::string_view text, Manifest* manifest) {
+    *manifest = Manifest();
+    int run = -1;
+    bool first = true;
+    while (!text.empty()) {
+        size_t end = text.find("\r\n");
+        // A line without its CR LF is the torn end of a write that did not finish: it says nothing sure.
+        if (end == std::string_view::npos)
+            break;
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end + 2);
+        if (first) {
+            const size_t start_size = sizeof kHeaderStart - 1;
+            if (line.substr(0, start_size) != kHeaderStart)
+                return false;
+            manifest->user_key = std::string(line.substr(start_size));
+            first = false;
+            continue;
+        }
+        if (line == "R") {
+            ++run;
+            continue;
+        }
+        if (line.size() < 3 || line[1] != ' ' || run < 0)
+            continue;
+        const std::string_view name = line.substr(2);
+        const char kind = line[0];
+        if (kind == 'U') {
+            if (IsNumber(name))
+                manifest->entries.push_back({ManifestKind::kUp, std::string(name), run});
+        } else if ((kind == 'D' || kind == 'F' || kind == 'W') && IsSafeRelativeName(name)) {
+            manifest->entries.push_back({static_cast<ManifestKind>(kind), std::string(name), run});
+        }
+    }
+    if (first)
+        return false;
+    manifest->runs = run + 1;
+    return true;
+}
+
+bool IsSafeRelativeName(std::string_view name) {
+    if (name.empty() || IsSeparator(name[0]) || name.find(':') != std::string_view::npos || HasControlCharacter(name))
+        return false;
+    for (const std::string& part : SplitAll(name)) {
+        if (part.empty() || IsDotsAndBlanks(part))
+            return false;
+    }
+    return true;
+}
+
+std::vector<std::string> NameComponents(std::string_view name) {
+    return SplitAll(name);
+}
+
+bool LiesInSaveDirectory(std::string_view name) {
+    const std::vector<std::string> parts = SplitAll(name);
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        if (parts[i] == "save")
+            return true;
+    }
+    return false;
+}
+
+bool IsSafeGameExe(std::string_view text) {
+    // One leading '\' joins it to the install folder; "\\" would start a network or device path.
+    if (text.size() < 2 || text[0] != '\\' || IsSeparator(text[1]) || text.find("..") != std::string_view::npos)
+        return false;
+    return IsSafeRelativeName(text.substr(1));
+}
+
+bool IsSafeShortcutName(std::string_view text) {
+    if (text.empty() || IsDotsAndBlanks(text) || HasControlCharacter(text))
+        return false;
+    // The characters that no file name may hold, separators and the stream ':' among them.
+    return text.find_first_of("\\/:*?\"<>|") == std::string_view::npos && text.find("..") == std::string_view::npos;
+}
+
+bool IsKeyBelowSoftware(std::string_view text) {
+    const char kSoftware[] = "software\\";
+    const size_t size = sizeof kSoftware - 1;
+    if (text.size() <= size)
+        return false;
+    for (size_t i = 0; i < size; ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != kSoftware[i])
+            return false;
+    }
+    // "Software\\" with nothing real behind it would still name Software itself.
+    return !IsSeparator(text[size]) && !HasControlCharacter(text);
+}
+
+}  // namespace zephra

@@ -1,0 +1,73 @@
+// The installation manifest: the list of every file and directory that installations of one game wrote into its
+// install folder, kept in the folder itself and appended to as each one is created, so that removal and a failed
+// run's rollback take exactly what the installer made and nothing that was there before. Portable: the names are
+// UTF-8 texts relative to the install folder with '\' between components, so that no code page can turn a name
+// into another one.
+//
+// The file is text, one record a line, each ending in CR LF:
+//   ZEPHRA-MANIFEST 1 <user key>   first line: the format and the game's registry key (package string 103)
+//   R                              a run begins; what follows up to the next R is that run's
+//   U <n>                          the run created the folder n levels above the install folder (0: itself)
+//   D <name>                       the run created this directory
+//   F <name>                       the run created this file, which did not exist before
+//   W <name>                       the run wrote this file over one that was there already
+// A line that cannot be read (a torn last line after a crash, say) is skipped.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zephra {
+
+// The manifest's file name in the install folder, and the folder beside it that holds the uninstaller's copy.
+// A folder whose manifest belongs to another game gets the next free number: uninstall-2.dat and uninstall-2.
+constexpr int kManifestSlots = 9;
+std::string ManifestFileName(int slot);       // "uninstall.dat", "uninstall-2.dat", ...
+std::string UninstallerFolderName(int slot);  // "uninstall", "uninstall-2", ...
+
+enum class ManifestKind : char { kUp = 'U', kDirectory = 'D', kNewFile = 'F', kOverwritten = 'W' };
+
+struct ManifestEntry {
+    ManifestKind kind;
+    std::string name;  // UTF-8, relative; for kUp the level count as decimal text
+    int run;           // 0 for the first run in the file
+};
+
+struct Manifest {
+    std::string user_key;  // from the first line
+    std::vector<ManifestEntry> entries;
+    int runs = 0;
+};
+
+std::string ManifestHeader(std::string_view user_key);  // the first line with its CR LF
+std::string ManifestRunLine();                          // "R\r\n"
+std::string ManifestLine(ManifestKind kind, std::string_view name);
+
+// Reads a manifest's text. False when the first line is not a manifest header. Entries whose names are not
+// safe relative names (IsSafeRelativeName), and unknown or torn lines, are left out.
+bool ParseManifest(std::string_view text, Manifest* manifest);
+
+// A name that stays below the folder it is relative to: not empty, no leading separator, no drive or stream
+// (':' anywhere), no component that is empty, "." or ".." or that the system shortens to one of them (only dots
+// and blanks), no control character. Both '\' and '/' separate. UTF-8.
+bool IsSafeRelativeName(std::string_view name);
+
+// The components of a safe relative name, split at '\' and '/'.
+std::vector<std::string> NameComponents(std::string_view name);
+
+// True when a component of `name` other than its last one (a directory on its way) is exactly "save".
+bool LiesInSaveDirectory(std::string_view name);
+
+// The package strings that name places on disk or in the registry, checked before anything is written.
+// IDS_GAME_EXE (106): a path below the install folder that begins with '\' (not "\\"), with no drive, no ':', no
+// ".." anywhere and no component "." or empty. IDS_SHORTCUT_NAME (107): a plain file name: not empty, no separator, no
+// ':', no
+// ".." and no characters that a file name cannot hold. Key paths (103, 104): "Software\" (any case) followed by
+// something. All UTF-8.
+bool IsSafeGameExe(std::string_view text);
+bool IsSafeShortcutName(std::string_view text);
+bool IsKeyBelowSoftware(std::string_view text);
+
+}  // namespace zephra

@@ -1,0 +1,156 @@
+#include "install/manifest_win.h"
+
+#include <algorithm>
+
+#include "bridge/ansi_text.h"
+
+namespace zephra {
+
+std::wstring WideFromUtf8(const std::string& utf8) {
+    return ToWide(utf8, CP_UTF8);
+}
+
+std::string Utf8FromWide(const std::wstring& wide) {
+    return FromWide(wide, CP_UTF8);
+}
+
+std::wstring TrimSeparators(std::wstring path) {
+    while (path.size() > 1 && (path.back() == L'\\' || path.back() == L'/') && path[path.size() - 2] != L':')
+        path.pop_back();
+    return path;
+}
+
+bool WideExists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool ReadManifestFile(const std::wstring& path, Manifest* manifest) {
+    FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER size;
+    // A manifest lists files of one game: megabytes at most. Anything larger is no manifest of ours.
+    if (!file || !GetFileSizeEx(file.Get(), &size) || size.QuadPart > (64 << 20))
+        return false;
+    std::string text(static_cast<size_t>(size.QuadPart), '\0');
+    DWORD read = 0;
+    if (!text.empty() &&
+        (!ReadFile(file.Get(), &text[0], static_cast<DWORD>(text.size()), &read, nullptr) || read != text.size()))
+        return false;
+    return ParseManifest(text, manifest);
+}
+
+int FindManifestSlot(const std::wstring& folder, const std::string& user_key) {
+    for (int slot = 1; slot <= kManifestSlots; ++slot) {
+        Manifest manifest;
+        const std::wstring path = folder + L"\\" + WideFromUtf8(ManifestFileName(slot));
+        if (ReadManifestFile(path, &manifest) && manifest.user_key == user_key)
+            return slot;
+    }
+    return 0;
+}
+
+bool ManifestWriter::Begin(const std::wstring& folder, const std::string& user_key) {
+    folder_ = TrimSeparators(folder);
+    // This game's own manifest if the folder has one; else the first free name.
+    slot_ = FindManifestSlot(folder_, user_key);
+    for (int slot = 1; slot_ == 0 && slot <= kManifestSlots; ++slot) {
+        if (!WideExists(folder_ + L"\\" + WideFromUtf8(ManifestFileName(slot))))
+            slot_ = slot;
+    }
+    if (slot_ == 0)
+        return false;
+    path_ = folder_ + L"\\" + WideFromUtf8(ManifestFileName(slot_));
+    file_.Reset(CreateFileW(path_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER size;
+    if (!file_ || !GetFileSizeEx(file_.Get(), &size))
+        return false;
+    size_before_ = size.QuadPart;
+    run_.clear();
+    if (size_before_ == 0 && !AppendText(ManifestHeader(user_key)))
+        return false;
+    return AppendText(ManifestRunLine());
+}
+
+bool ManifestWriter::AppendText(const std::string& text) {
+    LARGE_INTEGER end = {};
+    if (!file_ || !SetFilePointerEx(file_.Get(), end, nullptr, FILE_END))
+        return false;
+    DWORD written = 0;
+    // Straight to the system: a crash of the program after this call still leaves the line in the file.
+    return WriteFile(file_.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+           written == text.size();
+}
+
+bool ManifestWriter::Append(ManifestKind kind, const std::wstring& relative) {
+    const std::string name = kind == ManifestKind::kUp ? FromWide(relative, CP_UTF8) : Utf8FromWide(relative);
+    if (kind != ManifestKind::kUp && !IsSafeRelativeName(name))
+        return false;
+    run_.push_back({kind, name, 0});
+    return AppendText(ManifestLine(kind, name));
+}
+
+bool ManifestWriter::RecordUp(int levels) {
+    return Append(ManifestKind::kUp, std::to_wstring(levels));
+}
+
+bool ManifestWriter::RecordTarget(const std::wstring& relative) {
+    // The missing directories on its way, outermost first, as the reader will create them.
+    for (size_t at = relative.find(L'\\'); at != std::wstring::npos; at = relative.find(L'\\', at + 1)) {
+        const std::wstring level = relative.substr(0, at);
+        if (!WideExists(folder_ + L"\\" + level) && !Append(ManifestKind::kDirectory, level))
+            return false;
+    }
+    const bool existed = WideExists(folder_ + L"\\" + relative);
+    return Append(existed ? ManifestKind::kOverwritten : ManifestKind::kNewFile, relative);
+}
+
+void ManifestWriter::Finish() {
+    if (file_)
+        FlushFileBuffers(file_.Get());
+    file_.Reset();
+}
+
+void ManifestWriter::RollBack() {
+    for (auto entry = run_.rbegin(); entry != run_.rend(); ++entry) {
+        const std::wstring path = folder_ + L"\\" + WideFromUtf8(entry->name);
+        if (entry->kind == ManifestKind::kNewFile) {
+            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);  // an entry stored read-only
+            DeleteFileW(path.c_str());
+        }
+    }
+    for (auto entry = run_.rbegin(); entry != run_.rend(); ++entry) {
+        if (entry->kind == ManifestKind::kDirectory)
+            RemoveDirectoryW((folder_ + L"\\" + WideFromUtf8(entry->name)).c_str());
+    }
+    // The manifest: gone when this run made it, else back to what the earlier runs wrote.
+    if (file_) {
+        LARGE_INTEGER at;
+        at.QuadPart = size_before_;
+        if (size_before_ > 0 && SetFilePointerEx(file_.Get(), at, nullptr, FILE_BEGIN))
+            SetEndOfFile(file_.Get());
+        file_.Reset();
+    }
+    if (size_before_ == 0)
+        DeleteFileW(path_.c_str());
+    // The levels the run created above and including the install folder, innermost first.
+    int up = -1;
+    for (const ManifestEntry& entry : run_) {
+        if (entry.kind == ManifestKind::kUp)
+            up = std::max(up, std::stoi(entry.name));
+    }
+    std::wstring level = folder_;
+    for (int i = 0; i <= up; ++i) {
+        const size_t cut = level.find_last_of(L"\\/");
+        if (cut == std::wstring::npos || level.size() <= 3)
+            break;
+        if (std::any_of(run_.begin(), run_.end(), [i](const ManifestEntry& e) {
+                return e.kind == ManifestKind::kUp && e.name == std::to_string(i);
+            }))
+            RemoveDirectoryW(level.c_str());
+        level.erase(cut);
+    }
+    run_.clear();
+}
+
+}  // namespace zephra

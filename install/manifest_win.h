@@ -1,0 +1,67 @@
+// The installation manifest on disk (install/manifest.h): the install worker's writer, which appends a line before
+// each directory or file is made, and the rollback of a run that failed or was cancelled.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "app/owners.h"
+#include "install/manifest.h"
+
+namespace zephra {
+
+// Wide paths from the program's 8-bit ones and the manifest's UTF-8 names.
+std::wstring WideFromUtf8(const std::string& utf8);
+std::string Utf8FromWide(const std::wstring& wide);
+// A path without its trailing separators (a drive root keeps its one).
+std::wstring TrimSeparators(std::wstring path);
+bool WideExists(const std::wstring& path);
+
+class ManifestWriter {
+  public:
+    ManifestWriter() = default;
+    ManifestWriter(const ManifestWriter&) = delete;
+    ManifestWriter& operator=(const ManifestWriter&) = delete;
+
+    // Opens the manifest of the game of `user_key` in `folder` (which exists), creating it or appending to the
+    // one an earlier installation of the same game left, and begins a run. A manifest of another game keeps its
+    // name, and this one takes the next free slot. False when none can be opened.
+    bool Begin(const std::wstring& folder, const std::string& user_key);
+
+    // The run created the folder `levels` above the install folder (0: the install folder itself).
+    bool RecordUp(int levels);
+    // Before the file `relative` (to the folder) is written: every missing directory on its way, and the file
+    // itself as new or overwritten. Each line is handed to the system before the next step, so that a crash of
+    // the program leaves a list that holds at least what exists.
+    bool RecordTarget(const std::wstring& relative);
+
+    // Removes what this run created: its new files, then its directories that are empty, the manifest itself when
+    // the run created it (else the lines of this run), and the levels above that the run created, when empty.
+    // Files that were there before and only overwritten stay.
+    void RollBack();
+    // Flushes and closes the file; the lines stay.
+    void Finish();
+
+    const std::wstring& Path() const { return path_; }
+    int Slot() const { return slot_; }
+    const std::wstring& Folder() const { return folder_; }
+
+  private:
+    bool Append(ManifestKind kind, const std::wstring& relative);
+    bool AppendText(const std::string& text);
+
+    FileHandle file_;
+    std::wstring folder_, path_;
+    int slot_ = 1;
+    LONGLONG size_before_ = 0;  // 0: this run created the manifest
+    std::vector<ManifestEntry> run_;
+};
+
+// The manifest of `folder` that belongs to the game of `user_key`: its slot, or 0 when there is none.
+int FindManifestSlot(const std::wstring& folder, const std::string& user_key);
+// Reads a manifest file whole; false when it cannot be read or is no manifest.
+bool ReadManifestFile(const std::wstring& path, Manifest* manifest);
+
+}  // namespace zephra

@@ -1,0 +1,113 @@
+#include "install/manifest.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace zephra;
+
+TEST(Manifest, ReadsRunsEntriesAndSkipsWhatCannotBeTrusted) {
+    std::string text = ManifestHeader("Software\\Ondrel\\Varsel");
+    text += ManifestRunLine();
+    text += ManifestLine(ManifestKind::kUp, "1");
+    text += ManifestLine(ManifestKind::kDirectory, "data");
+    text += ManifestLine(ManifestKind::kNewFile, "data\\\xE5\x8A\x9F.dat");  // 功
+    text += "F ..\\..\\Windows\\win.ini\r\n";                                // written by someone else: leads out
+    text += "F C:\\boot.ini\r\n";
+    text += "X something\r\n";
+    text += ManifestRunLine();
+    text += ManifestLine(ManifestKind::kOverwritten, "readme.txt");
+    text += "U abc\r\n";
+    text += "F torn";  // a crash in the middle of a write
+    Manifest manifest;
+    ASSERT_TRUE(ParseManifest(text, &manifest));
+    EXPECT_EQ("Software\\Ondrel\\Varsel", manifest.user_key);
+    EXPECT_EQ(2, manifest.runs);
+    ASSERT_EQ(4u, manifest.entries.size());
+    EXPECT_EQ(ManifestKind::kUp, manifest.entries[0].kind);
+    EXPECT_EQ("1", manifest.entries[0].name);
+    EXPECT_EQ("data\\\xE5\x8A\x9F.dat", manifest.entries[2].name);
+    EXPECT_EQ(0, manifest.entries[2].run);
+    EXPECT_EQ(ManifestKind::kOverwritten, manifest.entries[3].kind);
+    EXPECT_EQ(1, manifest.entries[3].run);
+
+    EXPECT_FALSE(ParseManifest("ZEPHRA-MANIFEST 2 x\r\nR\r\n", &manifest));
+    EXPECT_FALSE(ParseManifest("", &manifest));
+    EXPECT_FALSE(ParseManifest("F a.txt\r\n", &manifest));
+}
+
+TEST(Manifest, RelativeNamesStayBelowTheirFolder) {
+    struct Case {
+        const char* name;
+        bool safe;
+    };
+    const Case cases[] = {
+        {"a.txt", true},
+        {"data\\levels\\level1.dat", true},
+        {"data/levels/level1.dat", true},
+        {"\xE8\xA8\xB1\\\xE5\x8A\x9F", true},  // 許\功: UTF-8 has no 0x5C inside a character
+        {"", false},
+        {"\\a.txt", false},
+        {"/a.txt", false},
+        {"..\\a.txt", false},
+        {"a\\..\\..\\b", false},
+        {"a\\.\\b", false},
+        {"a\\\\b", false},
+        {"a\\", false},
+        {"a\\... \\b", false},  // the system strips trailing dots and blanks
+        {"C:\\a", false},
+        {"C:a", false},
+        {"a.txt:stream", false},
+        {"a\nb", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.safe, IsSafeRelativeName(c.name)) << c.name;
+}
+
+TEST(Manifest, SaveDirectoriesAreThoseOnTheWay) {
+    EXPECT_TRUE(LiesInSaveDirectory("save\\slot1.sav"));
+    EXPECT_TRUE(LiesInSaveDirectory("data\\save\\deep\\x"));
+    EXPECT_FALSE(LiesInSaveDirectory("save"));
+    EXPECT_FALSE(LiesInSaveDirectory("Save\\slot1.sav"));
+    EXPECT_FALSE(LiesInSaveDirectory("saves\\slot1.sav"));
+}
+
+TEST(Manifest, PackageStringsThatPlaceThingsAreChecked) {
+    struct Case {
+        const char* text;
+        bool game_exe, shortcut, key;
+    };
+    const Case cases[] = {
+        {"\\varsel.exe", true, false, false},
+        {"\\bin\\varsel.exe", true, false, false},
+        {"Varsel", false, true, false},
+        {"\xE5\x8A\x9F\xE8\xA8\xB1", false, true, false},  // 功許
+        {"Software\\Ondrel\\Varsel", false, false, true},
+        {"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Varsel", false, false, true},
+        {"\\..\\victim.bin", false, false, false},
+        {"\\bin\\..\\..\\victim.bin", false, false, false},
+        {"\\\\server\\share\\x.exe", false, false, false},
+        {"\\C:\\x.exe", false, false, false},
+        {"\\game.exe:stream", false, false, false},
+        {"game.exe", false, true, false},
+        {"..\\Startup\\Varsel", false, false, false},
+        {"..", false, false, false},
+        {"Varsel:evil", false, false, false},
+        {"", false, false, false},
+        {"Software\\", false, false, false},
+        {"Software", false, true, false},
+        {"Software\\\\x", false, false, false},
+        {"System\\CurrentControlSet", false, false, false},
+        {"Softwarex\\Varsel", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.game_exe, IsSafeGameExe(c.text));
+        EXPECT_EQ(c.shortcut, IsSafeShortcutName(c.text));
+        EXPECT_EQ(c.key, IsKeyBelowSoftware(c.text));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+// Removing and taking back in the running host: installations into folders that hold other things, removal by
+// the manifest with either flag, a failed run's rollback, hostile package strings and record values, and links in
+// the install folder. Run under code page 950, so that Chinese names with a 0x5C second byte (功, 許) cross the
+// manifest and the removal; run by with_link_fixture.sh, which makes Unix links that Wine shows as reparse points.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "install/manifest.h"
+#include "tests/win32/install_fixture.h"
+
+namespace {
+
+using namespace zephra;
+using namespace zephra::test;
+
+const Requests kRemoved = {requests::kRemoveComplete, requests::SetInstalled(false)};
+
+void WriteWide(const std::wstring& path, const std::string& text) {
+    const size_t cut = path.find_last_of(L'\\');
+    for (size_t at = path.find(L'\\', 3); at != std::wstring::npos && at <= cut; at = path.find(L'\\', at + 1))
+        CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
+    FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    DWORD written = 0;
+    ASSERT_TRUE(file && WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr));
+}
+
+bool ExistsW(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+class Removal : public InstallWorker {
+  protected:
+    Requests Remove(bool all) {
+        movie_->ClearRequests();
+        movie_->PostCommand("removegame", all ? "1" : "0");
+        movie_->PostCommand("resetdefaultfont", "0");  // its one request marks the end
+        Requests seen;
+        const DWORD start = GetTickCount();
+        while ((seen = movie_->Requests()).empty() || seen.back().find("setDefaultFont") == std::string::npos) {
+            if (GetTickCount() - start > 10000) {
+                ADD_FAILURE() << "removegame did not end";
+                return seen;
+            }
+            Sleep(5);
+        }
+        seen.pop_back();
+        return seen;
+    }
+    void WriteDataDir(const std::string& directory) {
+        RegKey key;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_CURRENT_USER, user_key_.c_str(), key.Put()));
+        RegSetValueExA(key.Get(), "DataDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(directory.c_str()),
+                       static_cast<DWORD>(directory.size() + 1));
+    }
+    std::vector<PackEntry> Game() const {
+        return {DataEntry("game/game.exe", std::string(300, 'g')), DataEntry("readme.txt", "read me"),
+                DataEntry("data/levels/level1.dat", "level"), DataEntry("save/slot1.sav", "slot 1")};
+    }
+};
+
+// C:\Games already holding another game, screenshots and a Chinese-named folder: installing there and removing
+// takes only what the installation wrote. Keeping saves keeps save\ whole; with everything, save\ goes whole,
+// the player's own saves with it, and the rest stays.
+TEST_F(Removal, OnlyWhatTheInstallerWroteGoes) {
+    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(Strings(), Game())));
+    const std::wstring others[] = {L"Other\\other.exe", L"screenshots\\shot1.png", L"功課\\許可.txt", L"notes.txt",
+                                   L"data\\mine.txt"};
+    for (bool all : {false, true}) {
+        SCOPED_TRACE(all ? "removing all" : "keeping saves");
+        const std::wstring games = AnsiToWide(folder_.Path()) + (all ? L"\\Games2" : L"\\Games1");
+        for (const std::wstring& other : others)
+            ASSERT_NO_FATAL_FAILURE(WriteWide(games + L"\\" + other, "theirs"));
+        const std::string dir = WideToAnsi(games);
+        const Requests seen = Install(dir);
+        ASSERT_GE(seen.size(), 2u);
+        ASSERT_EQ(requests::kInstallComplete, seen[seen.size() - 2]);
+        ASSERT_TRUE(PathExists(link_));
+        ASSERT_NO_FATAL_FAILURE(WriteWide(games + L"\\save\\slot2.sav", "the player's"));
+
+        EXPECT_EQ(kRemoved, Remove(all));
+        for (const std::wstring& other : others)
+            EXPECT_TRUE(ExistsW(games + L"\\" + other)) << WideToAnsi(other);
+        for (const wchar_t* gone : {L"game", L"readme.txt", L"data\\levels"})
+            EXPECT_FALSE(ExistsW(games + L"\\" + gone)) << WideToAnsi(gone);
+        // The list stays while saved games do, so that a later installation here still knows them as its own.
+        EXPECT_EQ(!all, ExistsW(games + L"\\uninstall.dat"));
+        EXPECT_EQ(!all, ExistsW(games + L"\\save\\slot1.sav"));
+        EXPECT_EQ(!all, ExistsW(games + L"\\save\\slot2.sav"));
+        EXPECT_FALSE(PathExists(link_));
+        ExpectNoShortcutNorRecord();
+    }
+}
+
+// A folder the installation made goes with it when nothing else is left; the levels above it that it made too.
+TEST_F(Removal, FoldersTheInstallationMadeGoWhenEmpty) {
+    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(Strings(), Game())));
+    const std::string dir = folder_ / "New\\Deeper\\Game";
+    ASSERT_EQ(requests::kInstallComplete, Install(dir).end()[-2]);
+    EXPECT_EQ(kRemoved, Remove(true));
+    EXPECT_FALSE(PathExists(folder_ / "New"));
+    EXPECT_TRUE(PathExists(folder_.Path()));
+}
+
+// A failure three entries in and a cancel take back the run: its files, its directories, its list; not the files
+// that were there before. No shortcut, no record.
+TEST_F(Removal, AFailedRunLeavesNothingOfItself) {
+    std::vector<PackEntry> entries = Game();
+    entries.push_back(DataEntry("locked.txt", "new"));
+    entries.push_back(DataEntry("after.txt", "after"));
+    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(Strings(), entries)));
+    const std::string dir = folder_ / "Existing";
+    MakeTree(folder_.Path(), "Existing\\theirs.txt");
+    ASSERT_TRUE(WriteFileText(dir + "\\locked.txt", "in the way"));
+    SetFileAttributesA((dir + "\\locked.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    const Requests seen = Install(dir);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(requests::kInstallFailBad, seen.back());
+    EXPECT_EQ((Names{"locked.txt", "theirs.txt"}), FolderNames(dir));
+    EXPECT_EQ("in the way", ReadFileText(dir + "\\locked.txt"));
+    ExpectNoShortcutNorRecord();
+}
+
+// Package strings that would place the game executable, the shortcut or the record elsewhere end the run as a bad
+// package before anything is written.
+TEST_F(Removal, HostilePackageStringsWriteNothing) {
+    struct Case {
+        unsigned id;
+        const char* text;
+    };
+    const Case cases[] = {
+        {IDS_GAME_EXE, "\\..\\victim.bin"},  {IDS_GAME_EXE, "\\\\server\\share\\x.exe"},
+        {IDS_GAME_EXE, "\\game.exe:stream"}, {IDS_SHORTCUT_NAME, "..\\..\\Startup\\Worker"},
+        {IDS_SHORTCUT_NAME, "C:\\Worker"},   {IDS_USER_KEY, "Environment"},
+        {IDS_MACHINE_KEY, "System\\Setup"},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        PackageStrings strings = Strings();
+        strings[c.id] = c.text;
+        ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(strings, Game())));
+        const std::string dir = folder_ / ("Hostile" + std::to_string(++round));
+        EXPECT_EQ((Requests{requests::kShowInstallDialog, requests::kInstallFailBad}), Install(dir));
+        EXPECT_FALSE(PathExists(dir));
+        EXPECT_FALSE(PathExists(folder_ / "victim.bin"));
+        ExpectNoShortcutNorRecord();
+        host_.Close();
+    }
+}
+
+// A record that names a folder holding far more than the game, with no manifest: nothing is removed, the record
+// goes, the movie is told.
+TEST_F(Removal, ARecordPointingAtTheSystemsFoldersRemovesNothing) {
+    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(Strings(), Game())));
+    wchar_t profile[MAX_PATH], documents[MAX_PATH];
+    ASSERT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_PROFILE, nullptr, 0, profile)));
+    ASSERT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, 0, documents)));
+    const std::wstring sentinel = std::wstring(documents) + L"\\zephra-removal-sentinel.txt";
+    ASSERT_NO_FATAL_FAILURE(WriteWide(sentinel, "keep"));
+    const std::string directories[] = {"C:\\users",          "C:\\Program Files",      "C:\\windows",
+                                       "C:\\PROGRA~1",       "C:\\users\\..\\windows", WideToAnsi(profile),
+                                       WideToAnsi(documents)};
+    for (const std::string& directory : directories) {
+        SCOPED_TRACE(directory);
+        ASSERT_NO_FATAL_FAILURE(WriteDataDir(directory));
+        EXPECT_EQ(kRemoved, Remove(true));
+        EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, user_key_));
+        EXPECT_TRUE(ExistsW(sentinel));
+        EXPECT_TRUE(PathExists("C:\\windows\\system32"));
+    }
+    DeleteFileW(sentinel.c_str());
+}
+
+// A list written by someone else names files out of the folder and a manifest of another game: neither is
+// followed. A list of this game with Chinese names is followed exactly.
+TEST_F(Removal, TheManifestIsTrustedOnlyForItsOwnFolder) {
+    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(Strings(), Game())));
+    const std::wstring base = AnsiToWide(folder_.Path());
+    const std::wstring game = base + L"\\許功\\遊戲";
+    ASSERT_NO_FATAL_FAILURE(WriteWide(base + L"\\victim.txt", "outside"));
+    ASSERT_NO_FATAL_FAILURE(WriteWide(game + L"\\功\\許.dat", "ours"));
+    ASSERT_NO_FATAL_FAILURE(WriteWide(game + L"\\功\\theirs.dat", "theirs"));
+    const std::string manifest =
+        ManifestHeader(user_key_) + ManifestRunLine() + ManifestLine(ManifestKind::kDirectory, "\xE5\x8A\x9F") +
+        ManifestLine(ManifestKind::kNewFile, "\xE5\x8A\x9F\\\xE8\xA8\xB1.dat") + "F ..\\..\\victim.txt\r\n";
+    ASSERT_NO_FATAL_FAILURE(WriteWide(game + L"\\uninstall.dat", manifest));
+    ASSERT_NO_FATAL_FAILURE(WriteDataDir(WideToAnsi(game)));
+    RegKey key;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyA(HKEY_CURRENT_USER, user_key_.c_str(), key.Put()));
+    const std::string path = WideToAnsi(game + L"\\uninstall.dat");
+    RegSetValueExA(key.Get(), "Manifest", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                   static_cast<DWORD>(path.size() + 1));
+    key.Reset();
+
+    EXPECT_EQ(kRemoved, Remove(true));
+    EXPECT_TRUE(ExistsW(base + L"\\victim.txt"));
+    EXPECT_FALSE(ExistsW(game + L"\\功\\許.dat"));
+    EXPECT_TRUE(ExistsW(game + L"\\功\\theirs.dat"));
+    EXPECT_FALSE(ExistsW(game + L"\\uninstall.dat"));
+}
+
+// A link already in the install folder: the entry that would be written through it ends the run as a bad
+// package, and nothing lands where the link points.
+TEST_F(Removal, ALinkInTheInstallFolderIsNeverWrittenThrough) {
+    const char* fixture = std::getenv("ZEPHRA_LINK_FIXTURE");
+    if (!fixture)
+        GTEST_SKIP() << "runs under its wrapper, which makes the link";
+    std::string root = std::string("Z:") + fixture;
+    for (char& c : root)
+        c = c == '/' ? '\\' : c;
+    // tree\link -> outside: an install folder whose "data" is a link to a folder elsewhere.
+    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(
+        Strings(), {DataEntry("first.txt", "first"), DataEntry("link/level1.dat", "level"), DataEntry("z.txt", "z")})));
+    const Requests seen = Install(root + "\\tree");
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(requests::kInstallFailBad, seen.back());
+    EXPECT_FALSE(PathExists(root + "\\outside\\level1.dat"));
+    EXPECT_TRUE(PathExists(root + "\\outside\\keep.txt"));
+    EXPECT_FALSE(PathExists(root + "\\tree\\first.txt"));
+    ExpectNoShortcutNorRecord();
+}
+
+}  // namespace
