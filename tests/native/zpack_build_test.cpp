@@ -122,7 +122,21 @@ TEST(SourceTree, RefusesNamesTheInstallerCannotTake) {
     }
 }
 
-// A small game tree and its strings file.
+// The strings of a good package; tests change or remove some of them.
+PackageStrings GoodStrings() {
+    return {
+        {102, "\xE9\xB9\x85\xE6\xAF\x9B\xE7\xAC\x94\xE6\xBA\xAA Quillbrook"},
+        {103, "Software\\Quillbrook"},
+        {104, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillbrook"},
+        {105, "\\Quillbrook"},
+        {106, "\\game\\game.exe"},
+        {107, "Quillbrook"},
+        {108, "http://example.com/"},
+        {109, "4096"},
+    };
+}
+
+// A small game tree and its strings file. The game executable holds 5002 bytes.
 struct Fixture {
     TempDir dir;
     std::filesystem::path files = dir.path() / "files";
@@ -138,15 +152,13 @@ struct Fixture {
         WriteTreeFile(files / "readme.cht.txt", "no variant");
         std::filesystem::create_directories(files / "saves");
         std::filesystem::create_directories(package.parent_path());
-        WriteTreeFile(strings,
-                      "102 = \xE9\xB9\x85\xE6\xAF\x9B\xE7\xAC\x94\xE6\xBA\xAA Quillbrook\n"
-                      "IDS_USER_KEY = Software\\Quillbrook\n"
-                      "IDS_MACHINE_KEY = Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillbrook\n"
-                      "105 = \\Quillbrook\n"
-                      "106 = \\game\\game.exe\n"
-                      "107 = Quillbrook\n"
-                      "108 = http://example.com/\n"
-                      "109 = 4096\n");
+        WriteStrings(GoodStrings());
+    }
+    void WriteStrings(const PackageStrings& values) const {
+        std::string text;
+        for (const auto& [id, value] : values)
+            text += std::to_string(id) + " = " + value + "\n";
+        WriteTreeFile(strings, text);
     }
     std::string Build(const std::string& extra = "") const {
         return kZpack + " build --strings " + Quote(strings) + " --files " + Quote(files) + " -o " + Quote(package) +
@@ -235,12 +247,15 @@ TEST(ZpackBuild, OtherPassword) {
 
 TEST(ZpackBuild, WarnsOfMissingStringsAndShowsProgressOnATerminal) {
     Fixture f;
-    WriteTreeFile(f.strings, "102 = Quillbrook\n106 = \\game\\game.exe\n");
+    PackageStrings strings = GoodStrings();
+    strings.erase(102);  // the installer does without a title and a website
+    strings.erase(108);
+    f.WriteStrings(strings);
     std::string out;
     ASSERT_EQ(0, Shell(f.Build(), &out)) << out;
-    EXPECT_NE(std::string::npos, out.find("has no 103 IDS_USER_KEY")) << out;
-    EXPECT_NE(std::string::npos, out.find("has no 109 IDS_FONT_PATCH_OFFSET")) << out;
-    EXPECT_EQ(6, std::count(out.begin(), out.end(), '\n')) << out;
+    EXPECT_NE(std::string::npos, out.find("has no 102 IDS_WINDOW_TITLE")) << out;
+    EXPECT_NE(std::string::npos, out.find("has no 108 IDS_WEBSITE_URL")) << out;
+    EXPECT_EQ(2, std::count(out.begin(), out.end(), '\n')) << out;
 
     // On a terminal (a pseudo-terminal from script(1)) the percentage is redrawn in place, then cleared.
     ASSERT_EQ(0, Shell("script -qec \"" + f.Build() + "\" /dev/null", &out)) << out;
@@ -294,6 +309,150 @@ TEST(ZpackBuild, ErrorsExitWithOneLineAndLeaveNoPackage) {
         EXPECT_FALSE(std::filesystem::exists(f.package)) << c.what;
         EXPECT_FALSE(std::filesystem::exists(f.files / "game.pkg")) << c.what;
     }
+}
+
+// Packages that the installer would mishandle part-way, refused before anything is written: a changed or
+// missing string (id -> text, "" removes it), files added to the tree, or both.
+struct BadPackage {
+    const char* what;
+    std::vector<std::pair<unsigned, std::string>> strings;
+    std::vector<std::string> files;  // added to the good tree
+    const char* message;
+};
+
+const BadPackage kBadPackages[] = {
+    {"106 without its backslash",
+     {{106, "game\\game.exe"}},
+     {},
+     "106 IDS_GAME_EXE = game\\game.exe: must begin with '\\'"},
+    {"106 naming no file of the tree", {{106, "\\game\\gmae.exe"}}, {}, "the traditional choice installs no such file"},
+    {"106 a folder", {{106, "\\game\\"}}, {}, "must name a file"},
+    {"106 only a backslash", {{106, "\\"}}, {}, "must name a file after its one leading '\\'"},
+    {"106 missing", {{106, ""}}, {}, "no 106 IDS_GAME_EXE"},
+    {"106 installed with one choice only",
+     {{106, "\\solo.exe"}},
+     {"solo.exe.cht"},
+     "the simplified choice installs no such file"},
+    {"109 not a number", {{109, "40x96"}}, {}, "109 IDS_FONT_PATCH_OFFSET = 40x96: not a decimal number"},
+    {"109 negative", {{109, "-4096"}}, {}, "not a decimal number"},
+    {"109 past 32 bits", {{109, "4294967296"}}, {}, "not a decimal number"},
+    {"109 missing", {{109, ""}}, {}, "no 109 IDS_FONT_PATCH_OFFSET"},
+    {"109 font field passing the end",
+     {{109, "4971"}},
+     {},
+     "the font field (32 bytes from there) passes the end of game/game.exe (5002 bytes)"},
+    {"103 missing", {{103, ""}}, {}, "no 103 IDS_USER_KEY: the installation record and the removal use this key"},
+    {"104 missing", {{104, ""}}, {}, "no 104 IDS_MACHINE_KEY"},
+    {"105 missing",
+     {{105, ""}},
+     {},
+     "no 105 IDS_DEFAULT_FOLDER: without it the default folder is the Program Files folder itself"},
+    {"107 missing", {{107, ""}}, {}, "no 107 IDS_SHORTCUT_NAME"},
+    {"103 climbing",
+     {{103, "Software\\..\\Quillbrook"}},
+     {},
+     "103 IDS_USER_KEY = Software\\..\\Quillbrook: the installer refuses its part \"..\""},
+    {"104 with a stream", {{104, "Software\\Quill:brook"}}, {}, "refuses its part \"Quill:brook\""},
+    {"104 with a leading backslash", {{104, "\\Software\\Quillbrook"}}, {}, "begins without '\\'"},
+    {"103 directly below the root", {{103, "Software"}}, {}, "a key directly below the root"},
+    {"105 without its backslash",
+     {{105, "Quillbrook"}},
+     {},
+     "105 IDS_DEFAULT_FOLDER = Quillbrook: must begin with '\\'"},
+    {"105 with a drive", {{105, "C:\\Games"}}, {}, "must begin with '\\'"},
+    {"105 with a drive behind the backslash", {{105, "\\C:\\Games"}}, {}, "refuses its part \"C:\""},
+    {"105 climbing", {{105, "\\Quill\\..\\..\\Windows"}}, {}, "refuses its part \"..\""},
+    {"105 climbing as the system trims it", {{105, "\\Quill\\.. \\Windows"}}, {}, "refuses its part \".. \""},
+    {"105 with a stream", {{105, "\\Quill:brook"}}, {}, "refuses its part \"Quill:brook\""},
+    {"107 a path", {{107, "Games\\Quillbrook"}}, {}, "107 IDS_SHORTCUT_NAME = Games\\Quillbrook: a file name"},
+    {"107 a device", {{107, "con"}}, {}, "refuses its part \"con.lnk\""},
+    {"107 a stream", {{107, "Quill:brook"}}, {}, "a file name"},
+    {"a device name", {}, {"con.txt"}, "con.txt: the installer refuses its part \"con.txt\""},
+    {"a device folder", {}, {"aux/readme.txt"}, "aux/readme.txt: the installer refuses its part \"aux\""},
+    {"a numbered device", {}, {"logs/lpt1.log"}, "refuses its part \"lpt1.log\""},
+    {"a folder of dots", {}, {".../x.txt"}, "refuses its part \"...\""},
+    {"names differing in case",
+     {},
+     {"README.TXT", "readme.txt"},
+     "README.TXT and readme.txt are the same file on Windows"},
+    {"names differing by a trailing dot",
+     {},
+     {"notes.txt", "notes.txt."},
+     "notes.txt and notes.txt. are the same file"},
+    {"names differing by a trailing blank", {}, {"data/a b", "data/a b "}, "are the same file"},
+    {"a plain file and a variant of it",
+     {},
+     {"intro.txt", "INTRO.TXT.cht"},
+     "INTRO.TXT.cht and intro.txt are the same file on Windows with the traditional choice"},
+    {"a file where a folder goes", {}, {"Data"}, "are the same file on Windows"},
+    {"a language suffix alone", {}, {"docs/.chs"}, "docs/.chs: the language suffix leaves no file name"},
+};
+
+TEST(ZpackBuild, RefusesPackagesTheInstallerWouldMishandle) {
+    for (const BadPackage& bad : kBadPackages) {
+        SCOPED_TRACE(bad.what);
+        Fixture f;
+        PackageStrings strings = GoodStrings();
+        for (const auto& [id, text] : bad.strings) {
+            if (text.empty())
+                strings.erase(id);
+            else
+                strings[id] = text;
+        }
+        f.WriteStrings(strings);
+        for (const std::string& name : bad.files)
+            WriteTreeFile(f.files / name, std::string(5000, 'x'));
+        std::string out;
+        EXPECT_EQ(1, Shell(f.Build(), &out));
+        EXPECT_NE(std::string::npos, out.find(bad.message)) << out;
+        EXPECT_EQ(1, std::count(out.begin(), out.end(), '\n')) << out;
+        EXPECT_FALSE(std::filesystem::exists(f.package));
+    }
+}
+
+// What is close to the faults above but fine, and what --allow-missing lets through.
+TEST(ZpackBuild, AcceptsWhatTheInstallerTakes) {
+    struct Good {
+        const char* what;
+        std::vector<std::pair<unsigned, std::string>> strings;
+        std::vector<std::string> files;
+        std::string extra;
+    };
+    const Good cases[] = {
+        {"the font field ending with the executable", {{109, "4970"}}, {}, ""},
+        {"106 in another case than the file", {{106, "\\GAME\\Game.EXE"}}, {}, ""},
+        {"106 as two language variants", {{106, "\\solo.exe"}}, {"solo.exe.cht", "solo.exe.chs"}, ""},
+        {"names alike but for a variant suffix each",
+         {},
+         {"a.txt.cht", "A.TXT.chs", "conf.ini", "com10.txt", "lpt.txt"},
+         ""},
+        {"a folder and a file of one name in different folders", {}, {"data/x/data", "x/Data"}, ""},
+        {"no font offset, on purpose", {{109, ""}}, {}, "--allow-missing 109"},
+        {"an executable from elsewhere", {{106, "\\patch\\game.exe"}}, {}, "--allow-missing IDS_GAME_EXE"},
+    };
+    for (const Good& good : cases) {
+        SCOPED_TRACE(good.what);
+        Fixture f;
+        PackageStrings strings = GoodStrings();
+        for (const auto& [id, text] : good.strings) {
+            if (text.empty())
+                strings.erase(id);
+            else
+                strings[id] = text;
+        }
+        f.WriteStrings(strings);
+        for (const std::string& name : good.files)
+            WriteTreeFile(f.files / name, std::string(5000, 'x'));
+        std::string out;
+        EXPECT_EQ(0, Shell(f.Build(good.extra), &out)) << out;
+        EXPECT_EQ("", out);
+        EXPECT_TRUE(std::filesystem::exists(f.package));
+    }
+    // What the installer cannot do without is not left out by request.
+    Fixture f;
+    std::string out;
+    EXPECT_EQ(2, Shell(f.Build("--allow-missing 105"), &out));
+    EXPECT_NE(std::string::npos, out.find("--allow-missing")) << out;
 }
 
 TEST(ZpackBuild, FullDiskRemovesThePartialPackage) {

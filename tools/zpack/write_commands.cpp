@@ -18,6 +18,7 @@
 #include "install/package_format.h"
 #include "tools/zpack/commands.h"
 #include "tools/zpack/output_file.h"
+#include "tools/zpack/package_check.h"
 #include "tools/zpack/packer.h"
 #include "tools/zpack/source_tree.h"
 #include "tools/zpack/strings_file.h"
@@ -30,7 +31,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const char kBuildUsage[] =
-    "usage: zpack build --strings FILE --files DIR -o PACKAGE [--level N] [--password P] [--threads N]\n";
+    "usage: zpack build --strings FILE --files DIR -o PACKAGE [--level N] [--password P] [--threads N]\n"
+    "                   [--allow-missing ID]...\n";
 
 int Fail(int status, const std::string& message) {
     std::fprintf(stderr, "zpack: %s\n", message.c_str());
@@ -115,6 +117,7 @@ int Build(int argc, char** argv) {
     const char* output = nullptr;
     PackOptions options;
     options.password = ZEPHRA_ARCHIVE_PASSWORD;
+    CheckOptions check;
     for (int i = 0; i < argc; ++i) {
         const std::string opt = argv[i];
         if (i + 1 >= argc) {
@@ -135,6 +138,8 @@ int Build(int argc, char** argv) {
             options.level = static_cast<int>(n);
         } else if (opt == "--threads" && ParseNumber(value, 1, 1024, &n)) {
             options.threads = static_cast<unsigned>(n);
+        } else if (opt == "--allow-missing" && MayBeLeftOut(PackageStringKey(value))) {
+            check.allow_missing.insert(PackageStringKey(value));
         } else {
             std::fprintf(stderr, "zpack: %s %s: not understood\n%s", opt.c_str(), value, kBuildUsage);
             return kExitUsage;
@@ -155,16 +160,21 @@ int Build(int argc, char** argv) {
     std::string error;
     if (!ParseStringsFile(text, &strings, &line, &error))
         return Fail(kExitUsage, std::string(strings_path) + ":" + std::to_string(line) + ": " + error);
-    for (const PackageStringInfo& s : kPackageStrings) {
-        if (!strings.count(s.id))
-            std::fprintf(stderr, "zpack: warning: %s has no %u %s\n", strings_path, s.id, s.name);
-    }
+    std::vector<std::string> warnings;
+    if (!CheckStrings(strings, check, &warnings, &error))
+        return Fail(kExitBadPackage, std::string(strings_path) + ": " + error);
+    for (const std::string& warning : warnings)
+        std::fprintf(stderr, "zpack: warning: %s has %s\n", strings_path, warning.c_str());
 
     if (LiesInside(output, files))
         return Fail(kExitUsage, std::string(output) + " lies inside " + files + ", which is packed");
     std::vector<PackEntry> entries;
     if (!ListSourceTree(files, &entries, &error))
         return Fail(kExitBadPackage, error);
+    if (!CheckEntryNames(entries, &error))
+        return Fail(kExitBadPackage, std::string(files) + ": " + error);
+    if (!CheckGameExecutable(strings, entries, check, &error))
+        return Fail(kExitBadPackage, std::string(strings_path) + ": " + error);
 
     ProgressLine progress(StderrIsTerminal());
     options.progress = [&progress](uint64_t done, uint64_t total) { progress.Update(done, total); };
