@@ -1,9 +1,12 @@
 // zpack build and zpack strings: the strings file, the source tree, and the program as a whole, whose
 // packages unzip and 7z must accept.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <algorithm>
+#include <csignal>
 #include <ctime>
 
 #include "build_config.h"
@@ -464,6 +467,50 @@ TEST(ZpackBuild, FullDiskRemovesThePartialPackage) {
     EXPECT_NE(std::string::npos, out.find("cannot write")) << out;
     EXPECT_EQ(1, std::count(out.begin(), out.end(), '\n')) << out;
     EXPECT_TRUE(std::filesystem::is_empty(f.package.parent_path()));
+}
+
+// The partial package is a new file under a name nobody knows beforehand: a link laid where a writer with a
+// fixed name would write leads nowhere, and the file it points to stays as it was.
+TEST(ZpackBuild, APartialFileIsNeverOpenedThroughALink) {
+    Fixture f;
+    const std::filesystem::path victim = f.dir.path() / "victim.txt";
+    WriteTreeFile(victim, "precious");
+    std::filesystem::path link = f.package;
+    link += ".partial";
+    std::filesystem::create_symlink(victim, link);
+    std::string out;
+    ASSERT_EQ(0, Shell(f.Build(), &out)) << out;
+    EXPECT_EQ("precious", test::ReadFile(victim));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(0, Shell("7z t -p" + kPassword + " " + Quote(f.package), &out)) << out;
+    // Nothing else beside the package and the link.
+    EXPECT_EQ(2, std::distance(std::filesystem::directory_iterator(f.package.parent_path()), {}));
+}
+
+// SIGINT or SIGTERM while the package is written: the partial file goes, no package appears, and the process
+// ends by the signal as before.
+TEST(ZpackBuild, ASignalRemovesThePartialFile) {
+    for (int signal_number : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal_number);
+        Fixture f;
+        WriteTreeFile(f.files / "data/large.bin", test::NoiseBytes(48 << 20, 5));
+        const std::string command = "exec " + f.Build("--level 9 --threads 1") + " 2>/dev/null";
+        const pid_t child = fork();
+        ASSERT_NE(-1, child);
+        if (child == 0) {
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // The signal goes once the partial file exists; 48 MiB of noise at level 9 on one thread take far longer.
+        for (int i = 0; i < 3000 && std::filesystem::is_empty(f.package.parent_path()); ++i)
+            usleep(10000);
+        EXPECT_FALSE(std::filesystem::is_empty(f.package.parent_path())) << "the partial file appeared";
+        kill(child, signal_number);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+        EXPECT_TRUE(std::filesystem::is_empty(f.package.parent_path()));
+    }
 }
 
 TEST(ZpackStrings, RefusesWhatIsNoPackage) {

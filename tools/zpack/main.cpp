@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "tools/zpack/commands.h"
+#include "tools/zpack/output_file.h"
 
 namespace {
 
@@ -16,12 +17,14 @@ const char kUsage[] =
 
 int main(int argc, char** argv) {
     namespace zp = zephra::zpack;
+    zephra::RemovePartialFilesOnSignals();
     struct Command {
         const char* name;
         int (*run)(int, char**);
     };
     const Command commands[] = {
-        {"build", zp::Build}, {"list", zp::List}, {"test", zp::Test}, {"extract", zp::Extract}, {"strings", zp::Strings},
+        {"build", zp::Build},     {"list", zp::List},       {"test", zp::Test},
+        {"extract", zp::Extract}, {"strings", zp::Strings},
     };
     if (argc >= 2) {
         for (const Command& c : commands) {
