@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
     # native build, tests, fuzzing
     cmake ninja-build g++ clang libclang-rt-14-dev zlib1g-dev googletest libgtest-dev
+    # zpack's command line (header-only, used by both builds)
+    libcli11-dev
     # win32 build
     g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev libz-mingw-w64-dev
     # running and seeing the program

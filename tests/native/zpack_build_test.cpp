@@ -275,11 +275,11 @@ TEST(ZpackBuild, ErrorsExitWithOneLineAndLeaveNoPackage) {
         const char* message;
     };
     const Case cases[] = {
-        {"no arguments", "", 2, "usage: zpack build"},
-        {"no output", "--strings @S --files @F", 2, "usage: zpack build"},
-        {"level out of range", "+--level 10", 2, "--level 10: not understood"},
-        {"no threads", "+--threads 0", 2, "--threads 0: not understood"},
-        {"unknown option", "+--fast 1", 2, "not understood"},
+        {"no arguments", "", 2, "Usage: zpack build"},
+        {"no output", "--strings @S --files @F", 2, "-o is required"},
+        {"level out of range", "+--level 10", 2, "--level: Value 10 not in range 0 to 9"},
+        {"no threads", "+--threads 0", 2, "--threads: Value 0 not in range 1 to 1024"},
+        {"unknown option", "+--fast 1", 2, "not expected: 1 --fast"},
         {"strings file missing", "--strings @S.missing --files @F -o @P", 2, "cannot read"},
         {"bad strings file", "--strings @BAD --files @F -o @P", 2, "bad.txt:2: unknown string id 99"},
         {"files missing", "--strings @S --files @F.missing -o @P", 1, "not a directory"},
@@ -511,6 +511,74 @@ TEST(ZpackBuild, ASignalRemovesThePartialFile) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
         EXPECT_TRUE(std::filesystem::is_empty(f.package.parent_path()));
     }
+}
+
+// Help goes to stdout with status 0; wrong usage to stderr with the command's own usage and status 2.
+TEST(ZpackCommandLine, HelpAndUsage) {
+    struct Case {
+        std::string args;
+        int status;
+        const char* on_stdout;  // nullptr: nothing on stdout
+        const char* on_stderr;  // nullptr: nothing on stderr
+    };
+    const Case cases[] = {
+        {"--help", 0, "Usage: zpack [OPTIONS] [SUBCOMMAND]", nullptr},
+        {"-h", 0, "zpack help COMMAND", nullptr},
+        {"help", 0, "Subcommands:", nullptr},
+        {"--version", 0, "zpack 1.0\n", nullptr},
+        {"help build", 0, "Usage: zpack build [OPTIONS]", nullptr},
+        {"build --help", 0, "--allow-missing ID", nullptr},
+        {"help extract", 0, "Usage: zpack extract [OPTIONS] PACKAGE DIR", nullptr},
+        {"", 2, nullptr, "Usage: zpack [OPTIONS] [SUBCOMMAND]"},
+        {"frob", 2, nullptr, "not expected: frob"},
+        {"help frob", 2, nullptr, "no command is called frob"},
+        {"build --fast", 2, nullptr, "Usage: zpack build [OPTIONS]"},
+        {"list --language traditional x", 2, nullptr, "Usage: zpack list [OPTIONS] PACKAGE"},
+        {"extract p d --language klingon", 2, nullptr, "Usage: zpack extract [OPTIONS] PACKAGE DIR"},
+        {"build --strings s --files f -o p --allow-missing 107", 2, nullptr, "107 cannot be left out"},
+        {"build --strings s --files f -o p --allow-missing IDS_TITLE", 2, nullptr, "no package string is called"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const std::string out_file = Quote(dir.path() / "out.txt"), err_file = Quote(dir.path() / "err.txt");
+        EXPECT_EQ(c.status, Shell("{ " + kZpack + " " + c.args + " >" + out_file + " 2>" + err_file + "; }"));
+        const std::string out = test::ReadFile(dir.path() / "out.txt"), err = test::ReadFile(dir.path() / "err.txt");
+        if (c.on_stdout)
+            EXPECT_NE(std::string::npos, out.find(c.on_stdout)) << out;
+        else
+            EXPECT_EQ("", out);
+        if (c.on_stderr)
+            EXPECT_NE(std::string::npos, err.find(c.on_stderr)) << err;
+        else
+            EXPECT_EQ("", err);
+    }
+}
+
+// `zpack help strings` documents every package string: its id, its name, what the installer does with it, and
+// an example that zpack itself takes.
+TEST(ZpackCommandLine, HelpStringsDocumentsEveryString) {
+    std::string out;
+    ASSERT_EQ(0, Shell(kZpack + " help strings 2>/dev/null", &out));
+    for (const PackageStringInfo& s : kPackageStrings)
+        EXPECT_NE(std::string::npos, out.find(std::to_string(s.id) + " " + s.name + "\n")) << s.name;
+    for (const char* use :
+         {"window's title", "DataDir", "uninstall entry", "Program Files", "font patch", "shortcut", "shell", "zero"})
+        EXPECT_NE(std::string::npos, out.find(use)) << use;
+
+    // The example, cut out of the help, builds a package of a tree that holds its game executable.
+    const size_t example = out.find("Example:\n");
+    ASSERT_NE(std::string::npos, example);
+    std::string text;
+    for (size_t at = out.find('\n', example) + 1; at < out.size() && out.compare(at, 4, "    ") == 0;) {
+        const size_t end = out.find('\n', at);
+        text += out.substr(at + 4, end - at - 4) + "\n";
+        at = end + 1;
+    }
+    Fixture f;
+    WriteTreeFile(f.strings, text);
+    WriteTreeFile(f.files / "varsel.exe", std::string(20000, 'v'));
+    ASSERT_EQ(0, Shell(f.Build(), &out)) << text << out;
 }
 
 TEST(ZpackStrings, RefusesWhatIsNoPackage) {
