@@ -1,15 +1,29 @@
 #include "app/command_line.h"
 
 #include <climits>
-#include <cstring>
+
+#include "base/ansi_chars.h"
 
 namespace zephra {
 
-bool SplitCommandLine(char* line, CommandLineFields* fields) {
-    char* first = std::strchr(line, '|');
+namespace {
+
+// The first '|' that starts a character: '|' is never a lead byte, only a second one.
+char* FindBar(unsigned codepage, char* at) {
+    for (; *at; at = const_cast<char*>(NextChar(codepage, at))) {
+        if (*at == '|')
+            return at;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool SplitCommandLine(char* line, unsigned codepage, CommandLineFields* fields) {
+    char* first = FindBar(codepage, line);
     if (!first)
         return false;
-    char* second = std::strchr(first + 1, '|');
+    char* second = FindBar(codepage, first + 1);
     if (!second)
         return false;
     *first = '\0';

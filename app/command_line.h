@@ -10,10 +10,11 @@ struct CommandLineFields {
     int number = 0;           // field 3 parsed as a decimal integer
 };
 
-// Splits `line` in place at its first two '|' characters, overwriting each with a zero byte.
-// Fields are taken verbatim (quotes and blanks stay). Returns false, leaving `line` untouched,
-// when it has fewer than two '|'.
-bool SplitCommandLine(char* line, CommandLineFields* fields);
+// Splits `line` in place at its first two '|' characters, overwriting each with a zero byte. The line is walked
+// by the characters of `codepage`, so the second byte of a double-byte character (會 is B7 7C in Big5) never
+// splits it. Fields are taken verbatim (quotes and blanks stay). Returns false, leaving `line` untouched, when it
+// has fewer than two '|'.
+bool SplitCommandLine(char* line, unsigned codepage, CommandLineFields* fields);
 
 // Leading white space, an optional sign, then decimal digits up to the first other character;
 // no digits gives 0. Values beyond the int range are clamped instead of overflowing.

@@ -8,6 +8,8 @@
 #include "app/image_end_win.h"
 #include "app/process_state.h"
 #include "app/self_check_win.h"
+#include "base/ansi_chars.h"
+#include "base/ansi_chars_win.h"
 #include "bridge/requests.h"
 #include "game/install_record.h"
 #include "install/package_format.h"
@@ -29,8 +31,8 @@ std::string ApplicationName() {
     char path[MAX_PATH];
     DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
     std::string name(path, n < sizeof path ? n : 0);
-    name = name.substr(name.find_last_of("\\/") + 1);
-    size_t dot = name.find_last_of('.');
+    name = name.substr(FindLastCharOf(ActiveCodePage(), name, "\\/") + 1);
+    size_t dot = FindLastCharOf(ActiveCodePage(), name, ".");
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
@@ -54,7 +56,8 @@ BOOL CZephraDlg::OnInitDialog() {
     g_process.host_window = m_hWnd;
 
     CommandLineFields fields;
-    if (!SplitCommandLine(m_pszCommandLine, &fields) || std::strlen(fields.package) >= sizeof g_process.package_path)
+    if (!SplitCommandLine(m_pszCommandLine, ActiveCodePage(), &fields) ||
+        std::strlen(fields.package) >= sizeof g_process.package_path)
         return RefuseCommandLine();
     std::strcpy(g_process.package_path, fields.package);
 
@@ -118,8 +121,8 @@ BOOL CZephraDlg::FailSelfCheck() {
     return FALSE;
 }
 
-// The archive base offset: 4 bytes at the package's image end + 12, in its 16-byte trailer. A package that cannot be opened or ends
-// before its 16-byte trailer leaves the offset unsettled (an installation then reports installFailBad).
+// The archive base offset: 4 bytes at the package's image end + 12, in its 16-byte trailer. A package that cannot be
+// opened or ends before its 16-byte trailer leaves the offset unsettled (an installation then reports installFailBad).
 void CZephraDlg::ReadArchiveBase(const char* package) {
     m_startupFile.Reset();  // the own file
     m_startupFile.Reset(CreateFileA(package, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));

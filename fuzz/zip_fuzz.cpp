@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         archive.GetFileInfo(header, i);
         (void)header.IsDirectory();
         try {
-            (void)CZipArchive::TargetPath("install", header.GetFileName());
+            (void)CZipArchive::TargetPath("install", header.GetFileName(), 950);
         } catch (const CZipException&) {
         }
         try {

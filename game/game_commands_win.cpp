@@ -9,7 +9,7 @@
 #include "game/game_commands.h"
 #include "game/install_record.h"
 #include "game/path_rules.h"
-#include "game/path_rules_win.h"
+#include "base/ansi_chars_win.h"
 #include "install/directory_tree.h"
 #include "install/package_format.h"
 
@@ -31,11 +31,11 @@ void LoadPackageText(UINT id, char* buffer) {
 // The recorded directory removed as a tree only when that removes no more than the game: the text as recorded,
 // and also as the system resolves it, for the system drops trailing dots and blanks of names as it goes.
 bool MayRemoveTree(const char* directory) {
-    if (!IsRemovableInstallDir(directory, SystemNextChar))
+    if (!IsRemovableInstallDir(directory, ActiveCodePage()))
         return false;
     char full[MAX_PATH];
     const DWORD length = GetFullPathNameA(directory, sizeof full, full, nullptr);
-    return length > 0 && length < sizeof full && IsRemovableInstallDir(full, SystemNextChar);
+    return length > 0 && length < sizeof full && IsRemovableInstallDir(full, ActiveCodePage());
 }
 
 }  // namespace

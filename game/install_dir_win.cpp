@@ -10,7 +10,7 @@
 #include "bridge/shockwave_flash.h"
 #include "game/install_dir.h"
 #include "game/path_rules.h"
-#include "game/path_rules_win.h"
+#include "base/ansi_chars_win.h"
 #include "install/package_format.h"
 
 namespace zephra {
@@ -31,7 +31,7 @@ int CALLBACK PreselectCallback(HWND dialog, UINT message, LPARAM, LPARAM data) {
         return 0;
     try {
         CShockwaveflash1& movie = *reinterpret_cast<CShockwaveflash1*>(data);
-        const std::string folder = PreselectedFolder(movie.GetVariable(kMovieVarInstallDir), SystemNextChar);
+        const std::string folder = PreselectedFolder(movie.GetVariable(kMovieVarInstallDir), ActiveCodePage());
         SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(folder.c_str()));
     } catch (...) {
         // Nothing may leave a callback into the system; the dialog then opens on its own selection.

@@ -3,48 +3,23 @@
 #include <cstring>
 #include <vector>
 
+#include "base/ansi_chars.h"
+
 namespace zephra {
 
 const char kGameFolderSuffix[] = "\\Ondrel\\Varsel_DVD";
 const char kGameFolderMark[] = "\\Varsel_DVD";
 
-const char* NextByte(const char* at) {
-    return *at ? at + 1 : at;
-}
-
 namespace {
 
 // The offset of the first occurrence of `needle` that starts at a character boundary, or npos.
-size_t FindByCharacters(const std::string& text, const char* needle, NextCharFn next) {
+size_t FindByCharacters(const std::string& text, const char* needle, unsigned codepage) {
     const size_t needle_size = std::strlen(needle);
-    const char* begin = text.c_str();
-    for (const char* at = begin; *at; at = next(at)) {
-        const size_t offset = static_cast<size_t>(at - begin);
-        if (text.compare(offset, needle_size, needle) == 0)
-            return offset;
+    for (size_t at = 0; at < text.size(); at = NextCharIndex(codepage, text, at)) {
+        if (text.compare(at, needle_size, needle) == 0)
+            return at;
     }
     return std::string::npos;
-}
-
-bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
-}
-
-// The components of `text` between separators, split at character boundaries only; empty ones included.
-std::vector<std::string> SplitAtSeparators(const std::string& text, NextCharFn next) {
-    std::vector<std::string> parts(1);
-    const char* at = text.c_str();
-    while (*at) {
-        const char* after = next(at);
-        if (after == at)
-            break;  // a stepper that does not move would loop for ever
-        if (after == at + 1 && IsSeparator(*at))
-            parts.emplace_back();
-        else
-            parts.back().append(at, after);
-        at = after;
-    }
-    return parts;
 }
 
 bool IsDriveLetter(const std::string& part) {
@@ -54,11 +29,11 @@ bool IsDriveLetter(const std::string& part) {
 
 }  // namespace
 
-std::string PreselectedFolder(const std::string& movie_directory, NextCharFn next) {
+std::string PreselectedFolder(const std::string& movie_directory, unsigned codepage) {
     std::string folder = movie_directory;
-    size_t at = FindByCharacters(folder, kGameFolderSuffix, next);
+    size_t at = FindByCharacters(folder, kGameFolderSuffix, codepage);
     if (at == std::string::npos)
-        at = FindByCharacters(folder, kGameFolderMark, next);
+        at = FindByCharacters(folder, kGameFolderMark, codepage);
     if (at != std::string::npos)
         folder.erase(at, 260);
     return folder;
@@ -70,8 +45,8 @@ std::string ChosenDirectory(const std::string& chosen_path) {
     return chosen_path + kGameFolderSuffix;
 }
 
-bool IsRemovableInstallDir(const std::string& directory, NextCharFn next) {
-    const std::vector<std::string> parts = SplitAtSeparators(directory, next);
+bool IsRemovableInstallDir(const std::string& directory, unsigned codepage) {
+    const std::vector<std::string> parts = SplitAtChars(codepage, directory, "\\/");
     size_t below;  // the first component below the root
     if (parts.size() >= 4 && parts[0].empty() && parts[1].empty()) {
         // \\server\share\...; \\?\ and \\.\ open the device namespace instead.

@@ -6,14 +6,6 @@
 
 namespace zephra {
 
-// Steps from the start of one character of a zero-terminated ANSI text to the start of the next, as CharNextA
-// does: a double-byte character takes two bytes, and at the terminator it stays put. Searches that step by it
-// never take the second byte of a double-byte character (which may be 0x5C) for a backslash.
-using NextCharFn = const char* (*)(const char* at);
-
-// Steps one byte: right for single-byte code pages.
-const char* NextByte(const char* at);
-
 // Appended to a chosen folder that does not lie in the game folder yet.
 extern const char kGameFolderSuffix[];  // "\Ondrel\Varsel_DVD"
 // Present in every path that names the game folder or lies inside it.
@@ -21,8 +13,8 @@ extern const char kGameFolderMark[];  // "\Varsel_DVD"
 
 // The folder that the folder dialog preselects for the movie's directory: the directory cut at the first
 // game folder suffix, or only when there is none at the first game folder mark (260 bytes go from the match
-// on, or all that remain), or unchanged. Both searches step by `next`.
-std::string PreselectedFolder(const std::string& movie_directory, NextCharFn next);
+// on, or all that remain), or unchanged. Both searches step by the characters of `codepage`.
+std::string PreselectedFolder(const std::string& movie_directory, unsigned codepage);
 
 // The directory sent for a folder chosen in the dialog: the path unchanged when it holds the game folder mark
 // anywhere (a plain byte search), else the path with the suffix appended, whatever its last character.
@@ -32,7 +24,8 @@ std::string ChosenDirectory(const std::string& chosen_path);
 // names a folder below a drive root (C:\Games\X) or below a share (\\server\share\X). False for an empty or
 // relative directory (Games\X, C:Games), one rooted on the current drive (\Games), a root itself (C:\, \,
 // \\server\share), one whose "." and ".." lead back to a root (C:\Games\..), and a device path (\\?\, \\.\),
-// whose forms say nothing plain about where they lead. Both '\' and '/' separate, as they do for the system.
-bool IsRemovableInstallDir(const std::string& directory, NextCharFn next);
+// whose forms say nothing plain about where they lead. Both '\' and '/' separate, as they do for the system;
+// the text is split by the characters of `codepage`.
+bool IsRemovableInstallDir(const std::string& directory, unsigned codepage);
 
 }  // namespace zephra

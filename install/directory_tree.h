@@ -2,6 +2,9 @@
 // an installed game's tree, whole or keeping the player's saved games (directories named "save").
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace zephra {
 
 // Longest path each operation accepts; longer ones are refused with the failure result and touch nothing.
@@ -9,11 +12,16 @@ constexpr int kMakeDirectoryPathMax = 258;
 constexpr int kRemoveTreeDirectoryMax = 255;  // room for the search pattern "\*.*" in 259 characters
 constexpr int kRemoveTreeEntryMax = 259;
 
-// Walks the path level by level from its first backslash-separated component on (the part before the first
-// backslash, normally the drive, is never created or tested alone), creating each level that does not exist.
-// Splits at every backslash byte; forward slashes are not separators, and an empty component (a trailing or
-// doubled backslash) ends the walk. Returns 1 when the path exists afterwards; 0 when a missing level cannot
-// be created (levels created before it stay) or the path does not exist at the end.
+// The levels that MakeDirectoryPath tests and creates, in order: c0 '\' c1 (c0 '\' alone when c1 is empty or
+// there is no backslash), then one more component at a time until there is none or it is empty (a trailing or
+// doubled backslash ends the walk). The path is split at backslash characters of `codepage`: the second byte of a
+// double-byte character (功 is A5 5C in Big5) splits nothing. Forward slashes are not separators. Portable.
+std::vector<std::string> DirectoryLevels(const std::string& path, unsigned codepage);
+
+// Walks the path level by level (DirectoryLevels in the system's code page), creating each level that does not
+// exist; the part before the first backslash, normally the drive, is never created or tested alone. Returns 1
+// when the path exists afterwards; 0 when a missing level cannot be created (levels created before it stay) or
+// the path does not exist at the end.
 int MakeDirectoryPath(const char* path);
 
 // Removes everything below `path` depth first, then `path` itself, and returns the result of removing `path`

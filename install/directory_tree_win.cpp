@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/owners.h"
+#include "base/ansi_chars_win.h"
 #include "install/directory_tree.h"
 
 namespace zephra {
@@ -17,37 +18,11 @@ bool Exists(const std::string& path) {
 }  // namespace
 
 int MakeDirectoryPath(const char* path) {
-    const size_t length = std::strlen(path);
-    if (length > static_cast<size_t>(kMakeDirectoryPathMax))
+    if (std::strlen(path) > static_cast<size_t>(kMakeDirectoryPathMax))
         return 0;
-
-    // The first level is c0 '\' c1; c0 alone (the drive, normally) is never created or tested.
-    const char* first = std::strchr(path, '\\');
-    std::string level;
-    const char* rest = nullptr;  // what follows the component just taken into `level`
-    if (!first) {
-        level = std::string(path) + "\\";
-    } else {
-        const char* c1 = first + 1;
-        const char* c1_end = std::strchr(c1, '\\');
-        if (!c1_end)
-            c1_end = path + length;
-        level.assign(path, c1_end);  // c0 '\' c1, or c0 '\' when c1 is empty
-        rest = *c1_end ? c1_end + 1 : nullptr;
-    }
-
-    for (;;) {
+    for (const std::string& level : DirectoryLevels(path, ActiveCodePage())) {
         if (!Exists(level) && !CreateDirectoryA(level.c_str(), nullptr))
             return 0;
-        // The next level adds the next component; none, or an empty one, ends the walk.
-        if (!rest || *rest == '\0' || *rest == '\\')
-            break;
-        const char* end = std::strchr(rest, '\\');
-        if (!end)
-            end = path + length;
-        level += '\\';
-        level.append(rest, end);
-        rest = *end ? end + 1 : nullptr;
     }
     return Exists(path) ? 1 : 0;
 }

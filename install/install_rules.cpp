@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "base/ansi_chars.h"
+
 namespace zephra {
 
 bool IsTraditionalChoice(const std::string& language) {
@@ -23,11 +25,10 @@ bool KeepForLanguage(std::string& name, bool traditional) {
     return true;
 }
 
-bool EntryNameFits(const std::string& stored_name, const std::string& install_name) {
+bool EntryNameFits(const std::string& stored_name, const std::string& install_name, unsigned codepage) {
     if (stored_name.size() > kEntryNameMax || install_name.empty())
         return false;
-    const char last = install_name.back();
-    return last != '\\' && last != '/';
+    return !EndsWithCharOf(codepage, install_name, "\\/");
 }
 
 bool ParseFontPatchOffset(const char* text, uint32_t* offset) {

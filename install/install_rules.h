@@ -23,12 +23,14 @@ bool IsTraditionalChoice(const std::string& language);
 // The variant rule. The text from the name's last '.' (the directory part included) to its end decides: exactly
 // ".cht" is the traditional variant, exactly ".chs" the simplified one (byte for byte, case-sensitive). Returns
 // false when the entry belongs to the other variant and is skipped; for the chosen variant cuts the suffix off
-// `name`. Every other name stays whole and is installed with either choice.
+// `name`. Every other name stays whole and is installed with either choice. A byte search serves here: '.' (0x2E)
+// is never the second byte of a double-byte character, whose second bytes start at 0x40 in every code page.
 bool KeepForLanguage(std::string& name, bool traditional);
 
 // An entry name the worker can install: at most kEntryNameMax bytes as stored, and, after the variant suffix is
 // cut, a file name left at its end (a cut that leaves "dir\" or nothing would write a file under another name).
-bool EntryNameFits(const std::string& stored_name, const std::string& install_name);
+// The last character is read in `codepage`: 成功 ends in the byte 0x5C in Big5 and is a file name all the same.
+bool EntryNameFits(const std::string& stored_name, const std::string& install_name, unsigned codepage);
 
 // The font patch offset: the decimal number at the start of package string 109, leading white space skipped,
 // ending at the first character that is not a digit. False when the text is empty, holds no digit there (a sign

@@ -11,6 +11,7 @@
 
 #include "app/owners.h"
 #include "app/process_state.h"
+#include "base/ansi_chars_win.h"
 #include "bridge/shockwave_flash.h"
 #include "bridge/worker_notify.h"
 #include "build_config.h"
@@ -58,9 +59,10 @@ bool FitsAnsiPathLimit(const std::string& path) {
 // The entry's target as the reader would build it, or CZipException when the worker cannot install it under its
 // own name: a stored name too long for the name buffer, a cut that leaves no file name, a path past the limit.
 void CheckEntryTarget(const std::string& directory, const std::string& stored, const std::string& name) {
-    if (!EntryNameFits(stored, name))
+    if (!EntryNameFits(stored, name, ActiveCodePage()))
         throw CZipException(CZipException::unsafePath, stored);
-    std::string target = CZipArchive::TargetPath(directory.c_str(), name);  // raises for names it refuses
+    // Raises for names it refuses.
+    std::string target = CZipArchive::TargetPath(directory.c_str(), name, ActiveCodePage());
     if (!FitsAnsiPathLimit(target))
         throw CZipException(CZipException::fileError, target, ERROR_FILENAME_EXCED_RANGE);
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/ansi_chars.h"
 #include "zip/zip_bytes.h"
 #include "zip/zip_platform.h"
 #include "zip/zip_source.h"
@@ -49,17 +50,21 @@ bool CZipFileHeader::IsDirectory() const {
     bool known = host == hostMsDos || host == hostUnix || host == hostOs2 || host == hostMacintosh || host == hostNtfs;
     if (known && (GetSystemAttr() & attrDirectory))
         return true;
-    bool trailingSeparator = !m_szRawName.empty() && (m_szRawName.back() == '/' || m_szRawName.back() == '\\');
-    return trailingSeparator && (!known || m_uExternalAttr == 0);
+    return m_bEndsWithSeparator && (!known || m_uExternalAttr == 0);
 }
 
 // ---- CZipArchive: opening ----
 
-CZipArchive::CZipArchive() = default;
+CZipArchive::CZipArchive() : m_uNameCodePage(zephra::zipfs::SystemCodePage()) {}
 
 CZipArchive::~CZipArchive() {
     // No callback is touched here: a callback declared after the archive is already gone.
     m_source.reset();
+}
+
+void CZipArchive::SetNameCodePage(unsigned codepage) {
+    if (IsClosed())
+        m_uNameCodePage = codepage;
 }
 
 void CZipArchive::SetBytesBeforeZip(uint32_t uCount) {
@@ -191,7 +196,9 @@ void CZipArchive::ReadCentralDirectory() {
         h.m_szFileName = h.GetSystemCompatibility() == CZipFileHeader::hostMsDos
                              ? zephra::zipfs::ConvertOemName(h.m_szRawName)
                              : h.m_szRawName;
+        // 0x2F is never the second byte of a double-byte character, so this byte-wise replacement is safe.
         std::replace(h.m_szFileName.begin(), h.m_szFileName.end(), '/', '\\');
+        h.m_bEndsWithSeparator = zephra::EndsWithCharOf(m_uNameCodePage, h.m_szFileName, "\\");
         m_entries.push_back(std::move(h));
         pos += recordSize;
     }

@@ -72,9 +72,16 @@ class CZipArchive {
     // Releases the archive and closes the file; nothing is written. Safe to call when closed.
     void Close(int iAfterException = 0, bool bUpdateTimeStamp = false);
 
-    // The target path ExtractFile would write for this directory and name (for tools and tests); raises
-    // CZipException(unsafePath) for a name it would refuse.
-    static std::string TargetPath(const char* szPath, const std::string& name);
+    // The code page in which entry names and target directories are walked character by character, so that the
+    // second byte of a double-byte character (0x5C in many Big5 and some GBK characters) never counts as a
+    // separator. The system's code page by default (bytes on POSIX); only while closed, since the directory test
+    // of every entry is settled when the archive is opened.
+    void SetNameCodePage(unsigned codepage);
+    unsigned GetNameCodePage() const { return m_uNameCodePage; }
+
+    // The target path ExtractFile would write for this directory and name (for tools and tests), both walked by
+    // the characters of `codepage`; raises CZipException(unsafePath) for a name it would refuse.
+    static std::string TargetPath(const char* szPath, const std::string& name, unsigned codepage);
 
   private:
     struct OpenedEntry;
@@ -93,5 +100,6 @@ class CZipArchive {
     uint64_t m_uCentralDir = 0;  // file position of the central directory
     std::vector<CZipFileHeader> m_entries;
     std::string m_password;
+    unsigned m_uNameCodePage;
     CZipActionCallback* m_callbacks[11] = {};
 };

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "base/ansi_chars.h"
 #include "zip/zip_archive.h"
 #include "zip/zip_bytes.h"
 #include "zip/zip_crypto.h"
@@ -145,9 +146,11 @@ bool IsSeparator(char c) {
 }
 
 // Creates every missing directory on the way to `path` (the last part included when `self`), level by level.
-void MakeDirectories(const std::string& path, bool self) {
+// The path is walked by the characters of `codepage`: a second byte 0x5C inside a name is no level.
+void MakeDirectories(const std::string& path, bool self, unsigned codepage) {
+    const char separators[] = "\\/";
     // Most files of an archive go where the one before went: one look instead of a call per level.
-    size_t parent = path.find_last_of("\\/");
+    size_t parent = zephra::FindLastCharOf(codepage, path, separators);
     if (!self && parent != std::string::npos && parent > 0 && zephra::zipfs::DirectoryExists(path.substr(0, parent)))
         return;
     size_t first = 0;
@@ -155,23 +158,31 @@ void MakeDirectories(const std::string& path, bool self) {
         ++first;
     if (first >= 2) {  // \\server\share: the share is not ours to create
         for (int parts = 0; parts < 2 && first < path.size(); ++parts) {
-            first = path.find_first_of("\\/", first);
+            first = zephra::FindCharOf(codepage, path, separators, first);
             if (first == std::string::npos)
                 return;
             ++first;
         }
     }
-    for (size_t i = first; i <= path.size(); ++i) {
-        bool cut = i == path.size() ? self : IsSeparator(path[i]);
-        if (!cut || i == 0 || IsSeparator(path[i - 1]))
-            continue;
-        std::string level = path.substr(0, i);
-        if (level.size() == 2 && level[1] == ':')  // a drive
-            continue;
+    auto make_level = [](const std::string& level) {
+        if (level.empty() || (level.size() == 2 && level[1] == ':'))  // nothing, or a drive
+            return;
         int error = 0;
         if (!zephra::zipfs::MakeDirectory(level, &error))
             throw CZipException(CZipException::fileError, level, error);
+    };
+    // Every separator character closes a level, and so does the end when `self`; separators in a row close one.
+    bool previous_was_separator = first > 0;
+    for (size_t i = first; i < path.size();) {
+        const size_t next = zephra::NextCharIndex(codepage, path, i);
+        const bool separator = next == i + 1 && IsSeparator(path[i]);
+        if (separator && !previous_was_separator)
+            make_level(path.substr(0, i));
+        previous_was_separator = separator;
+        i = next;
     }
+    if (self && !previous_was_separator)
+        make_level(path);
 }
 
 }  // namespace
@@ -262,12 +273,15 @@ bool CZipArchive::ExtractFile(uint16_t uIndex,
         Fail(CZipException::genericError);
     std::string name = szNewName ? szNewName : m_entries[uIndex].GetFileName();
     if (!bFullPath) {
-        size_t end = name.find_last_not_of("\\/");
-        size_t cut = end == std::string::npos ? std::string::npos : name.find_last_of("\\/", end);
+        // The last part of the name: what follows its last separator character, trailing ones aside.
+        std::string trimmed = name;
+        while (zephra::EndsWithCharOf(m_uNameCodePage, trimmed, "\\/"))
+            trimmed.pop_back();
+        size_t cut = zephra::FindLastCharOf(m_uNameCodePage, trimmed, "\\/");
         if (cut != std::string::npos)
             name.erase(0, cut + 1);
     }
-    const std::string target = TargetPath(szPath, name);
+    const std::string target = TargetPath(szPath, name, m_uNameCodePage);
     return Process(uIndex, CZipActionCallback::cbExtract, &target, nBufSize);
 }
 
@@ -291,7 +305,7 @@ bool CZipArchive::Process(uint16_t index, int type, const std::string* target, u
 
     if (h.IsDirectory()) {
         if (target)
-            MakeDirectories(*target, true);
+            MakeDirectories(*target, true, m_uNameCodePage);
         begin(0);
         if (callback)
             callback->CallbackEnd();
@@ -300,7 +314,7 @@ bool CZipArchive::Process(uint16_t index, int type, const std::string* target, u
 
     OpenedEntry opened = OpenEntry(index);  // every check of the archive's data before anything is created
     if (target)
-        MakeDirectories(*target, false);
+        MakeDirectories(*target, false, m_uNameCodePage);
     begin(h.m_uUncomprSize);
 
     const std::string& reported = target ? *target : name;

@@ -49,7 +49,8 @@ class CZipFileHeader {
     uint32_t m_uUncomprSize = 0;
     uint16_t m_uInternalAttr = 0;
     uint32_t m_uExternalAttr = 0;
-    uint32_t m_uOffset = 0;    // of the local header, counted from the archive's base offset
-    std::string m_szRawName;   // the name's bytes as stored
-    std::string m_szFileName;  // GetFileName's text
+    uint32_t m_uOffset = 0;             // of the local header, counted from the archive's base offset
+    std::string m_szRawName;            // the name's bytes as stored
+    std::string m_szFileName;           // GetFileName's text
+    bool m_bEndsWithSeparator = false;  // the name's last character is '/' or '\', in the archive's code page
 };

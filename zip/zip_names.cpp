@@ -4,14 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "base/ansi_chars.h"
 #include "zip/zip_archive.h"
 #include "zip/zip_platform.h"
 
 namespace {
-
-bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
-}
 
 // Windows opens these devices whatever the directory and extension: "x\nul.txt" is the null device.
 bool IsDeviceName(const std::string& component) {
@@ -40,24 +37,27 @@ bool IsSafeComponent(const std::string& component) {
     return !IsDeviceName(component);
 }
 
+const char kSeparators[] = "\\/";
+
+// `text` without its trailing separator characters; a second byte 0x5C of the last character (成功 ends in A5 5C
+// in Big5) is part of the name.
+std::string WithoutTrailingSeparators(unsigned codepage, std::string text) {
+    while (zephra::EndsWithCharOf(codepage, text, kSeparators))
+        text.pop_back();
+    return text;
+}
+
 }  // namespace
 
-std::string CZipArchive::TargetPath(const char* szPath, const std::string& name) {
+std::string CZipArchive::TargetPath(const char* szPath, const std::string& name, unsigned codepage) {
     // The name loses its trailing separators, a drive prefix, and then its leading separators.
-    size_t end = name.size();
-    while (end > 0 && IsSeparator(name[end - 1]))
-        --end;
-    size_t begin = 0;
-    if (end >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':')
-        begin = 2;
+    std::string trimmed = WithoutTrailingSeparators(codepage, name);
+    if (trimmed.size() >= 2 && std::isalpha(static_cast<unsigned char>(trimmed[0])) && trimmed[1] == ':')
+        trimmed.erase(0, 2);
     std::vector<std::string> components;
-    for (size_t i = begin; i < end;) {
-        size_t next = i;
-        while (next < end && !IsSeparator(name[next]))
-            ++next;
-        if (next > i)
-            components.push_back(name.substr(i, next - i));
-        i = next + 1;
+    for (std::string& part : zephra::SplitAtChars(codepage, trimmed, kSeparators)) {
+        if (!part.empty())
+            components.push_back(std::move(part));
     }
     if (components.empty())
         throw CZipException(CZipException::unsafePath, name);
@@ -66,19 +66,17 @@ std::string CZipArchive::TargetPath(const char* szPath, const std::string& name)
             throw CZipException(CZipException::unsafePath, name);
     }
 
-    std::string target = szPath ? szPath : "";
-    while (!target.empty() && IsSeparator(target.back()))
-        target.pop_back();
+    std::string target = WithoutTrailingSeparators(codepage, szPath ? szPath : "");
+    const bool rooted = szPath && (szPath[0] == '\\' || szPath[0] == '/');
+    if (zephra::zipfs::kSeparator != '\\') {
+        for (size_t at = zephra::FindCharOf(codepage, target, "\\"); at != std::string::npos;
+             at = zephra::FindCharOf(codepage, target, "\\", at + 1))
+            target[at] = zephra::zipfs::kSeparator;
+    }
     for (const std::string& component : components) {
-        if (!target.empty() || (szPath && IsSeparator(szPath[0])))
+        if (!target.empty() || rooted)
             target += zephra::zipfs::kSeparator;
         target += component;
-    }
-    if (zephra::zipfs::kSeparator != '\\') {
-        for (char& c : target) {
-            if (c == '\\')
-                c = zephra::zipfs::kSeparator;
-        }
     }
     return target;
 }

@@ -43,6 +43,10 @@ class OutputFile {
     intptr_t handle_ = kNoHandle;
 };
 
+// The code page of entry names that are taken as they are stored: the system's ANSI code page on Windows, bytes
+// (zephra::kBytesCodePage) on POSIX, where names are written as their bytes.
+unsigned SystemCodePage();
+
 // Creates one directory; true when it exists afterwards.
 bool MakeDirectory(const std::string& path, int* error);
 bool DirectoryExists(const std::string& path);

@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "base/ansi_chars.h"
 #include "zip/zip_platform.h"
 
 namespace zephra {
@@ -73,6 +74,10 @@ bool OutputFile::Close(int* error) {
         return false;
     }
     return true;
+}
+
+unsigned SystemCodePage() {
+    return kBytesCodePage;
 }
 
 bool MakeDirectory(const std::string& path, int* error) {

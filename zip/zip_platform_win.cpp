@@ -66,6 +66,10 @@ bool OutputFile::Close(int* error) {
     return true;
 }
 
+unsigned SystemCodePage() {
+    return GetACP();
+}
+
 bool MakeDirectory(const std::string& path, int* error) {
     if (CreateDirectoryA(path.c_str(), nullptr))
         return true;

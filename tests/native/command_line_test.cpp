@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/ansi_chars.h"
+
 #include <string>
 #include <vector>
 
@@ -33,7 +35,7 @@ TEST(SplitCommandLine, SplitsAtTheFirstTwoBars) {
     for (const SplitCase& c : cases) {
         std::vector<char> buffer(c.line, c.line + std::string(c.line).size() + 1);
         CommandLineFields f;
-        ASSERT_TRUE(SplitCommandLine(buffer.data(), &f)) << c.line;
+        ASSERT_TRUE(SplitCommandLine(buffer.data(), zephra::kBytesCodePage, &f)) << c.line;
         EXPECT_STREQ(c.package, f.package) << c.line;
         EXPECT_STREQ(c.movie, f.movie) << c.line;
         EXPECT_STREQ(c.rest, f.rest) << c.line;
@@ -47,8 +49,36 @@ TEST(SplitCommandLine, RefusesFewerThanTwoBarsAndLeavesTheLineAlone) {
     for (const char* line : {"", "setup.exe", "a|b", "|"}) {
         std::string buffer = line;
         CommandLineFields f;
-        EXPECT_FALSE(SplitCommandLine(&buffer[0], &f)) << line;
+        EXPECT_FALSE(SplitCommandLine(&buffer[0], zephra::kBytesCodePage, &f)) << line;
         EXPECT_EQ(line, buffer);
+    }
+}
+
+// Media folders of Chinese players: 會 and 四 end in 0x7C under Big5, and the split must not fall inside them.
+TEST(SplitCommandLine, SplitsAtCharactersNotAtSecondBytes) {
+    const std::string hui = "\xB7\x7C", si = "\xA5\x7C", gong = "\xA5\x5C";  // 會 四 功 in Big5
+    struct Case {
+        unsigned codepage;
+        std::string line, package, movie, rest;
+    };
+    const Case cases[] = {
+        {950, "D:\\" + hui + "\\game.pkg|D:\\" + hui + "\\m.movie|0", "D:\\" + hui + "\\game.pkg",
+         "D:\\" + hui + "\\m.movie", "0"},
+        {950, si + "|" + gong + si + "|7|" + si, si, gong + si, "7|" + si},
+        {950, "a" + hui + "|b|1", "a" + hui, "b", "1"},
+        // A lead byte right before a real bar takes it as its second byte, as the system's own stepping does.
+        {950, "a\xB7||b|1", "a\xB7|", "b", "1"},
+        // In GBK the same bytes are a character too; in a single-byte code page they are two.
+        {936, "x" + hui + "|y|2", "x" + hui, "y", "2"},
+        {zephra::kBytesCodePage, "x" + hui + "|y|2", "x\xB7", "", "y|2"},
+    };
+    for (const Case& c : cases) {
+        std::string buffer = c.line;
+        CommandLineFields f;
+        ASSERT_TRUE(SplitCommandLine(&buffer[0], c.codepage, &f)) << c.line;
+        EXPECT_EQ(c.package, f.package) << c.line;
+        EXPECT_EQ(c.movie, f.movie) << c.line;
+        EXPECT_EQ(c.rest, f.rest) << c.line;
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "base/ansi_chars.h"
+
 namespace {
 
 using namespace zephra;
@@ -59,6 +61,7 @@ TEST(InstallRules, EntryNamesThatCannotBeInstalledUnderTheirOwnName) {
     struct Case {
         std::string stored, installed;
         bool fits;
+        unsigned codepage = kBytesCodePage;
     };
     const Case cases[] = {
         {"a.txt", "a.txt", true},
@@ -68,9 +71,13 @@ TEST(InstallRules, EntryNamesThatCannotBeInstalledUnderTheirOwnName) {
         {".cht", "", false},
         {"dir\\.cht", "dir\\", false},
         {"dir/.chs", "dir/", false},
+        // 成功 and 功\ in Big5: the first ends in a second byte 0x5C, the second in a real backslash.
+        {"\xA6\xA8\xA5\x5C.cht", "\xA6\xA8\xA5\x5C", true, 950},
+        {"\xA5\x5C\\.cht", "\xA5\x5C\\", false, 950},
+        {"\x81\x5C", "\x81\x5C", true, 936},  // 乗 in GBK
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.fits, EntryNameFits(c.stored, c.installed)) << c.stored;
+        EXPECT_EQ(c.fits, EntryNameFits(c.stored, c.installed, c.codepage)) << c.stored;
 }
 
 TEST(InstallRules, FontPatchOffsetIsALeadingDecimalNumberOrNothing) {

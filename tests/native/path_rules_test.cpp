@@ -5,20 +5,12 @@
 
 #include <string>
 
+#include "base/ansi_chars.h"
 #include "game/path_rules.h"
 
 namespace {
 
 using namespace zephra;
-
-// Lead bytes of GBK (936) and Big5 (950) both run from 0x81 to 0xFE; a lead byte before the terminator stands
-// alone, as in CharNextA.
-const char* DoubleByteNext(const char* at) {
-    if (!*at)
-        return at;
-    const unsigned char lead = static_cast<unsigned char>(*at);
-    return lead >= 0x81 && lead <= 0xFE && at[1] ? at + 2 : at + 1;
-}
 
 // Characters whose second byte is 0x5C.
 const std::string kBig5Xu = "\xB3\x5C";             // 許
@@ -29,44 +21,43 @@ const std::string kBig5Games = "\xB9\x43\xC0\xB8";  // 遊戲
 struct TextCase {
     const char* what;
     std::string text;
-    NextCharFn next;
+    unsigned codepage;
     std::string expected;
 };
 
 TEST(PathRules, PreselectedFolderCutsAtTheSuffixElseAtTheMark) {
     const TextCase cases[] = {
-        {"suffix", "C:\\Games\\Ondrel\\Varsel_DVD", NextByte, "C:\\Games"},
-        {"mark without the suffix", "C:\\Games\\Varsel_DVD", NextByte, "C:\\Games"},
-        {"neither", "C:\\Games\\Other", NextByte, "C:\\Games\\Other"},
-        {"empty", "", NextByte, ""},
-        {"everything behind the match goes", "D:\\Ondrel\\Varsel_DVD\\save\\x", NextByte, "D:"},
-        {"the suffix before an earlier mark", "C:\\A\\Varsel_DVD\\Ondrel\\Varsel_DVD", NextByte, "C:\\A\\Varsel_DVD"},
-        {"case counts", "C:\\Games\\varsel_dvd", NextByte, "C:\\Games\\varsel_dvd"},
-        {"a name that only begins like the mark", "C:\\Varsel_DVD2", NextByte, "C:"},
-        {"double-byte folder, real mark", "D:\\" + kBig5Games + "\\Varsel_DVD", DoubleByteNext, "D:\\" + kBig5Games},
-        {"Big5 second byte is no backslash", "C:\\" + kBig5Xu + "Varsel_DVD", DoubleByteNext,
-         "C:\\" + kBig5Xu + "Varsel_DVD"},
-        {"GBK second byte is no backslash", "C:\\" + kGbkCheng + "Varsel_DVD", DoubleByteNext,
-         "C:\\" + kGbkCheng + "Varsel_DVD"},
-        {"no suffix at a second byte, so the mark", "C:\\X" + kBig5Gong + "Ondrel\\Varsel_DVD", DoubleByteNext,
+        {"suffix", "C:\\Games\\Ondrel\\Varsel_DVD", kBytesCodePage, "C:\\Games"},
+        {"mark without the suffix", "C:\\Games\\Varsel_DVD", kBytesCodePage, "C:\\Games"},
+        {"neither", "C:\\Games\\Other", kBytesCodePage, "C:\\Games\\Other"},
+        {"empty", "", kBytesCodePage, ""},
+        {"everything behind the match goes", "D:\\Ondrel\\Varsel_DVD\\save\\x", kBytesCodePage, "D:"},
+        {"the suffix before an earlier mark", "C:\\A\\Varsel_DVD\\Ondrel\\Varsel_DVD", kBytesCodePage,
+         "C:\\A\\Varsel_DVD"},
+        {"case counts", "C:\\Games\\varsel_dvd", kBytesCodePage, "C:\\Games\\varsel_dvd"},
+        {"a name that only begins like the mark", "C:\\Varsel_DVD2", kBytesCodePage, "C:"},
+        {"double-byte folder, real mark", "D:\\" + kBig5Games + "\\Varsel_DVD", 950, "D:\\" + kBig5Games},
+        {"Big5 second byte is no backslash", "C:\\" + kBig5Xu + "Varsel_DVD", 950, "C:\\" + kBig5Xu + "Varsel_DVD"},
+        {"GBK second byte is no backslash", "C:\\" + kGbkCheng + "Varsel_DVD", 936, "C:\\" + kGbkCheng + "Varsel_DVD"},
+        {"no suffix at a second byte, so the mark", "C:\\X" + kBig5Gong + "Ondrel\\Varsel_DVD", 950,
          "C:\\X" + kBig5Gong + "Ondrel"},
-        {"single-byte stepping cuts inside the character", "C:\\" + kBig5Xu + "Varsel_DVD", NextByte, "C:\\\xB3"},
-        {"lead byte before the end", "C:\\Games\\\xB3", DoubleByteNext, "C:\\Games\\\xB3"},
+        {"single-byte stepping cuts inside the character", "C:\\" + kBig5Xu + "Varsel_DVD", kBytesCodePage, "C:\\\xB3"},
+        {"lead byte before the end", "C:\\Games\\\xB3", 950, "C:\\Games\\\xB3"},
     };
     for (const TextCase& c : cases)
-        EXPECT_EQ(c.expected, PreselectedFolder(c.text, c.next)) << c.what;
+        EXPECT_EQ(c.expected, PreselectedFolder(c.text, c.codepage)) << c.what;
 }
 
 TEST(PathRules, ChosenDirectoryGetsTheSuffixUnlessItHoldsTheMark) {
     const TextCase cases[] = {
-        {"a folder", "C:\\Games", nullptr, "C:\\Games\\Ondrel\\Varsel_DVD"},
-        {"a drive root: two backslashes", "C:\\", nullptr, "C:\\\\Ondrel\\Varsel_DVD"},
-        {"the game folder", "C:\\Games\\Varsel_DVD", nullptr, "C:\\Games\\Varsel_DVD"},
-        {"inside the game folder", "C:\\Varsel_DVD\\Ondrel\\x", nullptr, "C:\\Varsel_DVD\\Ondrel\\x"},
-        {"the mark anywhere", "C:\\Varsel_DVD_old", nullptr, "C:\\Varsel_DVD_old"},
-        {"case counts", "C:\\varsel_dvd", nullptr, "C:\\varsel_dvd\\Ondrel\\Varsel_DVD"},
+        {"a folder", "C:\\Games", kBytesCodePage, "C:\\Games\\Ondrel\\Varsel_DVD"},
+        {"a drive root: two backslashes", "C:\\", kBytesCodePage, "C:\\\\Ondrel\\Varsel_DVD"},
+        {"the game folder", "C:\\Games\\Varsel_DVD", kBytesCodePage, "C:\\Games\\Varsel_DVD"},
+        {"inside the game folder", "C:\\Varsel_DVD\\Ondrel\\x", kBytesCodePage, "C:\\Varsel_DVD\\Ondrel\\x"},
+        {"the mark anywhere", "C:\\Varsel_DVD_old", kBytesCodePage, "C:\\Varsel_DVD_old"},
+        {"case counts", "C:\\varsel_dvd", kBytesCodePage, "C:\\varsel_dvd\\Ondrel\\Varsel_DVD"},
         // Plain bytes here: a second byte 0x5C before the name counts as the mark.
-        {"plain byte search", "C:\\" + kBig5Xu + "Varsel_DVD", nullptr, "C:\\" + kBig5Xu + "Varsel_DVD"},
+        {"plain byte search", "C:\\" + kBig5Xu + "Varsel_DVD", kBytesCodePage, "C:\\" + kBig5Xu + "Varsel_DVD"},
     };
     for (const TextCase& c : cases)
         EXPECT_EQ(c.expected, ChosenDirectory(c.text)) << c.what;
@@ -76,7 +67,7 @@ TEST(PathRules, OnlyFoldersBelowADriveRootOrShareAreRemovable) {
     struct Case {
         std::string directory;
         bool removable;
-        NextCharFn next = NextByte;
+        unsigned codepage = kBytesCodePage;
     };
     const Case cases[] = {
         {"C:\\Games\\X", true},
@@ -88,7 +79,7 @@ TEST(PathRules, OnlyFoldersBelowADriveRootOrShareAreRemovable) {
         {"C:\\..\\a", true},
         {"\\\\server\\share\\X", true},
         {"//server/share/X", true},
-        {"C:\\" + kBig5Xu, true, DoubleByteNext},
+        {"C:\\" + kBig5Xu, true, 950},
         {"", false},
         {"Games\\X", false},
         {"C:Games", false},
@@ -111,10 +102,10 @@ TEST(PathRules, OnlyFoldersBelowADriveRootOrShareAreRemovable) {
         {"\\\\?\\C:\\Games", false},
         {"\\\\.\\C:\\Games", false},
         // A share whose name ends in a character with the second byte 0x5C is still only the share.
-        {"\\\\server\\" + kBig5Xu + "data", false, DoubleByteNext},
+        {"\\\\server\\" + kBig5Xu + "data", false, 950},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.removable, IsRemovableInstallDir(c.directory, c.next)) << c.directory;
+        EXPECT_EQ(c.removable, IsRemovableInstallDir(c.directory, c.codepage)) << c.directory;
 }
 
 }  // namespace

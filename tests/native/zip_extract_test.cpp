@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ansi_chars.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/zip_writer.h"
 #include "zip/zip_archive.h"
@@ -281,6 +282,7 @@ TEST(ZipExtract, TargetPathKeepsEveryNameInsideTheDirectory) {
         const char* dir;
         const char* name;
         const char* target;
+        unsigned codepage = zephra::kBytesCodePage;
     } cases[] = {
         {"inst", "a/b.txt", "inst/a/b.txt"},
         {"inst\\", "a\\b.txt", "inst/a/b.txt"},
@@ -292,9 +294,52 @@ TEST(ZipExtract, TargetPathKeepsEveryNameInsideTheDirectory) {
         {"inst", "COM0", "inst/COM0"},
         {"inst", "LPT10.txt", "inst/LPT10.txt"},
         {"/", "a.txt", "/a.txt"},
+        // Big5 功 (A5 5C), 成功 (A6 A8 A5 5C), 遊戲\武功; GBK 乗 (81 5C): a second byte 0x5C is part of its character.
+        {"inst", "\xA5\x5C\\readme.txt", "inst/\xA5\x5C/readme.txt", 950},
+        {"inst", "\xA6\xA8\xA5\x5C", "inst/\xA6\xA8\xA5\x5C", 950},
+        {"inst", "\xA6\xA8\xA5\x5C\\", "inst/\xA6\xA8\xA5\x5C", 950},
+        {"C:\\\xB9\x43\xC0\xB8\\\xAA\x5A\xA5\x5C", "varsel.exe", "C:/\xB9\x43\xC0\xB8/\xAA\x5A\xA5\x5C/varsel.exe",
+         950},
+        {"inst", "\x81\x5C\\a.txt", "inst/\x81\x5C/a.txt", 936},
+        // Read as bytes, the same name loses its last byte: the fault that wrote 成功 as 成.
+        {"inst", "\xA6\xA8\xA5\x5C", "inst/\xA6\xA8\xA5", zephra::kBytesCodePage},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.target, CZipArchive::TargetPath(c.dir, c.name)) << c.dir << " + " << c.name;
+        EXPECT_EQ(c.target, CZipArchive::TargetPath(c.dir, c.name, c.codepage)) << c.dir << " + " << c.name;
+}
+
+// Entries of a Traditional Chinese game, extracted with the names' code page: directories where the names say,
+// files under their whole names, and a name ending in a second byte 0x5C is a file, not a directory.
+TEST(ZipExtract, DoubleByteNamesInTheirCodePage) {
+    const std::string gong = "\xA5\x5C", cheng_gong = "\xA6\xA8\xA5\x5C";  // 功, 成功
+    Archive a;
+    a.entries = {{gong + "\\readme.txt", "readme"}, {cheng_gong, "success"}, {gong + "/" + cheng_gong + "/x", "x"}};
+    for (Entry& e : a.entries)
+        e.host = 10;  // NTFS: names are taken in the system's code page as they are
+    const std::string bytes = a.Build();
+    CZipArchive archive;
+    archive.SetNameCodePage(950);
+    archive.OpenFromMemory(bytes.data(), bytes.size());
+    CZipFileHeader h;
+    ASSERT_TRUE(archive.GetFileInfo(h, 1));
+    EXPECT_FALSE(h.IsDirectory());
+    ziptest::TempDir tmp;
+    for (uint16_t i = 0; i < archive.GetCount(); ++i)
+        EXPECT_TRUE(archive.ExtractFile(i, tmp.str().c_str())) << i;
+    EXPECT_EQ("readme", ziptest::ReadFile(tmp.path() / gong / "readme.txt"));
+    EXPECT_EQ("success", ziptest::ReadFile(tmp.path() / cheng_gong));
+    EXPECT_EQ("x", ziptest::ReadFile(tmp.path() / gong / cheng_gong / "x"));
+    size_t count = 0;
+    for (auto it = fs::recursive_directory_iterator(tmp.path()); it != fs::recursive_directory_iterator(); ++it)
+        ++count;
+    EXPECT_EQ(5u, count);  // 功, 功/readme.txt, 成功, 功/成功, 功/成功/x: nothing beside them
+
+    // Read as bytes, the second entry's name ends in a separator: it would count as a directory.
+    CZipArchive bytewise;
+    bytewise.SetNameCodePage(zephra::kBytesCodePage);
+    bytewise.OpenFromMemory(bytes.data(), bytes.size());
+    ASSERT_TRUE(bytewise.GetFileInfo(h, 1));
+    EXPECT_TRUE(h.IsDirectory());
 }
 
 TEST(ZipExtract, NewNameAndFileNameOnly) {

@@ -19,7 +19,7 @@
 #include "bridge/movie_variables.h"
 #include "bridge/requests.h"
 #include "game/path_rules.h"
-#include "game/path_rules_win.h"
+#include "base/ansi_chars_win.h"
 #include "install/package_format.h"
 #include "tests/support/driver.h"
 #include "tests/support/temp_folder.h"
@@ -228,12 +228,12 @@ TEST(InstallDirText, CutStepsByCharactersOfTheCodePage) {
             continue;
         ran = true;
         const std::string inside = "C:\\" + c.second_byte_5c + "Varsel_DVD";
-        EXPECT_EQ(inside, PreselectedFolder(inside, SystemNextChar));
-        EXPECT_EQ("D:\\" + c.games, PreselectedFolder("D:\\" + c.games + "\\Varsel_DVD", SystemNextChar));
-        EXPECT_EQ("D:\\" + c.games, PreselectedFolder("D:\\" + c.games + "\\Ondrel\\Varsel_DVD", SystemNextChar));
+        EXPECT_EQ(inside, PreselectedFolder(inside, ActiveCodePage()));
+        EXPECT_EQ("D:\\" + c.games, PreselectedFolder("D:\\" + c.games + "\\Varsel_DVD", ActiveCodePage()));
+        EXPECT_EQ("D:\\" + c.games, PreselectedFolder("D:\\" + c.games + "\\Ondrel\\Varsel_DVD", ActiveCodePage()));
         // A share whose name ends in such a character is still only the share.
-        EXPECT_FALSE(IsRemovableInstallDir("\\\\server\\" + c.second_byte_5c + "x", SystemNextChar));
-        EXPECT_TRUE(IsRemovableInstallDir("C:\\" + c.second_byte_5c + "x", SystemNextChar));
+        EXPECT_FALSE(IsRemovableInstallDir("\\\\server\\" + c.second_byte_5c + "x", ActiveCodePage()));
+        EXPECT_TRUE(IsRemovableInstallDir("C:\\" + c.second_byte_5c + "x", ActiveCodePage()));
     }
     if (!ran)
         GTEST_SKIP() << "no double-byte case for code page " << GetACP();

@@ -6,12 +6,20 @@
 // The paths are made absolute, so the host finds them whatever its working folder. setup.exe waits for the host
 // and ends with its exit code, so that scripts can wait for an installation run to end.
 #include <windows.h>
+#include <shellapi.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "base/ansi_chars.h"
+#include "base/ansi_chars_win.h"
 
 namespace {
+
+using zephra::ActiveCodePage;
+using zephra::FindCharOf;
+using zephra::FindLastCharOf;
 
 const char kCaption[] = "Setup";
 const char kUsage[] =
@@ -29,7 +37,35 @@ std::string OwnFolder() {
     if (n == 0 || n >= sizeof path)
         return std::string();
     std::string folder(path, n);
-    return folder.substr(0, folder.find_last_of("\\/") + 1);
+    return folder.substr(0, FindLastCharOf(ActiveCodePage(), folder, "\\/") + 1);
+}
+
+// The arguments, split by the system from the wide command line and converted to the ANSI code page. The C
+// runtime's own split reads the narrow line byte by byte, where the second byte of a double-byte character
+// (功 is A5 5C in Big5) before a quote would escape it. False when an argument has a character that the code
+// page cannot hold: the host works with ANSI paths and could not open it.
+bool AnsiArguments(std::vector<std::string>* arguments, std::string* unwritable) {
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide)
+        return false;
+    bool ok = true;
+    for (int i = 1; i < count && ok; ++i) {
+        BOOL defaulted = FALSE;
+        int bytes = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide[i], -1, nullptr, 0, nullptr, &defaulted);
+        std::string text(bytes > 0 ? static_cast<size_t>(bytes) : 0, '\0');
+        if (bytes > 0)
+            WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide[i], -1, &text[0], bytes, nullptr, nullptr);
+        if (!text.empty())
+            text.pop_back();  // the terminator
+        if (bytes <= 0 || defaulted) {
+            *unwritable = text;
+            ok = false;
+        }
+        arguments->push_back(text);
+    }
+    LocalFree(wide);
+    return ok;
 }
 
 std::string FullPath(const std::string& path) {
@@ -64,9 +100,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     std::string movie = folder + "zephra.movie";
     std::string number = "0";
 
-    for (int i = 1; i < __argc; ++i) {
-        const char* option = __argv[i];
-        const char* value = i + 1 < __argc ? __argv[i + 1] : nullptr;
+    std::vector<std::string> arguments;
+    std::string unwritable;
+    if (!AnsiArguments(&arguments, &unwritable))
+        return Fail("This path cannot be written in the system's code page: " + unwritable, 2);
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const char* option = arguments[i].c_str();
+        const char* value = i + 1 < arguments.size() ? arguments[i + 1].c_str() : nullptr;
         std::string* target = nullptr;
         if (!std::strcmp(option, "--host"))
             target = &host;
@@ -90,14 +130,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     for (const std::string* file : {&host, &package, &movie}) {
         if (!IsFile(*file))
             return Fail("Cannot find " + *file + ".", 2);
-        // The host splits its command line at '|'; no Windows file name holds one, but a typo could.
-        if (file->find('|') != std::string::npos)
+        // The host splits its command line at '|' characters; no Windows file name holds one, but a typo could.
+        // A '|' byte that is the second byte of a character (會 is B7 7C in Big5) is no separator.
+        if (FindCharOf(ActiveCodePage(), *file, "|") != std::string::npos)
             return Fail("A file name cannot contain '|': " + *file, 2);
     }
 
     // Exactly the three fields: no program name in front, no quotes around them.
     std::string line = package + "|" + movie + "|" + number;
-    const std::string host_folder = host.substr(0, host.find_last_of('\\') + 1);
+    const std::string host_folder = host.substr(0, FindLastCharOf(ActiveCodePage(), host, "\\") + 1);
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
