@@ -89,7 +89,7 @@ TEST(SourceTree, EveryFileByNameWithItsTime) {
 
     std::vector<PackEntry> entries;
     std::string error;
-    ASSERT_TRUE(ListSourceTree(dir.path() / "files", &entries, &error)) << error;
+    ASSERT_TRUE(ListSourceTree(dir.path() / "files", 0, &entries, &error)) << error;
     std::vector<std::string> names;
     for (const PackEntry& e : entries)
         names.push_back(e.name);
@@ -110,9 +110,10 @@ TEST(SourceTree, RefusesNamesTheInstallerCannotTake) {
         const char* message;
     };
     const Case cases[] = {
-        {"caf\xC3\xA9.txt", "printable ASCII"},
-        {"a:b", "printable ASCII"},
-        {"back\\slash", "printable ASCII"},
+        {"caf\xC3\xA9.txt", "printable ASCII unless --codepage"},
+        {"a:b", "must not hold control characters or \\ < > : \" | ? *"},
+        {"back\\slash", "must not hold"},
+        {"tab\there", "must not hold"},
         {long_dir + "/" + long_file, "longer than 259 bytes"},
     };
     for (const Case& c : cases) {
@@ -120,8 +121,46 @@ TEST(SourceTree, RefusesNamesTheInstallerCannotTake) {
         WriteTreeFile(dir.path() / "files" / c.name, "x");
         std::vector<PackEntry> entries;
         std::string error;
-        EXPECT_FALSE(ListSourceTree(dir.path() / "files", &entries, &error)) << c.name;
+        EXPECT_FALSE(ListSourceTree(dir.path() / "files", 0, &entries, &error)) << c.name;
         EXPECT_NE(std::string::npos, error.find(c.message)) << error;
+    }
+}
+
+// With a code page, names are stored in it, with Windows' own tables: second bytes 0x5C and 0x7C included.
+TEST(SourceTree, NamesInTheChosenCodePage) {
+    struct Case {
+        unsigned codepage;
+        const char* name;    // UTF-8
+        const char* stored;  // nullptr: refused
+        const char* message;
+    };
+    const Case cases[] = {
+        {950, "存檔.txt", "\xA6\x73\xC0\xC9.txt", nullptr},
+        {950, "功能/會.txt", "\xA5\x5C\xAF\xE0/\xB7\x7C.txt", nullptr},
+        {936, "存档.txt", "\xB4\xE6\xB5\xB5.txt", nullptr},
+        {936, "乗/功能.txt", "\x81\x5C/\xB9\xA6\xC4\xDC.txt", nullptr},
+        {950, "存档.txt", nullptr, "存档.txt: code page 950 cannot hold this name"},
+        {950, "乗.txt", nullptr, "cannot hold"},
+        {936, "\xE0\xB8\x81.txt", nullptr, "code page 936 cannot hold"},  // Thai ko kai
+        {0, "存檔.txt", nullptr, "printable ASCII unless --codepage"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteTreeFile(dir.path() / "files" / c.name, "x");
+        std::vector<PackEntry> entries;
+        std::string error;
+        const bool listed = ListSourceTree(dir.path() / "files", c.codepage, &entries, &error);
+        if (!c.stored) {
+            EXPECT_FALSE(listed);
+            EXPECT_NE(std::string::npos, error.find(c.message)) << error;
+            continue;
+        }
+        ASSERT_TRUE(listed) << error;
+        ASSERT_EQ(1u, entries.size());
+        EXPECT_EQ(c.stored, entries[0].name);
+        EXPECT_EQ(c.name, entries[0].source_name);
+        EXPECT_EQ(0, entries[0].host) << "marked as MS-DOS: the names are read in the OEM code page";
     }
 }
 
@@ -467,6 +506,47 @@ TEST(ZpackBuild, FullDiskRemovesThePartialPackage) {
     EXPECT_NE(std::string::npos, out.find("cannot write")) << out;
     EXPECT_EQ(1, std::count(out.begin(), out.end(), '\n')) << out;
     EXPECT_TRUE(std::filesystem::is_empty(f.package.parent_path()));
+}
+
+// zpack build --codepage: the names reach the archive in the code page, checked by the installer's rules in
+// that code page (成功 ends in the byte 0x5C and is still a file name), and compared as Windows compares them.
+TEST(ZpackBuild, NamesInACodePage) {
+    Fixture f;
+    for (const char* name : {"存檔.txt", "功能/說明.txt", "成功", "ＡＢ.txt"})
+        WriteTreeFile(f.files / name, name);
+    std::string out;
+    ASSERT_EQ(0, Shell(f.Build("--codepage 950"), &out)) << out;
+    const std::string bytes = test::ReadFile(f.package);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::vector<std::string> names;
+    for (const test::ReadEntry& e :
+         test::ReadArchive(bytes, ReadTrailerBaseOffset(p + ImageEndOffset(p, bytes.size())), kPassword)) {
+        names.push_back(e.name);
+        EXPECT_EQ(0, e.made_by >> 8) << e.name;
+    }
+    for (const char* stored : {"\xA6\x73\xC0\xC9.txt", "\xA5\x5C\xAF\xE0/\xBB\xA1\xA9\xFA.txt", "\xA6\xA8\xA5\x5C"})
+        EXPECT_NE(names.end(), std::find(names.begin(), names.end(), stored)) << stored;
+
+    struct Bad {
+        unsigned codepage;
+        std::vector<std::string> files;
+        const char* message;
+    };
+    const Bad bad[] = {
+        {950, {"存档.txt"}, "存档.txt: code page 950 cannot hold this name"},
+        {936, {"功能/aux.txt"}, "功能/aux.txt: the installer refuses its part \"aux.txt\""},
+        {950, {"功能/..."}, "refuses its part \"...\""},
+        {936, {"乗.txt", "乗.TXT"}, "乗.TXT and 乗.txt are the same file on Windows"},
+        {950, {"ａｂ.txt", "ＡＢ.txt"}, "are the same file on Windows"},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.message);
+        Fixture g;
+        for (const std::string& name : b.files)
+            WriteTreeFile(g.files / name, "x");
+        EXPECT_EQ(1, Shell(g.Build("--codepage " + std::to_string(b.codepage)), &out));
+        EXPECT_NE(std::string::npos, out.find(b.message)) << out;
+    }
 }
 
 // The partial package is a new file under a name nobody knows beforehand: a link laid where a writer with a

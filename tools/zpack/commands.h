@@ -33,6 +33,7 @@ struct BuildOptions {
     std::string strings;
     std::string files;
     std::string output;
+    unsigned codepage = 0;  // the code page of the names: 0 (printable ASCII only), 950 or 936
     PackOptions pack;
     CheckOptions check;
 };

@@ -2,6 +2,7 @@
 // command's own usage and exit status 2.
 #include <CLI/CLI.hpp>
 
+#include <clocale>
 #include <cstdio>
 #include <string>
 
@@ -72,6 +73,11 @@ struct Cli {
                          "A package string left out on purpose: 102, 106 (or its file), 108 or 109; repeatable")
             ->type_name("ID")
             ->transform(CLI::Validator(AllowMissingRule, ""));
+        build
+            ->add_option("--codepage", build_options.codepage,
+                         "Names beyond ASCII, stored in this code page: 950 (traditional) or 936 (simplified)")
+            ->check(CLI::IsMember({950u, 936u}))
+            ->type_name("CP");
         build->footer(zp::kBuildFooter);
 
         const char* read_password = "The archive password (default: the build's)";
@@ -151,6 +157,11 @@ struct Cli {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // The arguments arrive in the ANSI code page; paths made of them are converted by the C library's locale,
+    // which must be the system's for a name such as 中文.pkg to reach the right file.
+    std::setlocale(LC_ALL, "");
+#endif
     zephra::RemovePartialFilesOnSignals();
     Cli cli;
     try {

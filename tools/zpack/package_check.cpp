@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 
+#include "base/ansi_chars.h"
 #include "install/install_rules.h"
 #include "install/package_format.h"
 #include "tools/zpack/output_file.h"
@@ -20,37 +21,30 @@ std::string Quoted(unsigned id, const std::string& text) {
     return std::to_string(id) + " " + PackageStringName(id) + " = " + text;
 }
 
-std::vector<std::string> SplitPath(const std::string& path) {
-    std::vector<std::string> parts;
-    size_t begin = 0;
-    for (size_t i = 0; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '\\' || path[i] == '/') {
-            parts.push_back(path.substr(begin, i - begin));
-            begin = i + 1;
-        }
-    }
-    return parts;
+// The parts of a path between its separators, empty ones kept; UTF-8 and ASCII texts step byte by byte.
+std::vector<std::string> SplitPath(const std::string& path, unsigned codepage = kBytesCodePage) {
+    return SplitAtChars(codepage, path, "\\/");
 }
 
-// Whether the installer's reader takes `path` (relative, '\' or '/' separators) and writes it where it says:
-// empty when it does, else why not. The reader's own rule decides; the parts are tried one by one only to name
-// the one at fault.
-std::string RefusalOf(const std::string& path) {
-    std::string expected = path;
-    for (char& c : expected) {
-        if (c == '\\' || c == '/')
-            c = zipfs::kSeparator;
-    }
+// Whether the installer's reader takes `path` (relative, '\\' or '/' separators, in `codepage`) and writes it
+// where it says: empty when it does, else why not, naming the part at fault as `shown` (the same path in UTF-8)
+// spells it. The reader's own rule decides; the parts are tried one by one only to find the one at fault.
+std::string RefusalOf(const std::string& path, unsigned codepage = kBytesCodePage, const std::string& shown = "") {
+    const std::vector<std::string> parts = SplitPath(path, codepage);
+    std::string expected;
+    for (const std::string& part : parts)
+        expected += (expected.empty() ? "" : std::string(1, zipfs::kSeparator)) + part;
     try {
-        if (CZipArchive::TargetPath("", path) == expected)
+        if (CZipArchive::TargetPath("", path, codepage) == expected)
             return "";
     } catch (const CZipException&) {
     }
-    for (const std::string& part : SplitPath(path)) {
+    const std::vector<std::string> shown_parts = SplitPath(shown.empty() ? path : shown);
+    for (size_t i = 0; i < parts.size(); ++i) {
         try {
-            CZipArchive::TargetPath("", part.empty() ? "x" : part);
+            CZipArchive::TargetPath("", parts[i].empty() ? "x" : parts[i], codepage);
         } catch (const CZipException&) {
-            return "the installer refuses its part \"" + part +
+            return "the installer refuses its part \"" + (i < shown_parts.size() ? shown_parts[i] : parts[i]) +
                    "\" (\"..\" and other names of only dots and blanks, ':' of a drive or a stream, and the device "
                    "names con, prn, aux, nul, com1-9, lpt1-9 are never installed)";
         }
@@ -179,8 +173,15 @@ struct Installed {
     std::map<std::u16string, const PackEntry*> folders;  // every parent folder, by the first entry below it
 };
 
-std::string InstallName(const PackEntry& e, bool traditional, bool* kept) {
-    std::string name = e.name;
+// The name in UTF-8, as the publisher's tree spells it.
+const std::string& SourceName(const PackEntry& e) {
+    return e.source_name.empty() ? e.name : e.source_name;
+}
+
+// The name that the installer installs the entry under with one choice (the variant suffix cut), in `form`: the
+// stored bytes or the UTF-8 source name; the suffix is ASCII, so both forms agree on it.
+std::string InstallName(const std::string& form, bool traditional, bool* kept) {
+    std::string name = form;
     *kept = KeepForLanguage(name, traditional);
     return name;
 }
@@ -239,26 +240,28 @@ bool CheckStrings(const PackageStrings& strings,
     return true;
 }
 
-bool CheckEntryNames(const std::vector<PackEntry>& entries, std::string* error) {
+bool CheckEntryNames(const std::vector<PackEntry>& entries, unsigned codepage, std::string* error) {
     for (bool traditional : {true, false}) {
         Installed installed;
         for (const PackEntry& e : entries) {
             if (e.directory)
                 continue;  // never extracted: directories come into being as parents of files only
             bool kept = false;
-            const std::string name = InstallName(e, traditional, &kept);
+            // The installer's rules run on the bytes it gets; Windows' comparison of names on the characters.
+            const std::string stored = InstallName(e.name, traditional, &kept);
             if (!kept)
                 continue;
-            if (!EntryNameFits(e.name, name))
-                return Fail(error, e.name + ": " +
+            const std::string source = InstallName(SourceName(e), traditional, &kept);
+            if (!EntryNameFits(e.name, stored, codepage))
+                return Fail(error, SourceName(e) + ": " +
                                        (e.name.size() > kEntryNameMax
                                             ? "longer than " + std::to_string(kEntryNameMax) + " bytes"
                                             : std::string("the language suffix leaves no file name")));
-            const std::string refusal = RefusalOf(name);
+            const std::string refusal = RefusalOf(stored, codepage, source);
             if (!refusal.empty())
-                return Fail(error, e.name + ": " + refusal);
+                return Fail(error, SourceName(e) + ": " + refusal);
 
-            const std::u16string key = FoldForWindows(name);
+            const std::u16string key = FoldForWindows(source);
             const PackEntry* other = nullptr;
             if (auto f = installed.files.find(key); f != installed.files.end())
                 other = f->second;
@@ -273,8 +276,8 @@ bool CheckEntryNames(const std::vector<PackEntry>& entries, std::string* error) 
                     installed.folders.emplace(folder, &e);
             }
             if (other)
-                return Fail(error, other->name + " and " + e.name + " are the same file on Windows with the " +
-                                       ChoiceName(traditional) +
+                return Fail(error, SourceName(*other) + " and " + SourceName(e) +
+                                       " are the same file on Windows with the " + ChoiceName(traditional) +
                                        " choice (names that differ only in case, in trailing dots or blanks, or "
                                        "by a language suffix): one would overwrite the other");
             installed.files.emplace(key, &e);
@@ -299,7 +302,7 @@ bool CheckGameExecutable(const PackageStrings& strings,
         const PackEntry* found = nullptr;
         for (const PackEntry& e : entries) {
             bool kept = false;
-            const std::string name = InstallName(e, traditional, &kept);
+            const std::string name = InstallName(SourceName(e), traditional, &kept);
             if (kept && !e.directory && FoldForWindows(name) == wanted)
                 found = &e;  // the last one wins, as on disk
         }
@@ -316,7 +319,7 @@ bool CheckGameExecutable(const PackageStrings& strings,
         if (!FontPatchFits(offset, kFontNameMax, size))
             return Fail(error, Quoted(IDS_FONT_PATCH_OFFSET, offset_text->second) + ": the font field (" +
                                    std::to_string(kFontNameMax + 1) + " bytes from there) passes the end of " +
-                                   found->name + " (" + std::to_string(size) + " bytes)");
+                                   SourceName(*found) + " (" + std::to_string(size) + " bytes)");
     }
     return true;
 }

@@ -2,9 +2,9 @@
 // rules the installer itself applies when it installs them, so that a package that the installer would
 // mishandle part-way is refused on the publisher's machine instead.
 //
-// Names are checked in UTF-8 with '/' separators, as the source tree gives them: the installer's rules concern
-// only ASCII characters (separators, dots, blanks, ':', device names), which UTF-8 never hides inside another
-// character, so the result is the same as for the code page bytes that the installer steps through.
+// Entry names are judged as the installer gets them, in the code page they are stored in, and compared as
+// Windows compares names, by their characters (their UTF-8 form); the strings, which the installer receives in
+// its own code page, are judged in UTF-8, where no byte of a character is taken for an ASCII one.
 #pragma once
 
 #include <set>
@@ -29,9 +29,9 @@ bool CheckStrings(const PackageStrings& strings,
                   const CheckOptions& options,
                   std::vector<std::string>* warnings,
                   std::string* error);
-// The entry names: each taken by the installer's target-path and safety rules under either language choice, and
-// no two of them the same file on Windows.
-bool CheckEntryNames(const std::vector<PackEntry>& entries, std::string* error);
+// The entry names: each, as stored in `codepage` (0: ASCII), taken by the installer's target-path and safety
+// rules under either language choice, and no two of them the same file on Windows.
+bool CheckEntryNames(const std::vector<PackEntry>& entries, unsigned codepage, std::string* error);
 // IDS_GAME_EXE and IDS_FONT_PATCH_OFFSET against the tree: the executable is installed with either language
 // choice, and the font field lies inside it.
 bool CheckGameExecutable(const PackageStrings& strings,

@@ -121,9 +121,9 @@ int Build(BuildOptions& o) {
     if (LiesInside(output, files))
         return Fail(kExitUsage, std::string(output) + " lies inside " + files + ", which is packed");
     std::vector<PackEntry> entries;
-    if (!ListSourceTree(files, &entries, &error))
+    if (!ListSourceTree(files, o.codepage, &entries, &error))
         return Fail(kExitBadPackage, error);
-    if (!CheckEntryNames(entries, &error))
+    if (!CheckEntryNames(entries, o.codepage, &error))
         return Fail(kExitBadPackage, std::string(files) + ": " + error);
     if (!CheckGameExecutable(strings, entries, o.check, &error))
         return Fail(kExitBadPackage, std::string(strings_path) + ": " + error);
