@@ -10,6 +10,8 @@ packages=(
     libcli11-dev
     # win32 build
     g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev libz-mingw-w64-dev
+    # signing a release, and the tests of the signed program
+    osslsigncode openssl
     # running and seeing the program
     wine wine32:i386 xvfb xauth x11-apps imagemagick fonts-wqy-microhei
     # peers that the tests and benchmarks compare against, and measuring tools
