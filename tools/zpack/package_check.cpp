@@ -1,6 +1,5 @@
 #include "tools/zpack/package_check.h"
 
-#include <cstring>
 #include <map>
 
 #include "base/ansi_chars.h"
@@ -117,9 +116,11 @@ bool CheckKey(unsigned id, const std::string& text, std::string* error) {
         return Fail(error, Quoted(id, text) + ": a key path below the root key begins without '\\'");
     const std::vector<std::string> parts = SplitPath(text);
     for (const std::string& part : parts) {
-        if (part.empty() || text.find('/') != std::string::npos)
+        if (part.empty())
             return Fail(error, Quoted(id, text) + ": key names are separated by one '\\' each");
     }
+    if (text.find('/') != std::string::npos)
+        return Fail(error, Quoted(id, text) + ": key names are separated by '\\', not '/'");
     const std::string refusal = RefusalOf(text);
     if (!refusal.empty())
         return Fail(error, Quoted(id, text) + ": " + refusal);
