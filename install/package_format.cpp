@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <set>
 
 #include "app/image_end.h"
 #include "movie/utf8.h"
@@ -303,14 +304,49 @@ struct ResourceDir {
     uint32_t entries;  // named + id entries
 };
 
-// Resource directory offsets count from the start of the resource directory and must stay inside it.
-bool OpenResourceDir(const PeView& pe, uint64_t root, uint64_t root_size, uint32_t offset, ResourceDir* dir) {
-    if (offset > root_size || root_size - offset < 16)
-        return false;
-    dir->at = root + offset;
-    dir->entries = pe.U16(dir->at + 12) + pe.U16(dir->at + 14);
-    return uint64_t(dir->entries) * 8 <= root_size - offset - 16;
-}
+// The string table's three levels of directories (type, block, language), each read once. In a well-formed
+// module no directory is reached twice and none overlaps another, so the directories read together fit in the
+// section's bytes, and the blocks of text read together fit in the file. A module that breaks either bound is
+// damaged; holding to both reads any module in time linear in its size, whatever its entries point at.
+class ResourceWalk {
+  public:
+    enum Result { kOpened, kCutOff, kRepeated };
+
+    ResourceWalk(const PeView& pe, uint64_t root, uint64_t root_size, uint64_t file_size)
+        : pe_(pe), root_(root), root_size_(root_size), text_left_(file_size) {}
+
+    // Resource directory offsets count from the start of the resource directory and must stay inside it.
+    Result Open(uint32_t offset, ResourceDir* dir) {
+        if (offset > root_size_ || root_size_ - offset < 16)
+            return kCutOff;
+        dir->at = root_ + offset;
+        dir->entries = pe_.U16(dir->at + 12) + pe_.U16(dir->at + 14);
+        const uint64_t bytes = 16 + uint64_t(dir->entries) * 8;
+        if (bytes > root_size_ - offset)
+            return kCutOff;
+        if (!opened_.insert(offset).second || bytes > directory_left_)
+            return kRepeated;
+        directory_left_ -= bytes;
+        return kOpened;
+    }
+
+    // Takes `size` bytes of string block text from what the file can hold; false once blocks overlap.
+    bool TakeText(uint32_t size) {
+        if (size > text_left_)
+            return false;
+        text_left_ -= size;
+        return true;
+    }
+
+  private:
+    const PeView& pe_;
+    uint64_t root_, root_size_;
+    uint64_t directory_left_ = root_size_;
+    uint64_t text_left_;
+    std::set<uint32_t> opened_;
+};
+
+const char kRepeatedDirectory[] = "damaged module: resource directories repeat or overlap";
 
 bool ParseStringBlock(const unsigned char* p, uint32_t size, uint32_t block, StringTable* strings) {
     uint32_t at = 0;
@@ -397,8 +433,9 @@ bool ReadStringTable(const unsigned char* data, size_t size, StringTable* string
     if (!pe.Has(root, root_size))
         root_size = size - root;
 
+    ResourceWalk walk(pe, root, root_size, size);
     ResourceDir top;
-    if (!OpenResourceDir(pe, root, root_size, 0, &top)) {
+    if (walk.Open(0, &top) != ResourceWalk::kOpened) {
         *error = "damaged module: resource directory cut off";
         return false;
     }
@@ -409,8 +446,8 @@ bool ReadStringTable(const unsigned char* data, size_t size, StringTable* string
         if (type != kRtString || !(target & kSubdirectory))
             continue;
         ResourceDir blocks;
-        if (!OpenResourceDir(pe, root, root_size, target & ~kSubdirectory, &blocks)) {
-            *error = "damaged module: string directory cut off";
+        if (ResourceWalk::Result r = walk.Open(target & ~kSubdirectory, &blocks); r != ResourceWalk::kOpened) {
+            *error = r == ResourceWalk::kCutOff ? "damaged module: string directory cut off" : kRepeatedDirectory;
             return false;
         }
         for (uint32_t b = 0; b < blocks.entries; ++b) {
@@ -421,8 +458,10 @@ bool ReadStringTable(const unsigned char* data, size_t size, StringTable* string
             if ((block & kSubdirectory) || block == 0 || block > 4096 || !(block_target & kSubdirectory))
                 continue;
             ResourceDir langs;
-            if (!OpenResourceDir(pe, root, root_size, block_target & ~kSubdirectory, &langs)) {
-                *error = "damaged module: string block directory cut off";
+            if (ResourceWalk::Result r = walk.Open(block_target & ~kSubdirectory, &langs);
+                r != ResourceWalk::kOpened) {
+                *error = r == ResourceWalk::kCutOff ? "damaged module: string block directory cut off"
+                                                    : kRepeatedDirectory;
                 return false;
             }
             // The lowest language id; ties cannot occur in a well-formed directory.
@@ -446,6 +485,10 @@ bool ReadStringTable(const unsigned char* data, size_t size, StringTable* string
             const uint32_t data_rva = pe.U32(root + best_data);
             const uint32_t data_size = pe.U32(root + best_data + 4);
             uint64_t at = 0;
+            if (!walk.TakeText(data_size)) {
+                *error = "damaged module: string blocks overlap";
+                return false;
+            }
             if (!pe.MapRva(data_rva, data_size, &at) || !ParseStringBlock(data + at, data_size, block, strings)) {
                 *error = "damaged module: string block " + std::to_string(block) + " cut off";
                 return false;

@@ -8,6 +8,8 @@ packages=(
     cmake ninja-build g++ clang libclang-rt-14-dev zlib1g-dev googletest libgtest-dev
     # zpack's command line (header-only, used by both builds)
     libcli11-dev
+    # the second, independent ZIP reader of the differential fuzz target
+    libarchive-dev pkg-config
     # win32 build
     g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev libz-mingw-w64-dev
     # signing a release, and the tests of the signed program
@@ -16,6 +18,8 @@ packages=(
     wine wine32:i386 xvfb xauth x11-apps imagemagick fonts-wqy-microhei
     # peers that the tests and benchmarks compare against, and measuring tools
     zip unzip p7zip-full libarchive-tools time
+    # more ZIP writers whose archives the interoperability tests and the fuzz seeds read: advzip (zopfli streams)
+    advancecomp python3
     # the locales under which Wine tests run with code pages 936, 950 and 1252
     locales
 )

@@ -50,7 +50,9 @@ bool CZipFileHeader::IsDirectory() const {
     bool known = host == hostMsDos || host == hostUnix || host == hostOs2 || host == hostMacintosh || host == hostNtfs;
     if (known && (GetSystemAttr() & attrDirectory))
         return true;
-    return m_bEndsWithSeparator && (!known || m_uExternalAttr == 0);
+    // A name that ends with a separator can never be a file, whatever the attributes say: Unix writers store
+    // such entries with permission bits and no type bits, and a file made of one would block every file below.
+    return m_bEndsWithSeparator;
 }
 
 // ---- CZipArchive: opening ----
@@ -202,6 +204,11 @@ void CZipArchive::ReadCentralDirectory() {
         m_entries.push_back(std::move(h));
         pos += recordSize;
     }
+    // Records beyond the count would be entries that other readers list and this one never extracts.
+    if (pos != centralSize)
+        throw CZipException(CZipException::badZipFile, m_szArchiveName, 0,
+                            "the central directory holds more than the " + std::to_string(entries) +
+                                " records that the end record counts");
 
     // Indexes follow the data's order in the file; two entries at one offset would share their data.
     std::stable_sort(m_entries.begin(), m_entries.end(),

@@ -2,9 +2,11 @@
 
 #include <utility>
 
-CZipException::CZipException(int cause, std::string fileName, int systemError)
-    : m_iCause(cause), m_szFileName(std::move(fileName)), m_iSystemError(systemError) {
+CZipException::CZipException(int cause, std::string fileName, int systemError, std::string detail)
+    : m_iCause(cause), m_szFileName(std::move(fileName)), m_iSystemError(systemError), m_szDetail(std::move(detail)) {
     m_szMessage = m_szFileName + ": " + CauseText(cause);
+    if (!m_szDetail.empty())
+        m_szMessage += ": " + m_szDetail;
     if (systemError != 0)
         m_szMessage += " (system error " + std::to_string(systemError) + ")";
 }

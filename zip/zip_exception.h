@@ -23,7 +23,8 @@ class CZipException : public std::exception {
         fileError = 200,      // the file system refused: open, create, read, write or close; see m_iSystemError
     };
 
-    CZipException(int cause, std::string fileName, int systemError = 0);
+    // `detail` names the broken rule where the cause alone would leave the reader guessing.
+    CZipException(int cause, std::string fileName, int systemError = 0, std::string detail = std::string());
 
     const char* what() const noexcept override { return m_szMessage.c_str(); }
     // A short English phrase for a cause code ("CRC-32 mismatch").
@@ -35,6 +36,8 @@ class CZipException : public std::exception {
     std::string m_szFileName;
     // errno (POSIX) or GetLastError() (Win32) for fileError; 0 otherwise.
     int m_iSystemError;
+    // What exactly is wrong, when the cause is too broad to say it ("" otherwise); part of what().
+    std::string m_szDetail;
 
   private:
     std::string m_szMessage;

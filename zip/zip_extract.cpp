@@ -103,21 +103,28 @@ class Inflater {
         }
     }
 
-    // One inflate call with fresh input when needed; true at the stream's end.
+    // One inflate call with fresh input when needed; true at the stream's end. Used-up input is not yet the
+    // end: zlib may hold the stream's last bits (the rest of a long match, the end-of-block code) and finish
+    // from them once it has room for output. Only a call that stops with room left and no input to come
+    // means that the data end inside the stream.
     bool Step() {
-        if (zs_.avail_in == 0) {
+        if (zs_.avail_in == 0 && !inputEnded_) {
             const uint8_t* data;
             size_t length;
-            if (!Fetch(&data, &length))
-                Fail(CZipException::badZipFile);  // the data end inside the stream
-            zs_.next_in = const_cast<Bytef*>(data);
-            zs_.avail_in = static_cast<uInt>(length);
+            if (Fetch(&data, &length)) {
+                zs_.next_in = const_cast<Bytef*>(data);
+                zs_.avail_in = static_cast<uInt>(length);
+            } else {
+                inputEnded_ = true;
+            }
         }
         int result = inflate(&zs_, Z_NO_FLUSH);
         if (result == Z_STREAM_END)
             return true;
         if (result != Z_OK && result != Z_BUF_ERROR)
             Fail(CZipException::badZipFile);
+        if (inputEnded_ && zs_.avail_in == 0 && zs_.avail_out > 0)
+            Fail(CZipException::badZipFile);  // the data end inside the stream
         return false;
     }
 
@@ -139,6 +146,7 @@ class Inflater {
     const std::string& name_;
     z_stream zs_;
     bool started_ = false;
+    bool inputEnded_ = false;  // the feed has given its last block
 };
 
 bool IsSeparator(char c) {

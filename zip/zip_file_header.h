@@ -24,8 +24,8 @@ class CZipFileHeader {
         (void)bClearBuffer;
         return m_szFileName;
     }
-    // True when the converted attributes carry the directory bit, or when no attributes say otherwise
-    // (external attributes 0, or a host whose attributes are not understood) and the name ends with a separator.
+    // True when the name ends with a separator, whatever the attributes say, or when the converted attributes
+    // carry the directory bit (hosts whose attributes are not understood have none).
     bool IsDirectory() const;
     bool IsEncrypted() const { return (m_uFlag & 0x1) != 0; }
     int GetSystemCompatibility() const { return m_uVersionMadeBy >> 8; }

@@ -190,5 +190,90 @@ TEST(ReadStringTable, DamagedModules) {
     }
 }
 
+// Directories crafted into the roomy resource section of a module of nine full string slots (about 1.2 MB of
+// raw data at file offset 0x200); offsets count from the section's start.
+class CraftedSection {
+  public:
+    CraftedSection() {
+        StringTable full;
+        for (uint16_t id = 0; id < 9; ++id)
+            full[id] = std::u16string(0xFFFF, u'x');
+        module_ = Module(full);
+        std::fill(module_.begin() + kRsrc, module_.end(), 0);
+    }
+    size_t Room() const { return module_.size() - kRsrc; }
+    void Dir(size_t at, uint16_t named, uint16_t ids) {
+        Put(at + 12, named | uint32_t(ids) << 16);
+    }
+    void Entry(size_t at, uint32_t id, uint32_t target) {
+        Put(at, id);
+        Put(at + 4, target);
+    }
+    void Put(size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            module_.at(kRsrc + at + i) = static_cast<unsigned char>(value >> (8 * i));
+    }
+    // Whether the module reads, with its error.
+    bool Read(std::string* error) const {
+        StringTable read;
+        return ReadStringTable(module_.data(), module_.size(), &read, error);
+    }
+
+  private:
+    static constexpr size_t kRsrc = 0x200;
+    std::vector<unsigned char> module_;
+};
+
+constexpr uint32_t kSub = 0x80000000u;
+
+// Entries that point back at their own directories or at overlapping ones made the walk cubic in the entry
+// count (days for the largest root). Each directory is read once, and all of them within the section's
+// bytes; every block's text within the file's: such modules are refused at once.
+TEST(ReadStringTable, DirectoriesThatRepeatOrOverlapAreRefused) {
+    std::string error;
+    {
+        // The largest root, 131,070 entries, each an RT_STRING type whose directory is the root itself.
+        CraftedSection m;
+        m.Dir(0, 0xFFFF, 0xFFFF);
+        for (size_t k = 0; k < 131070; ++k)
+            m.Entry(16 + 8 * k, 6, kSub | 0);
+        EXPECT_FALSE(m.Read(&error));
+        EXPECT_EQ("damaged module: resource directories repeat or overlap", error);
+    }
+    {
+        // 2,000 blocks whose language directories overlap, 8 bytes apart, each claiming 65,534 entries.
+        CraftedSection m;
+        const size_t blocks = 2000, langs = 24 + 16 + 8 * blocks;
+        m.Dir(0, 0, 1);
+        m.Entry(16, 6, kSub | 24);
+        m.Dir(24, 0, blocks);
+        for (size_t k = 0; k < blocks; ++k)
+            m.Entry(24 + 16 + 8 * k, 1, kSub | static_cast<uint32_t>(langs + 8 * k));
+        for (size_t at = langs; at + 8 <= m.Room(); at += 8)
+            m.Entry(at, kSub, 0x7FFF7FFF);  // read as a header: 2 x 32,767 entries; as an entry: a named language
+        EXPECT_FALSE(m.Read(&error));
+        EXPECT_EQ("damaged module: resource directories repeat or overlap", error);
+    }
+    {
+        // 100 blocks, each with a language directory of its own, all pointing at one block of text whose first
+        // slot is full (131,102 bytes).
+        CraftedSection m;
+        const size_t blocks = 100, langs = 24 + 16 + 8 * blocks, data = langs + 24 * blocks, text = data + 16;
+        const uint32_t size = 2 + 2 * 0xFFFF + 15 * 2;
+        m.Dir(0, 0, 1);
+        m.Entry(16, 6, kSub | 24);
+        m.Dir(24, 0, blocks);
+        for (size_t k = 0; k < blocks; ++k) {
+            m.Entry(24 + 16 + 8 * k, static_cast<uint32_t>(k + 1), kSub | static_cast<uint32_t>(langs + 24 * k));
+            m.Dir(langs + 24 * k, 0, 1);
+            m.Entry(langs + 24 * k + 16, 0, static_cast<uint32_t>(data));
+        }
+        m.Entry(data, 0x1000 + static_cast<uint32_t>(text), size);  // RVA and size of the text
+        m.Put(text, 0xFFFF);  // slot 0's length; its text and the 15 empty slots behind it are zeros
+        EXPECT_FALSE(m.Read(&error));
+        EXPECT_EQ("damaged module: string blocks overlap", error);
+    }
+}
+
 }  // namespace
 }  // namespace zephra

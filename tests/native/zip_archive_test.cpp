@@ -1,5 +1,6 @@
 // Opening archives and checking entries, all in memory: where the archive lies, what is refused.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <functional>
 #include <string>
@@ -156,6 +157,18 @@ TEST(ZipOpen, RefusesZip64SplitAndInconsistentArchives) {
              Put(b, l.endOffset + 10, 3, 2);
          },
          CZipException::badZipFile},
+        {"more records than counted",
+         [](std::string& b, const ziptest::Layout& l) {
+             Put(b, l.endOffset + 8, 1, 2);
+             Put(b, l.endOffset + 10, 1, 2);
+         },
+         CZipException::badZipFile},
+        {"bytes behind the last record within the directory's size",
+         [](std::string& b, const ziptest::Layout& l) {
+             b.insert(l.endOffset, "PK\x01\x02", 4);
+             Put(b, l.endOffset + 4 + 12, static_cast<uint32_t>(l.endOffset - l.centralOffset + 4), 4);
+         },
+         CZipException::badZipFile},
         {"central directory running into the end record",
          [](std::string& b, const ziptest::Layout& l) {
              Put(b, l.endOffset + 12, static_cast<uint32_t>(l.endOffset - l.centralOffset + 1), 4);
@@ -179,6 +192,27 @@ TEST(ZipOpen, RefusesZip64SplitAndInconsistentArchives) {
         EXPECT_EQ(c.cause, OpenCause(archive, bytes)) << c.what;
         EXPECT_TRUE(archive.IsClosed()) << c.what;
     }
+}
+
+// Three records whose directory size covers all three, but a count of two: other readers list the third
+// file, so reading two would leave it silently uninstalled. The archive is refused, saying why.
+TEST(ZipOpen, RecordsMustFillTheCentralDirectoryExactly) {
+    Archive a;
+    a.entries = {{"one.txt", "1"}, {"two.txt", "2"}, {"three.txt", "3"}};
+    ziptest::Layout layout;
+    std::string bytes = a.Build(&layout);
+    Put(bytes, layout.endOffset + 8, 2, 2);
+    Put(bytes, layout.endOffset + 10, 2, 2);
+    CZipArchive archive;
+    try {
+        archive.OpenFromMemory(bytes.data(), bytes.size());
+        ADD_FAILURE() << "opened with " << archive.GetCount() << " entries";
+    } catch (const CZipException& e) {
+        EXPECT_EQ(CZipException::badZipFile, e.m_iCause);
+        EXPECT_EQ("the central directory holds more than the 2 records that the end record counts", e.m_szDetail);
+        EXPECT_NE(std::string::npos, std::string(e.what()).find(e.m_szDetail));
+    }
+    EXPECT_TRUE(archive.IsClosed());
 }
 
 TEST(ZipEntries, LocalHeaderAndDescriptorMustAgreeWithTheCentralRecord) {
@@ -277,6 +311,65 @@ TEST(ZipEntries, DataFaultsAreRefused) {
     }
 }
 
+// Output bytes that zlib still owes when it has pulled the last byte of data's Deflate stream, asked for one
+// byte at a time: the rest of the last match, whose end-of-block code already lies in the bits it holds.
+size_t OwedAfterTheLastByte(const std::string& data) {
+    std::string packed = Archive::Deflate(data);
+    z_stream zs = {};
+    inflateInit2(&zs, -MAX_WBITS);
+    zs.next_in = reinterpret_cast<Bytef*>(&packed[0]);
+    zs.avail_in = static_cast<uInt>(packed.size());
+    size_t produced = 0;
+    unsigned char byte;
+    int result = Z_OK;
+    while (zs.avail_in > 0 && result == Z_OK) {
+        zs.next_out = &byte;
+        zs.avail_out = 1;
+        result = inflate(&zs, Z_NO_FLUSH);
+        produced += 1 - zs.avail_out;
+    }
+    inflateEnd(&zs);
+    return result == Z_OK ? data.size() - produced : 0;
+}
+
+// A stream whose last byte completes both its last match and the end-of-block code: once zlib has pulled that
+// byte, the input is used up while output is still owed, and zlib finishes from the bits it holds. Wherever
+// the buffer size cuts the output, with or without a data descriptor, in the clear or encrypted, it reads.
+TEST(ZipEntries, StreamWhoseLastBitsAreHeldReadsInEveryChunking) {
+    const std::string run(380, 'a');
+    ASSERT_GT(OwedAfterTheLastByte(run), 100u) << "the fixture no longer ends in held bits";
+    for (bool descriptor : {false, true}) {
+        for (bool encrypt : {false, true}) {
+            Archive a;
+            a.entries = {{"run.txt", run}};
+            a.entries[0].descriptor = descriptor;
+            a.entries[0].encrypt = encrypt;
+            std::string bytes = a.Build();
+            CZipArchive archive;
+            ASSERT_EQ(0, OpenCause(archive, bytes));
+            for (uint32_t buffer = 1; buffer <= run.size() + 1; ++buffer) {
+                int cause = 0;
+                try {
+                    archive.TestFile(0, buffer);
+                } catch (const CZipException& e) {
+                    cause = e.m_iCause;
+                }
+                ASSERT_EQ(0, cause) << "buffer " << buffer << " descriptor " << descriptor << " encrypt " << encrypt;
+            }
+        }
+    }
+
+    // The kind a streaming writer made in the field: 262,304 bytes from a few hundred, read in 64 KB chunks.
+    Archive big;
+    big.entries = {{"streamed.bin", std::string(262304, '\0')}};
+    big.entries[0].descriptor = true;
+    big.entries[0].descriptorSignature = false;
+    std::string bytes = big.Build();
+    CZipArchive archive;
+    ASSERT_EQ(0, OpenCause(archive, bytes));
+    EXPECT_EQ(0, TestAllCause(archive));
+}
+
 TEST(ZipEntries, PasswordRules) {
     Archive a = TwoFiles();
     a.entries.push_back({"clear.txt", "in the clear"});
@@ -327,11 +420,13 @@ TEST(ZipEntries, DirectoryByHostAttributesOrTrailingSeparator) {
         bool directory;
     } cases[] = {
         {0, 0x10, "dir", true},     // MS-DOS directory attribute
-        {0, 0x20, "file/", false},  // attributes say file: the separator does not count
+        {0, 0x20, "dir/", true},  // attributes say file: a name ending in a separator is a directory all the same
         {0, 0, "dir/", true},       // no attributes: the separator counts
         {0, 0, "dir\\", true},
         {3, 040755u << 16, "dir", true},  // Unix mode S_IFDIR
-        {3, 0100644u << 16, "file/", false},
+        {3, 0100644u << 16, "dir/", true},
+        {3, 0755u << 16, "dir2/", true},  // permission bits without type bits, as some Unix writers store them
+        {3, 0755u << 16, "file", false},
         {3, 0x10, "dir", true},           // Unix host that stored MS-DOS attributes only
         {6, 0x10, "dir", true},           // OS/2
         {7, 040755u << 16, "dir", true},  // Macintosh

@@ -97,6 +97,23 @@ TEST(ZipExtract, CreatesParentsAndAppliesTimeAndAttributes) {
     EXPECT_EQ(0u, st.st_mode & 0222);
 }
 
+// A Unix writer that stores a directory entry with its permission bits and no type bits: the entry is still a
+// directory, so the file below it has its folder rather than an empty file in the way.
+TEST(ZipExtract, TrailingSlashEntryWithoutTypeBitsIsADirectory) {
+    Archive a;
+    a.entries = {{"dir2/", "", 0}, {"dir2/inside.txt", "below the directory"}};
+    for (Entry& e : a.entries) {
+        e.host = 3;
+        e.external = 0755u << 16;
+    }
+    Opened o(a);
+    ziptest::TempDir tmp;
+    for (uint16_t i = 0; i < o.archive.GetCount(); ++i)
+        EXPECT_TRUE(o.archive.ExtractFile(i, tmp.str().c_str())) << i;
+    EXPECT_TRUE(fs::is_directory(tmp.path() / "dir2"));
+    EXPECT_EQ("below the directory", ziptest::ReadFile(tmp.path() / "dir2" / "inside.txt"));
+}
+
 TEST(ZipExtract, OverwritesAFileButRefusesAReadOnlyOne) {
     Archive a;
     a.entries = {{"a.txt", "new"}, {"b.txt", "new"}};

@@ -605,7 +605,7 @@ TEST(ZpackCommandLine, HelpAndUsage) {
         {"--help", 0, "Usage: zpack [OPTIONS] [SUBCOMMAND]", nullptr},
         {"-h", 0, "zpack help COMMAND", nullptr},
         {"help", 0, "Subcommands:", nullptr},
-        {"--version", 0, "zpack 1.0\n", nullptr},
+        {"--version", 0, "zpack " ZEPHRA_VERSION "\n", nullptr},
         {"help build", 0, "Usage: zpack build [OPTIONS]", nullptr},
         {"build --help", 0, "--allow-missing ID", nullptr},
         {"help extract", 0, "Usage: zpack extract [OPTIONS] PACKAGE DIR", nullptr},

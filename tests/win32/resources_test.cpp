@@ -12,6 +12,7 @@
 #include "bridge/movie_control.h"
 #include "bridge/movie_settings.h"
 #include "bridge/movie_trace.h"
+#include "build_config.h"
 #include "res/resource.h"
 
 namespace {
@@ -283,6 +284,47 @@ TEST(Resources, MovieControlReadsItsRecordAtCreation) {
         EXPECT_EQ(id == IDC_MOVIE ? 1u : 0u, settings->properties.count("FlashVars")) << id;
     }
     DestroyWindow(parent);
+}
+
+// Each executable the publisher ships says what it is and which release it belongs to.
+TEST(Resources, ExecutablesCarryVersionInformation) {
+    char own[MAX_PATH];
+    GetModuleFileNameA(nullptr, own, sizeof own);
+    std::string folder = own;
+    folder.erase(folder.find_last_of('\\') + 1);
+    const struct {
+        const char* file;
+        const char* description;
+    } files[] = {
+        {"zephra.exe", "Zephra installer host"},
+        {"setup.exe", "Zephra setup launcher"},
+        {"zpack.exe", "Zephra package builder"},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.file);
+        const std::string path = folder + f.file;
+        DWORD ignored = 0;
+        const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
+        ASSERT_NE(0u, size);
+        std::vector<char> info(size);
+        ASSERT_TRUE(GetFileVersionInfoA(path.c_str(), 0, size, info.data()));
+        VS_FIXEDFILEINFO* fixed = nullptr;
+        UINT length = 0;
+        ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
+        EXPECT_EQ(static_cast<DWORD>(VS_FFI_SIGNATURE), fixed->dwSignature);
+        EXPECT_EQ(static_cast<DWORD>(MAKELONG(ZEPHRA_VERSION_MINOR, ZEPHRA_VERSION_MAJOR)), fixed->dwFileVersionMS);
+        const auto text = [&](const char* name) {
+            char* value = nullptr;
+            UINT chars = 0;
+            const std::string key = std::string("\\StringFileInfo\\040904B0\\") + name;
+            return VerQueryValueA(info.data(), key.c_str(), reinterpret_cast<void**>(&value), &chars) && value
+                       ? std::string(value)
+                       : std::string();
+        };
+        EXPECT_EQ(f.description, text("FileDescription"));
+        EXPECT_EQ(f.file, text("OriginalFilename"));
+        EXPECT_EQ(ZEPHRA_VERSION, text("ProductVersion"));
+    }
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace {
 
 namespace zp = zephra::zpack;
 
-const char kVersion[] = "zpack " ZPACK_VERSION;
+const char kVersion[] = "zpack " ZEPHRA_VERSION;
 
 // --allow-missing takes a package string's number or name, and only one whose absence the installer survives.
 std::string AllowMissingRule(std::string& value) {

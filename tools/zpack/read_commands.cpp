@@ -61,6 +61,8 @@ int OpenPackage(const ReadOptions& options, CZipArchive* archive) {
 
 int Refused(const std::string& subject, const CZipException& e) {
     std::string detail = CZipException::CauseText(e.m_iCause);
+    if (!e.m_szDetail.empty())
+        detail += ": " + e.m_szDetail;
     if (!e.m_szFileName.empty() && e.m_szFileName != subject)
         detail += " (" + e.m_szFileName + ")";
     if (e.m_iSystemError != 0)

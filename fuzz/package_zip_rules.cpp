@@ -1,0 +1,131 @@
+#include "fuzz/package_zip_rules.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace zipfuzz {
+
+namespace {
+
+uint32_t U16(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
+}
+
+uint32_t U32(const uint8_t* p) {
+    return U16(p) | U16(p + 2) << 16;
+}
+
+bool Signature(const uint8_t* p, uint8_t a, uint8_t b) {
+    return p[0] == 'P' && p[1] == 'K' && p[2] == a && p[3] == b;
+}
+
+struct Record {
+    uint32_t flags, method, time, crc, packed, size, offset;
+};
+
+constexpr uint32_t kEncrypted = 0x1, kDescriptor = 0x8, kStrong = 0x40;
+
+}  // namespace
+
+const char* BrokenPackageRule(const uint8_t* data, size_t size) {
+    // The end record: searched backwards over the last 22 + 65,535 bytes; the nearest whose comment fits wins.
+    // The archive's last record ends the file, so the comment must reach exactly to its end.
+    if (size < 22)
+        return "no end record";
+    const size_t lowest = size > 22 + 65535 ? size - 22 - 65535 : 0;
+    size_t end = SIZE_MAX;
+    for (size_t p = size - 22 + 1; p-- > lowest;) {
+        if (Signature(data + p, 5, 6) && p + 22 + U16(data + p + 20) <= size) {
+            end = p;
+            break;
+        }
+    }
+    if (end == SIZE_MAX)
+        return "no end record";
+    const uint8_t* e = data + end;
+    if (end + 22 + U16(e + 20) != size)
+        return "bytes behind the archive";
+    const uint32_t count = U16(e + 10), centralSize = U32(e + 12), centralOffset = U32(e + 16);
+    if (count == 0xFFFF || U16(e + 8) == 0xFFFF || centralSize == 0xFFFFFFFF || centralOffset == 0xFFFFFFFF)
+        return "Zip64";
+    if (end >= 20 && Signature(data + end - 20, 6, 7))
+        return "Zip64";
+    if (U16(e + 4) != 0 || U16(e + 6) != 0 || U16(e + 8) != count)
+        return "several volumes";
+
+    // The base is derived: the central directory ends where the end record begins.
+    if (uint64_t(centralSize) + centralOffset > end)
+        return "central directory before the archive";
+    const size_t base = end - centralSize - centralOffset;
+    const size_t central = base + centralOffset;
+
+    // Exactly `count` records, filling the directory's size.
+    std::vector<Record> records;
+    size_t pos = central;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (end - pos < 46 || !Signature(data + pos, 1, 2))
+            return "central directory damaged";
+        const uint8_t* r = data + pos;
+        const size_t length = 46 + U16(r + 28) + U16(r + 30) + U16(r + 32);
+        if (end - pos < length)
+            return "central directory damaged";
+        Record rec{U16(r + 8), U16(r + 10), U16(r + 12), U32(r + 16), U32(r + 20), U32(r + 24), U32(r + 42)};
+        if (rec.packed == 0xFFFFFFFF || rec.size == 0xFFFFFFFF || rec.offset == 0xFFFFFFFF || U16(r + 34) == 0xFFFF)
+            return "Zip64";
+        if (U16(r + 34) != 0)
+            return "several volumes";
+        if (rec.method != 0 && rec.method != 8)
+            return "compression method";
+        if (rec.flags & kStrong)
+            return "strong encryption";
+        records.push_back(rec);
+        pos += length;
+    }
+    if (pos != end)
+        return "central directory size";
+
+    // Entries in the order of their data; no two share a local header, none reaches into the next.
+    std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) { return a.offset < b.offset; });
+    for (size_t i = 0; i < records.size(); ++i) {
+        const Record& rec = records[i];
+        if (i > 0 && records[i - 1].offset == rec.offset)
+            return "shared local header";
+        const uint64_t local = uint64_t(base) + rec.offset;
+        const uint64_t next = i + 1 < records.size() ? uint64_t(base) + records[i + 1].offset : central;
+        const uint64_t bound = std::min<uint64_t>(next, central);
+        if (local + 30 > bound)
+            return "local header";
+        const uint8_t* l = data + local;
+        if (!Signature(l, 3, 4) || U16(l + 8) != rec.method || (U16(l + 6) & 0xF) != (rec.flags & 0xF))
+            return "local header";
+        const bool descriptor = (rec.flags & kDescriptor) != 0;
+        if (!descriptor && (U32(l + 14) != rec.crc || U32(l + 18) != rec.packed || U32(l + 22) != rec.size))
+            return "local header";
+        uint64_t used = local + 30 + U16(l + 26) + U16(l + 28) + rec.packed;
+        if (used > bound)
+            return "overlapping entries";
+        if (descriptor) {
+            auto agrees = [&rec](const uint8_t* d) {
+                return U32(d) == rec.crc && U32(d + 4) == rec.packed && U32(d + 8) == rec.size;
+            };
+            const uint8_t* d = data + used;
+            if (bound - used >= 16 && Signature(d, 7, 8) && agrees(d + 4))
+                used += 16;
+            else if (bound - used >= 12 && agrees(d))
+                used += 12;
+            else
+                return "data descriptor";
+        }
+        const uint32_t header = (rec.flags & kEncrypted) ? 12 : 0;
+        if (rec.packed < header || (rec.method == 0 && rec.packed - header != rec.size))
+            return "sizes";
+        // The password's check byte of a streamed entry is the high byte of its time, which a reader may take
+        // from either header: they must agree.
+        if ((rec.flags & kEncrypted) && descriptor && (U16(l + 10) >> 8) != (rec.time >> 8))
+            return "local time";
+    }
+    return nullptr;
+}
+
+}  // namespace zipfuzz

@@ -1,0 +1,15 @@
+// The package format's rules for its ZIP archive, checked on raw bytes, written apart from the reader in zip/ so
+// that the differential fuzz target can tell a refusal that the format asks for from one that it forbids.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zipfuzz {
+
+// Whether `data` is an archive that the package format accepts (with the archive base offset left to be
+// derived): null when it is, else the rule it breaks ("Zip64", "several volumes", ...). Only the archive's
+// structure is judged; whether its data inflate, decrypt and match their CRC-32 is for a reader to find out.
+const char* BrokenPackageRule(const uint8_t* data, size_t size);
+
+}  // namespace zipfuzz

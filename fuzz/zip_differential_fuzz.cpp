@@ -1,0 +1,176 @@
+// libFuzzer target: our ZIP reader against libarchive's, both with the archive password, over the same bytes.
+// A finding (the process aborts with a report) is:
+//   (a) an entry that both read whose bytes differ;
+//   (b) an archive that libarchive reads whole and that keeps every rule of the package format, which ours
+//       refuses, at opening or at any entry;
+//   (c) a crash, hang or leak of ours (libFuzzer's own detectors).
+// Refusals that the format asks for (Zip64, several volumes, other methods, strong encryption, no end record,
+// an inconsistent directory) are agreement: the rules are checked apart from the reader (package_zip_rules.h).
+#include <archive.h>
+#include <archive_entry.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "build_config.h"
+#include "fuzz/package_zip_rules.h"
+#include "zip/zip_archive.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct PeerEntry {
+    bool regular = false;
+    bool read = false;  // header and data without error or warning
+    std::string bytes;
+};
+
+struct PeerArchive {
+    bool whole = false;  // every header and every entry's data read cleanly, up to the end
+    std::vector<PeerEntry> entries;
+};
+
+// libarchive's seekable ZIP reader, which, like ours, reads the central directory and visits the entries in
+// the order of their local headers.
+PeerArchive ReadWithLibarchive(const uint8_t* data, size_t size) {
+    PeerArchive peer;
+    struct archive* a = archive_read_new();
+    archive_read_support_format_zip_seekable(a);
+    archive_read_add_passphrase(a, ZEPHRA_ARCHIVE_PASSWORD);
+    if (archive_read_open_memory(a, data, size) != ARCHIVE_OK) {
+        archive_read_free(a);
+        return peer;
+    }
+    bool clean = true;
+    for (;;) {
+        struct archive_entry* entry = nullptr;
+        int status = archive_read_next_header(a, &entry);
+        if (status == ARCHIVE_EOF)
+            break;
+        if (status == ARCHIVE_WARN) {
+            // A name that the locale cannot show is no fault of the data.
+            const char* why = archive_error_string(a);
+            if (!why || std::string(why).find("cannot be converted") == std::string::npos)
+                clean = false;
+        } else if (status != ARCHIVE_OK) {
+            clean = false;
+            break;
+        }
+        PeerEntry e;
+        e.regular = archive_entry_filetype(entry) == AE_IFREG;
+        e.read = true;
+        if (e.regular) {
+            char buffer[16384];
+            la_ssize_t got;
+            while ((got = archive_read_data(a, buffer, sizeof buffer)) > 0)
+                e.bytes.append(buffer, static_cast<size_t>(got));
+            if (got < 0)
+                e.read = false;
+        } else if (archive_read_data_skip(a) != ARCHIVE_OK) {
+            e.read = false;
+        }
+        const bool read = e.read;
+        peer.entries.push_back(std::move(e));
+        if (!read) {
+            clean = false;
+            break;
+        }
+    }
+    peer.whole = clean;
+    archive_read_free(a);
+    return peer;
+}
+
+// A scratch folder in memory where possible, removed at exit.
+fs::path g_scratch;
+
+void RemoveScratch() {
+    std::error_code ignored;
+    fs::remove_all(g_scratch, ignored);
+}
+
+std::string ReadBack(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct GoOn : CZipActionCallback {
+    bool Callback(uint32_t) override { return true; }
+};
+
+[[noreturn]] void Finding(const char* kind, const std::string& what) {
+    std::fprintf(stderr, "\n== zip_differential_fuzz finding (%s): %s\n", kind, what.c_str());
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    std::error_code error;
+    fs::path root = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    g_scratch = root / ("zip_differential_fuzz." + std::to_string(getpid()));
+    fs::create_directories(g_scratch, error);
+    std::atexit(RemoveScratch);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const PeerArchive peer = ReadWithLibarchive(data, size);
+    const char* broken = zipfuzz::BrokenPackageRule(data, size);
+    // Ours must read what the peer reads whole and what keeps the format's rules.
+    const bool mustRead = peer.whole && !broken;
+
+    GoOn callback;  // outlives the archive
+    CZipArchive archive;
+    try {
+        archive.OpenFromMemory(data, size);
+    } catch (const CZipException& e) {
+        if (mustRead)
+            Finding("b", std::string("refused at opening: ") + e.what());
+        return 0;
+    }
+    archive.SetPassword(ZEPHRA_ARCHIVE_PASSWORD);
+    archive.SetCallback(&callback);
+    if (mustRead && archive.GetCount() != peer.entries.size())
+        Finding("b", std::to_string(archive.GetCount()) + " entries, the peer read " +
+                         std::to_string(peer.entries.size()));
+
+    const fs::path target = g_scratch / "entry";
+    CZipFileHeader header;
+    for (uint16_t i = 0; i < archive.GetCount(); ++i) {
+        archive.GetFileInfo(header, i);
+        try {
+            (void)CZipArchive::TargetPath("install", header.GetFileName(), archive.GetNameCodePage());
+        } catch (const CZipException&) {
+        }
+        if (header.IsDirectory())
+            continue;
+        // The peer vouches for an entry's data only where it read them as a file's: a symbolic link's target,
+        // for one, it takes unchecked.
+        const bool peerRead = i < peer.entries.size() && peer.entries[i].regular && peer.entries[i].read;
+        std::error_code ignored;
+        fs::remove(target, ignored);  // a read-only file of the entry before cannot be overwritten
+        try {
+            archive.ExtractFile(i, g_scratch.string().c_str(), true, "entry");
+        } catch (const CZipException& e) {
+            if (mustRead && peerRead)
+                Finding("b", "entry " + std::to_string(i) + " refused: " + e.what());
+            continue;
+        }
+        if (peerRead && (mustRead || archive.GetCount() == peer.entries.size())) {
+            const std::string ours = ReadBack(target);
+            if (ours != peer.entries[i].bytes)
+                Finding("a", "entry " + std::to_string(i) + ": " + std::to_string(ours.size()) + " bytes, the peer's " +
+                                 std::to_string(peer.entries[i].bytes.size()));
+        }
+    }
+    return 0;
+}
