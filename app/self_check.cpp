@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/image_end.h"
+#include "app/sha256.h"
+
 namespace zephra {
 
 namespace {
@@ -17,7 +20,70 @@ bool IsDigits(const char* p, size_t n, const char* alphabet) {
     return true;
 }
 
+uint16_t ReadLe16(const unsigned char* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
 }  // namespace
+
+bool LocateStamp(const unsigned char* head, size_t head_size, uint64_t file_size, StampLayout* layout) {
+    const size_t size = head_size < kSelfCheckHeaderScan ? head_size : kSelfCheckHeaderScan;
+    if (size < 0x40 || head[0] != 'M' || head[1] != 'Z')
+        return false;
+    const uint64_t pe = ReadLe32(head + 0x3C);
+    const uint64_t optional = pe + 24;  // behind "PE\0\0" and the 20-byte file header
+    if (optional + 2 > size || std::memcmp(head + pe, "PE\0\0", 4) != 0)
+        return false;
+    // PE32 and PE32+ differ in where the number of directory entries and the directory begin.
+    const uint16_t magic = ReadLe16(head + optional);
+    if (magic != 0x10B && magic != 0x20B)
+        return false;
+    const uint64_t count_at = optional + (magic == 0x10B ? 92 : 108);
+    const uint64_t directory = count_at + 4;
+    const uint64_t cert_entry = directory + 4 * 8;  // entry 4: the certificate table
+    if (cert_entry + kCertEntrySize > size || ReadLe32(head + count_at) < 5)
+        return false;
+
+    const uint32_t cert_offset = ReadLe32(head + cert_entry);
+    const uint32_t cert_size = ReadLe32(head + cert_entry + 4);
+    uint64_t stamp_end = file_size;
+    if (cert_offset != 0 || cert_size != 0) {
+        // Signed: the certificate table (its entry holds a file offset) ends the file, the stamp ends where it
+        // begins.
+        if (cert_offset == 0 || cert_size == 0 || uint64_t(cert_offset) + cert_size != file_size)
+            return false;
+        stamp_end = cert_offset;
+    }
+    if (stamp_end < cert_entry + kCertEntrySize + kSelfCheckStampSize)
+        return false;
+    layout->checksum_at = optional + 64;
+    layout->cert_entry_at = cert_entry;
+    layout->stamp_at = stamp_end - kSelfCheckStampSize;
+    return true;
+}
+
+void HashCoveredBytes(Sha256& hash,
+                      const unsigned char* data,
+                      size_t size,
+                      uint64_t offset,
+                      const StampLayout& layout) {
+    struct Gap {
+        uint64_t begin, end;
+    };
+    const Gap gaps[] = {{layout.checksum_at, layout.checksum_at + kChecksumFieldSize},
+                        {layout.cert_entry_at, layout.cert_entry_at + kCertEntrySize}};
+    uint64_t at = offset;
+    const uint64_t end = offset + size;
+    for (const Gap& gap : gaps) {
+        if (gap.end <= at || gap.begin >= end)
+            continue;
+        if (gap.begin > at)
+            hash.Update(data + (at - offset), static_cast<size_t>(gap.begin - at));
+        at = gap.end < end ? gap.end : end;
+    }
+    if (at < end)
+        hash.Update(data + (at - offset), static_cast<size_t>(end - at));
+}
 
 bool ParseSelfCheckStamp(const char* stamp, uint64_t* covered_length, std::string* sha256_hex) {
     const size_t magic = sizeof kMagic - 1;

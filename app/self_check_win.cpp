@@ -25,9 +25,16 @@ bool SelfCheckPasses(HANDLE file, uint32_t image_end) {
     if (image_end == 0 || !GetFileSizeEx(file, &size))
         return false;
     const uint64_t file_size = static_cast<uint64_t>(size.QuadPart);
-    if (file_size < uint64_t(image_end) + kSelfCheckStampSize)
+
+    std::vector<unsigned char> head(kSelfCheckHeaderScan);
+    const DWORD head_size = static_cast<DWORD>(file_size < head.size() ? file_size : head.size());
+    StampLayout layout;
+    if (!ReadAt(file, 0, head.data(), head_size) || !LocateStamp(head.data(), head_size, file_size, &layout))
         return false;
-    const uint64_t covered = file_size - kSelfCheckStampSize;
+    // The stamp lies behind the image, never inside what the loader maps.
+    const uint64_t covered = layout.stamp_at;
+    if (covered < image_end)
+        return false;
 
     char stamp[kSelfCheckStampSize];
     uint64_t stamped_length = 0;
@@ -37,12 +44,12 @@ bool SelfCheckPasses(HANDLE file, uint32_t image_end) {
         return false;
 
     Sha256 hash;
-    std::vector<char> chunk(64 * 1024);
+    std::vector<unsigned char> chunk(64 * 1024);
     for (uint64_t done = 0; done < covered;) {
         DWORD want = static_cast<DWORD>(covered - done < chunk.size() ? covered - done : chunk.size());
         if (!ReadAt(file, done, chunk.data(), want))
             return false;
-        hash.Update(chunk.data(), want);
+        HashCoveredBytes(hash, chunk.data(), want, done, layout);
         done += want;
     }
     return hash.FinishHex() == expected;

@@ -18,7 +18,15 @@ out=$work/build-out
 mkdir -p "$out"
 trap 'rm -rf "$out"' EXIT
 
-printf '102 = Quillbrook\n106 = \\game.exe\n' >"$out/strings.txt"
+cat >"$out/strings.txt" <<'EOF'
+102 = Quillbrook
+103 = Software\Quillbrook
+104 = Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillbrook
+105 = \Quillbrook
+106 = \game.exe
+107 = Quillbrook
+109 = 64
+EOF
 cat $(find "$tree" -type f) >/dev/null  # both tools read from the page cache
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }

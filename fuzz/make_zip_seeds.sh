@@ -104,8 +104,9 @@ IDS_DEFAULT_FOLDER = \Seed
 IDS_GAME_EXE = \a.txt
 IDS_SHORTCUT_NAME = Seed
 IDS_WEBSITE_URL = https://www.example.com/seed
-IDS_FONT_PATCH_OFFSET = 0
 STRINGS
-    "$zpack" build --strings strings.txt --files src -o "$out/zpack.pkg" --password "$password" >/dev/null
+    # a.txt stands in for the game, too small for a font field: the package goes without one.
+    "$zpack" build --strings strings.txt --files src -o "$out/zpack.pkg" --password "$password" --allow-missing 109 \
+        >/dev/null
 fi
 echo "make_zip_seeds: $(find "$out" -type f | wc -l) seeds in $out"

@@ -6,10 +6,14 @@ set -euo pipefail
 packages=(
     # native build, tests, fuzzing
     cmake ninja-build g++ clang libclang-rt-14-dev zlib1g-dev googletest libgtest-dev
+    # zpack's command line (header-only, used by both builds)
+    libcli11-dev
     # the second, independent ZIP reader of the differential fuzz target
     libarchive-dev pkg-config
     # win32 build
     g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev libz-mingw-w64-dev
+    # signing a release, and the tests of the signed program
+    osslsigncode openssl
     # running and seeing the program
     wine wine32:i386 xvfb xauth x11-apps imagemagick fonts-wqy-microhei
     # peers that the tests and benchmarks compare against, and measuring tools

@@ -259,7 +259,7 @@ TEST(Packer, RefusesWhatWouldNeedZip64) {
     EXPECT_FALSE(WriteZip(dir.path() / "h.zip", {FileEntry("huge", dir.path() / "huge")}, o, &error));
     EXPECT_NE(std::string::npos, error.find("Zip64")) << error;
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "h.zip"));
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "h.zip.partial"));
+    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir.path()), {})) << "only the input is left";
 }
 
 TEST(Packer, FailuresLeaveNoPartialFileAndKeepThePreviousOne) {
@@ -290,7 +290,7 @@ TEST(Packer, FailuresLeaveNoPartialFileAndKeepThePreviousOne) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write failure is reported";
 
     EXPECT_EQ("previous", test::ReadFile(out));
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "p.pkg.partial"));
+    EXPECT_EQ(2, std::distance(std::filesystem::directory_iterator(dir.path()), {})) << "no partial file is left";
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // zpack build and zpack strings: the strings file, the source tree, and the program as a whole, whose
 // packages unzip and 7z must accept.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <algorithm>
+#include <csignal>
 #include <ctime>
 
 #include "build_config.h"
@@ -86,7 +89,7 @@ TEST(SourceTree, EveryFileByNameWithItsTime) {
 
     std::vector<PackEntry> entries;
     std::string error;
-    ASSERT_TRUE(ListSourceTree(dir.path() / "files", &entries, &error)) << error;
+    ASSERT_TRUE(ListSourceTree(dir.path() / "files", 0, &entries, &error)) << error;
     std::vector<std::string> names;
     for (const PackEntry& e : entries)
         names.push_back(e.name);
@@ -107,9 +110,10 @@ TEST(SourceTree, RefusesNamesTheInstallerCannotTake) {
         const char* message;
     };
     const Case cases[] = {
-        {"caf\xC3\xA9.txt", "printable ASCII"},
-        {"a:b", "printable ASCII"},
-        {"back\\slash", "printable ASCII"},
+        {"caf\xC3\xA9.txt", "printable ASCII unless --codepage"},
+        {"a:b", "must not hold control characters or \\ < > : \" | ? *"},
+        {"back\\slash", "must not hold"},
+        {"tab\there", "must not hold"},
         {long_dir + "/" + long_file, "longer than 259 bytes"},
     };
     for (const Case& c : cases) {
@@ -117,12 +121,64 @@ TEST(SourceTree, RefusesNamesTheInstallerCannotTake) {
         WriteTreeFile(dir.path() / "files" / c.name, "x");
         std::vector<PackEntry> entries;
         std::string error;
-        EXPECT_FALSE(ListSourceTree(dir.path() / "files", &entries, &error)) << c.name;
+        EXPECT_FALSE(ListSourceTree(dir.path() / "files", 0, &entries, &error)) << c.name;
         EXPECT_NE(std::string::npos, error.find(c.message)) << error;
     }
 }
 
-// A small game tree and its strings file.
+// With a code page, names are stored in it, with Windows' own tables: second bytes 0x5C and 0x7C included.
+TEST(SourceTree, NamesInTheChosenCodePage) {
+    struct Case {
+        unsigned codepage;
+        const char* name;    // UTF-8
+        const char* stored;  // nullptr: refused
+        const char* message;
+    };
+    const Case cases[] = {
+        {950, "存檔.txt", "\xA6\x73\xC0\xC9.txt", nullptr},
+        {950, "功能/會.txt", "\xA5\x5C\xAF\xE0/\xB7\x7C.txt", nullptr},
+        {936, "存档.txt", "\xB4\xE6\xB5\xB5.txt", nullptr},
+        {936, "乗/功能.txt", "\x81\x5C/\xB9\xA6\xC4\xDC.txt", nullptr},
+        {950, "存档.txt", nullptr, "存档.txt: code page 950 cannot hold this name"},
+        {950, "乗.txt", nullptr, "cannot hold"},
+        {936, "\xE0\xB8\x81.txt", nullptr, "code page 936 cannot hold"},  // Thai ko kai
+        {0, "存檔.txt", nullptr, "printable ASCII unless --codepage"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteTreeFile(dir.path() / "files" / c.name, "x");
+        std::vector<PackEntry> entries;
+        std::string error;
+        const bool listed = ListSourceTree(dir.path() / "files", c.codepage, &entries, &error);
+        if (!c.stored) {
+            EXPECT_FALSE(listed);
+            EXPECT_NE(std::string::npos, error.find(c.message)) << error;
+            continue;
+        }
+        ASSERT_TRUE(listed) << error;
+        ASSERT_EQ(1u, entries.size());
+        EXPECT_EQ(c.stored, entries[0].name);
+        EXPECT_EQ(c.name, entries[0].source_name);
+        EXPECT_EQ(0, entries[0].host) << "marked as MS-DOS: the names are read in the OEM code page";
+    }
+}
+
+// The strings of a good package; tests change or remove some of them.
+PackageStrings GoodStrings() {
+    return {
+        {102, "\xE9\xB9\x85\xE6\xAF\x9B\xE7\xAC\x94\xE6\xBA\xAA Quillbrook"},
+        {103, "Software\\Quillbrook"},
+        {104, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillbrook"},
+        {105, "\\Quillbrook"},
+        {106, "\\game\\game.exe"},
+        {107, "Quillbrook"},
+        {108, "http://example.com/"},
+        {109, "4096"},
+    };
+}
+
+// A small game tree and its strings file. The game executable holds 5002 bytes.
 struct Fixture {
     TempDir dir;
     std::filesystem::path files = dir.path() / "files";
@@ -138,15 +194,13 @@ struct Fixture {
         WriteTreeFile(files / "readme.cht.txt", "no variant");
         std::filesystem::create_directories(files / "saves");
         std::filesystem::create_directories(package.parent_path());
-        WriteTreeFile(strings,
-                      "102 = \xE9\xB9\x85\xE6\xAF\x9B\xE7\xAC\x94\xE6\xBA\xAA Quillbrook\n"
-                      "IDS_USER_KEY = Software\\Quillbrook\n"
-                      "IDS_MACHINE_KEY = Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillbrook\n"
-                      "105 = \\Quillbrook\n"
-                      "106 = \\game\\game.exe\n"
-                      "107 = Quillbrook\n"
-                      "108 = http://example.com/\n"
-                      "109 = 4096\n");
+        WriteStrings(GoodStrings());
+    }
+    void WriteStrings(const PackageStrings& values) const {
+        std::string text;
+        for (const auto& [id, value] : values)
+            text += std::to_string(id) + " = " + value + "\n";
+        WriteTreeFile(strings, text);
     }
     std::string Build(const std::string& extra = "") const {
         return kZpack + " build --strings " + Quote(strings) + " --files " + Quote(files) + " -o " + Quote(package) +
@@ -235,12 +289,15 @@ TEST(ZpackBuild, OtherPassword) {
 
 TEST(ZpackBuild, WarnsOfMissingStringsAndShowsProgressOnATerminal) {
     Fixture f;
-    WriteTreeFile(f.strings, "102 = Quillbrook\n106 = \\game\\game.exe\n");
+    PackageStrings strings = GoodStrings();
+    strings.erase(102);  // the installer does without a title and a website
+    strings.erase(108);
+    f.WriteStrings(strings);
     std::string out;
     ASSERT_EQ(0, Shell(f.Build(), &out)) << out;
-    EXPECT_NE(std::string::npos, out.find("has no 103 IDS_USER_KEY")) << out;
-    EXPECT_NE(std::string::npos, out.find("has no 109 IDS_FONT_PATCH_OFFSET")) << out;
-    EXPECT_EQ(6, std::count(out.begin(), out.end(), '\n')) << out;
+    EXPECT_NE(std::string::npos, out.find("has no 102 IDS_WINDOW_TITLE")) << out;
+    EXPECT_NE(std::string::npos, out.find("has no 108 IDS_WEBSITE_URL")) << out;
+    EXPECT_EQ(2, std::count(out.begin(), out.end(), '\n')) << out;
 
     // On a terminal (a pseudo-terminal from script(1)) the percentage is redrawn in place, then cleared.
     ASSERT_EQ(0, Shell("script -qec \"" + f.Build() + "\" /dev/null", &out)) << out;
@@ -257,11 +314,11 @@ TEST(ZpackBuild, ErrorsExitWithOneLineAndLeaveNoPackage) {
         const char* message;
     };
     const Case cases[] = {
-        {"no arguments", "", 2, "usage: zpack build"},
-        {"no output", "--strings @S --files @F", 2, "usage: zpack build"},
-        {"level out of range", "+--level 10", 2, "--level 10: not understood"},
-        {"no threads", "+--threads 0", 2, "--threads 0: not understood"},
-        {"unknown option", "+--fast 1", 2, "not understood"},
+        {"no arguments", "", 2, "Usage: zpack build"},
+        {"no output", "--strings @S --files @F", 2, "-o is required"},
+        {"level out of range", "+--level 10", 2, "--level: Value 10 not in range 0 to 9"},
+        {"no threads", "+--threads 0", 2, "--threads: Value 0 not in range 1 to 1024"},
+        {"unknown option", "+--fast 1", 2, "not expected: 1 --fast"},
         {"strings file missing", "--strings @S.missing --files @F -o @P", 2, "cannot read"},
         {"bad strings file", "--strings @BAD --files @F -o @P", 2, "bad.txt:2: unknown string id 99"},
         {"files missing", "--strings @S --files @F.missing -o @P", 1, "not a directory"},
@@ -296,6 +353,150 @@ TEST(ZpackBuild, ErrorsExitWithOneLineAndLeaveNoPackage) {
     }
 }
 
+// Packages that the installer would mishandle part-way, refused before anything is written: a changed or
+// missing string (id -> text, "" removes it), files added to the tree, or both.
+struct BadPackage {
+    const char* what;
+    std::vector<std::pair<unsigned, std::string>> strings;
+    std::vector<std::string> files;  // added to the good tree
+    const char* message;
+};
+
+const BadPackage kBadPackages[] = {
+    {"106 without its backslash",
+     {{106, "game\\game.exe"}},
+     {},
+     "106 IDS_GAME_EXE = game\\game.exe: must begin with '\\'"},
+    {"106 naming no file of the tree", {{106, "\\game\\gmae.exe"}}, {}, "the traditional choice installs no such file"},
+    {"106 a folder", {{106, "\\game\\"}}, {}, "must name a file"},
+    {"106 only a backslash", {{106, "\\"}}, {}, "must name a file after its one leading '\\'"},
+    {"106 missing", {{106, ""}}, {}, "no 106 IDS_GAME_EXE"},
+    {"106 installed with one choice only",
+     {{106, "\\solo.exe"}},
+     {"solo.exe.cht"},
+     "the simplified choice installs no such file"},
+    {"109 not a number", {{109, "40x96"}}, {}, "109 IDS_FONT_PATCH_OFFSET = 40x96: not a decimal number"},
+    {"109 negative", {{109, "-4096"}}, {}, "not a decimal number"},
+    {"109 past 32 bits", {{109, "4294967296"}}, {}, "not a decimal number"},
+    {"109 missing", {{109, ""}}, {}, "no 109 IDS_FONT_PATCH_OFFSET"},
+    {"109 font field passing the end",
+     {{109, "4971"}},
+     {},
+     "the font field (32 bytes from there) passes the end of game/game.exe (5002 bytes)"},
+    {"103 missing", {{103, ""}}, {}, "no 103 IDS_USER_KEY: the installation record and the removal use this key"},
+    {"104 missing", {{104, ""}}, {}, "no 104 IDS_MACHINE_KEY"},
+    {"105 missing",
+     {{105, ""}},
+     {},
+     "no 105 IDS_DEFAULT_FOLDER: without it the default folder is the Program Files folder itself"},
+    {"107 missing", {{107, ""}}, {}, "no 107 IDS_SHORTCUT_NAME"},
+    {"103 climbing",
+     {{103, "Software\\..\\Quillbrook"}},
+     {},
+     "103 IDS_USER_KEY = Software\\..\\Quillbrook: the installer refuses its part \"..\""},
+    {"104 with a stream", {{104, "Software\\Quill:brook"}}, {}, "refuses its part \"Quill:brook\""},
+    {"104 with a leading backslash", {{104, "\\Software\\Quillbrook"}}, {}, "begins without '\\'"},
+    {"103 directly below the root", {{103, "Software"}}, {}, "a key directly below the root"},
+    {"105 without its backslash",
+     {{105, "Quillbrook"}},
+     {},
+     "105 IDS_DEFAULT_FOLDER = Quillbrook: must begin with '\\'"},
+    {"105 with a drive", {{105, "C:\\Games"}}, {}, "must begin with '\\'"},
+    {"105 with a drive behind the backslash", {{105, "\\C:\\Games"}}, {}, "refuses its part \"C:\""},
+    {"105 climbing", {{105, "\\Quill\\..\\..\\Windows"}}, {}, "refuses its part \"..\""},
+    {"105 climbing as the system trims it", {{105, "\\Quill\\.. \\Windows"}}, {}, "refuses its part \".. \""},
+    {"105 with a stream", {{105, "\\Quill:brook"}}, {}, "refuses its part \"Quill:brook\""},
+    {"107 a path", {{107, "Games\\Quillbrook"}}, {}, "107 IDS_SHORTCUT_NAME = Games\\Quillbrook: a file name"},
+    {"107 a device", {{107, "con"}}, {}, "refuses its part \"con.lnk\""},
+    {"107 a stream", {{107, "Quill:brook"}}, {}, "a file name"},
+    {"a device name", {}, {"con.txt"}, "con.txt: the installer refuses its part \"con.txt\""},
+    {"a device folder", {}, {"aux/readme.txt"}, "aux/readme.txt: the installer refuses its part \"aux\""},
+    {"a numbered device", {}, {"logs/lpt1.log"}, "refuses its part \"lpt1.log\""},
+    {"a folder of dots", {}, {".../x.txt"}, "refuses its part \"...\""},
+    {"names differing in case",
+     {},
+     {"README.TXT", "readme.txt"},
+     "README.TXT and readme.txt are the same file on Windows"},
+    {"names differing by a trailing dot",
+     {},
+     {"notes.txt", "notes.txt."},
+     "notes.txt and notes.txt. are the same file"},
+    {"names differing by a trailing blank", {}, {"data/a b", "data/a b "}, "are the same file"},
+    {"a plain file and a variant of it",
+     {},
+     {"intro.txt", "INTRO.TXT.cht"},
+     "INTRO.TXT.cht and intro.txt are the same file on Windows with the traditional choice"},
+    {"a file where a folder goes", {}, {"Data"}, "are the same file on Windows"},
+    {"a language suffix alone", {}, {"docs/.chs"}, "docs/.chs: the language suffix leaves no file name"},
+};
+
+TEST(ZpackBuild, RefusesPackagesTheInstallerWouldMishandle) {
+    for (const BadPackage& bad : kBadPackages) {
+        SCOPED_TRACE(bad.what);
+        Fixture f;
+        PackageStrings strings = GoodStrings();
+        for (const auto& [id, text] : bad.strings) {
+            if (text.empty())
+                strings.erase(id);
+            else
+                strings[id] = text;
+        }
+        f.WriteStrings(strings);
+        for (const std::string& name : bad.files)
+            WriteTreeFile(f.files / name, std::string(5000, 'x'));
+        std::string out;
+        EXPECT_EQ(1, Shell(f.Build(), &out));
+        EXPECT_NE(std::string::npos, out.find(bad.message)) << out;
+        EXPECT_EQ(1, std::count(out.begin(), out.end(), '\n')) << out;
+        EXPECT_FALSE(std::filesystem::exists(f.package));
+    }
+}
+
+// What is close to the faults above but fine, and what --allow-missing lets through.
+TEST(ZpackBuild, AcceptsWhatTheInstallerTakes) {
+    struct Good {
+        const char* what;
+        std::vector<std::pair<unsigned, std::string>> strings;
+        std::vector<std::string> files;
+        std::string extra;
+    };
+    const Good cases[] = {
+        {"the font field ending with the executable", {{109, "4970"}}, {}, ""},
+        {"106 in another case than the file", {{106, "\\GAME\\Game.EXE"}}, {}, ""},
+        {"106 as two language variants", {{106, "\\solo.exe"}}, {"solo.exe.cht", "solo.exe.chs"}, ""},
+        {"names alike but for a variant suffix each",
+         {},
+         {"a.txt.cht", "A.TXT.chs", "conf.ini", "com10.txt", "lpt.txt"},
+         ""},
+        {"a folder and a file of one name in different folders", {}, {"data/x/data", "x/Data"}, ""},
+        {"no font offset, on purpose", {{109, ""}}, {}, "--allow-missing 109"},
+        {"an executable from elsewhere", {{106, "\\patch\\game.exe"}}, {}, "--allow-missing IDS_GAME_EXE"},
+    };
+    for (const Good& good : cases) {
+        SCOPED_TRACE(good.what);
+        Fixture f;
+        PackageStrings strings = GoodStrings();
+        for (const auto& [id, text] : good.strings) {
+            if (text.empty())
+                strings.erase(id);
+            else
+                strings[id] = text;
+        }
+        f.WriteStrings(strings);
+        for (const std::string& name : good.files)
+            WriteTreeFile(f.files / name, std::string(5000, 'x'));
+        std::string out;
+        EXPECT_EQ(0, Shell(f.Build(good.extra), &out)) << out;
+        EXPECT_EQ("", out);
+        EXPECT_TRUE(std::filesystem::exists(f.package));
+    }
+    // What the installer cannot do without is not left out by request.
+    Fixture f;
+    std::string out;
+    EXPECT_EQ(2, Shell(f.Build("--allow-missing 105"), &out));
+    EXPECT_NE(std::string::npos, out.find("--allow-missing")) << out;
+}
+
 TEST(ZpackBuild, FullDiskRemovesThePartialPackage) {
     Fixture f;
     WriteTreeFile(f.files / "data/more.ogg", test::NoiseBytes(3 << 20, 4));
@@ -305,6 +506,159 @@ TEST(ZpackBuild, FullDiskRemovesThePartialPackage) {
     EXPECT_NE(std::string::npos, out.find("cannot write")) << out;
     EXPECT_EQ(1, std::count(out.begin(), out.end(), '\n')) << out;
     EXPECT_TRUE(std::filesystem::is_empty(f.package.parent_path()));
+}
+
+// zpack build --codepage: the names reach the archive in the code page, checked by the installer's rules in
+// that code page (成功 ends in the byte 0x5C and is still a file name), and compared as Windows compares them.
+TEST(ZpackBuild, NamesInACodePage) {
+    Fixture f;
+    for (const char* name : {"存檔.txt", "功能/說明.txt", "成功", "ＡＢ.txt"})
+        WriteTreeFile(f.files / name, name);
+    std::string out;
+    ASSERT_EQ(0, Shell(f.Build("--codepage 950"), &out)) << out;
+    const std::string bytes = test::ReadFile(f.package);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::vector<std::string> names;
+    for (const test::ReadEntry& e :
+         test::ReadArchive(bytes, ReadTrailerBaseOffset(p + ImageEndOffset(p, bytes.size())), kPassword)) {
+        names.push_back(e.name);
+        EXPECT_EQ(0, e.made_by >> 8) << e.name;
+    }
+    for (const char* stored : {"\xA6\x73\xC0\xC9.txt", "\xA5\x5C\xAF\xE0/\xBB\xA1\xA9\xFA.txt", "\xA6\xA8\xA5\x5C"})
+        EXPECT_NE(names.end(), std::find(names.begin(), names.end(), stored)) << stored;
+
+    struct Bad {
+        unsigned codepage;
+        std::vector<std::string> files;
+        const char* message;
+    };
+    const Bad bad[] = {
+        {950, {"存档.txt"}, "存档.txt: code page 950 cannot hold this name"},
+        {936, {"功能/aux.txt"}, "功能/aux.txt: the installer refuses its part \"aux.txt\""},
+        {950, {"功能/..."}, "refuses its part \"...\""},
+        {936, {"乗.txt", "乗.TXT"}, "乗.TXT and 乗.txt are the same file on Windows"},
+        {950, {"ａｂ.txt", "ＡＢ.txt"}, "are the same file on Windows"},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.message);
+        Fixture g;
+        for (const std::string& name : b.files)
+            WriteTreeFile(g.files / name, "x");
+        EXPECT_EQ(1, Shell(g.Build("--codepage " + std::to_string(b.codepage)), &out));
+        EXPECT_NE(std::string::npos, out.find(b.message)) << out;
+    }
+}
+
+// The partial package is a new file under a name nobody knows beforehand: a link laid where a writer with a
+// fixed name would write leads nowhere, and the file it points to stays as it was.
+TEST(ZpackBuild, APartialFileIsNeverOpenedThroughALink) {
+    Fixture f;
+    const std::filesystem::path victim = f.dir.path() / "victim.txt";
+    WriteTreeFile(victim, "precious");
+    std::filesystem::path link = f.package;
+    link += ".partial";
+    std::filesystem::create_symlink(victim, link);
+    std::string out;
+    ASSERT_EQ(0, Shell(f.Build(), &out)) << out;
+    EXPECT_EQ("precious", test::ReadFile(victim));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(0, Shell("7z t -p" + kPassword + " " + Quote(f.package), &out)) << out;
+    // Nothing else beside the package and the link.
+    EXPECT_EQ(2, std::distance(std::filesystem::directory_iterator(f.package.parent_path()), {}));
+}
+
+// SIGINT or SIGTERM while the package is written: the partial file goes, no package appears, and the process
+// ends by the signal as before.
+TEST(ZpackBuild, ASignalRemovesThePartialFile) {
+    for (int signal_number : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal_number);
+        Fixture f;
+        WriteTreeFile(f.files / "data/large.bin", test::NoiseBytes(48 << 20, 5));
+        const std::string command = "exec " + f.Build("--level 9 --threads 1") + " 2>/dev/null";
+        const pid_t child = fork();
+        ASSERT_NE(-1, child);
+        if (child == 0) {
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // The signal goes once the partial file exists; 48 MiB of noise at level 9 on one thread take far longer.
+        for (int i = 0; i < 3000 && std::filesystem::is_empty(f.package.parent_path()); ++i)
+            usleep(10000);
+        EXPECT_FALSE(std::filesystem::is_empty(f.package.parent_path())) << "the partial file appeared";
+        kill(child, signal_number);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+        EXPECT_TRUE(std::filesystem::is_empty(f.package.parent_path()));
+    }
+}
+
+// Help goes to stdout with status 0; wrong usage to stderr with the command's own usage and status 2.
+TEST(ZpackCommandLine, HelpAndUsage) {
+    struct Case {
+        std::string args;
+        int status;
+        const char* on_stdout;  // nullptr: nothing on stdout
+        const char* on_stderr;  // nullptr: nothing on stderr
+    };
+    const Case cases[] = {
+        {"--help", 0, "Usage: zpack [OPTIONS] [SUBCOMMAND]", nullptr},
+        {"-h", 0, "zpack help COMMAND", nullptr},
+        {"help", 0, "Subcommands:", nullptr},
+        {"--version", 0, "zpack " ZEPHRA_VERSION "\n", nullptr},
+        {"help build", 0, "Usage: zpack build [OPTIONS]", nullptr},
+        {"build --help", 0, "--allow-missing ID", nullptr},
+        {"help extract", 0, "Usage: zpack extract [OPTIONS] PACKAGE DIR", nullptr},
+        {"", 2, nullptr, "Usage: zpack [OPTIONS] [SUBCOMMAND]"},
+        {"frob", 2, nullptr, "not expected: frob"},
+        {"help frob", 2, nullptr, "no command is called frob"},
+        {"build --fast", 2, nullptr, "Usage: zpack build [OPTIONS]"},
+        {"list --language traditional x", 2, nullptr, "Usage: zpack list [OPTIONS] PACKAGE"},
+        {"extract p d --language klingon", 2, nullptr, "Usage: zpack extract [OPTIONS] PACKAGE DIR"},
+        {"build --strings s --files f -o p --allow-missing 107", 2, nullptr, "107 cannot be left out"},
+        {"build --strings s --files f -o p --allow-missing IDS_TITLE", 2, nullptr, "no package string is called"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const std::string out_file = Quote(dir.path() / "out.txt"), err_file = Quote(dir.path() / "err.txt");
+        EXPECT_EQ(c.status, Shell("{ " + kZpack + " " + c.args + " >" + out_file + " 2>" + err_file + "; }"));
+        const std::string out = test::ReadFile(dir.path() / "out.txt"), err = test::ReadFile(dir.path() / "err.txt");
+        if (c.on_stdout)
+            EXPECT_NE(std::string::npos, out.find(c.on_stdout)) << out;
+        else
+            EXPECT_EQ("", out);
+        if (c.on_stderr)
+            EXPECT_NE(std::string::npos, err.find(c.on_stderr)) << err;
+        else
+            EXPECT_EQ("", err);
+    }
+}
+
+// `zpack help strings` documents every package string: its id, its name, what the installer does with it, and
+// an example that zpack itself takes.
+TEST(ZpackCommandLine, HelpStringsDocumentsEveryString) {
+    std::string out;
+    ASSERT_EQ(0, Shell(kZpack + " help strings 2>/dev/null", &out));
+    for (const PackageStringInfo& s : kPackageStrings)
+        EXPECT_NE(std::string::npos, out.find(std::to_string(s.id) + " " + s.name + "\n")) << s.name;
+    for (const char* use :
+         {"window's title", "DataDir", "uninstall entry", "Program Files", "font patch", "shortcut", "shell", "zero"})
+        EXPECT_NE(std::string::npos, out.find(use)) << use;
+
+    // The example, cut out of the help, builds a package of a tree that holds its game executable.
+    const size_t example = out.find("Example:\n");
+    ASSERT_NE(std::string::npos, example);
+    std::string text;
+    for (size_t at = out.find('\n', example) + 1; at < out.size() && out.compare(at, 4, "    ") == 0;) {
+        const size_t end = out.find('\n', at);
+        text += out.substr(at + 4, end - at - 4) + "\n";
+        at = end + 1;
+    }
+    Fixture f;
+    WriteTreeFile(f.strings, text);
+    WriteTreeFile(f.files / "varsel.exe", std::string(20000, 'v'));
+    ASSERT_EQ(0, Shell(f.Build(), &out)) << text << out;
 }
 
 TEST(ZpackStrings, RefusesWhatIsNoPackage) {

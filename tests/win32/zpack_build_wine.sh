@@ -16,11 +16,15 @@ printf 'traditional' >files/readme.txt.cht
 printf 'simplified' >files/readme.txt.chs
 cat >strings.txt <<'END'
 102 = Quillbrook
+103 = Software\Quillbrook
+104 = Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillbrook
+105 = \Quillbrook
 IDS_GAME_EXE = \game\game.exe
+107 = Quillbrook
 END
 
 # Relative paths: the program sees them as they are, whatever drive Wine maps the folder to.
-"$wine_run" "$zpack" build --strings strings.txt --files files -o game.pkg 2>err.txt || {
+"$wine_run" "$zpack" build --strings strings.txt --files files -o game.pkg --allow-missing 109 2>err.txt || {
     cat err.txt
     exit 1
 }
@@ -35,7 +39,10 @@ grep -q 'No errors detected' unzip.txt || {
     exit 1
 }
 "$wine_run" "$zpack" strings game.pkg | tr -d '\r' >strings.out
-printf '102 IDS_WINDOW_TITLE = Quillbrook\n106 IDS_GAME_EXE = \\game\\game.exe\n' | cmp - strings.out || {
+printf '%s\n' '102 IDS_WINDOW_TITLE = Quillbrook' '103 IDS_USER_KEY = Software\Quillbrook' \
+    '104 IDS_MACHINE_KEY = Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillbrook' \
+    '105 IDS_DEFAULT_FOLDER = \Quillbrook' '106 IDS_GAME_EXE = \game\game.exe' '107 IDS_SHORTCUT_NAME = Quillbrook' |
+    cmp - strings.out || {
     cat strings.out
     exit 1
 }

@@ -1,7 +1,12 @@
-// zpack, the publisher's package tool: one program, one function per sub-command.
-// Each takes the arguments behind the sub-command's name and returns the exit status:
-// 0 success, 1 a damaged or refused package (one clear line on stderr), 2 wrong usage.
+// zpack, the publisher's package tool: one function per sub-command, each taking the options that the command
+// line gave it (main.cpp parses them) and returning the exit status: 0 success, 1 a damaged or refused package
+// (one clear line on stderr), 2 wrong usage.
 #pragma once
+
+#include <string>
+
+#include "tools/zpack/package_check.h"
+#include "tools/zpack/packer.h"
 
 namespace zephra {
 namespace zpack {
@@ -10,14 +15,30 @@ constexpr int kExitOk = 0;
 constexpr int kExitBadPackage = 1;
 constexpr int kExitUsage = 2;
 
+enum class Language { kAll, kTraditional, kSimplified };
+
 // Reading a package (or a bare ZIP archive): read_commands.cpp.
-int List(int argc, char** argv);
-int Test(int argc, char** argv);
-int Extract(int argc, char** argv);
+struct ReadOptions {
+    std::string package;
+    std::string directory;  // extract: where to
+    std::string password;
+    Language language = Language::kAll;  // extract: the installer's choice, or every entry as stored
+};
+int List(const ReadOptions& options);
+int Test(const ReadOptions& options);
+int Extract(const ReadOptions& options);
 
 // Writing a package and reading its strings: write_commands.cpp.
-int Build(int argc, char** argv);
-int Strings(int argc, char** argv);
+struct BuildOptions {
+    std::string strings;
+    std::string files;
+    std::string output;
+    unsigned codepage = 0;  // the code page of the names: 0 (printable ASCII only), 950 or 936
+    PackOptions pack;
+    CheckOptions check;
+};
+int Build(BuildOptions& options);
+int Strings(const std::string& package);
 
 }  // namespace zpack
 }  // namespace zephra

@@ -41,8 +41,10 @@ class MemorySink : public OutputSink {
     std::string* out_;
 };
 
-// Writes to a sibling of the target (target + ".partial") and moves it over the target on Commit, so that a
-// failed run leaves neither a partial file nor a damaged previous one. Without Commit the partial file goes.
+// Writes to a new file beside the target under a random name and moves it over the target on Commit, so that a
+// failed run leaves neither a partial file nor a damaged previous one. The partial file is created exclusively
+// (never an existing file, never through a link), so that nobody can point the writer at another file by laying
+// a link where it will write. Without Commit the partial file goes.
 class FileSink : public OutputSink {
   public:
     FileSink() = default;
@@ -61,7 +63,12 @@ class FileSink : public OutputSink {
 
     std::filesystem::path target_;
     std::filesystem::path partial_;
+    int signal_slot_ = -1;
     std::FILE* file_ = nullptr;
 };
+
+// Makes SIGINT and SIGTERM remove the partial files of every open FileSink before the process ends (as it would
+// have ended). For programs: a library has no business taking the process's signals.
+void RemovePartialFilesOnSignals();
 
 }  // namespace zephra

@@ -43,6 +43,7 @@ enum class DataDescriptor {
 
 struct PackEntry {
     std::string name;            // archive name, '/' separators; a directory's name should end with '/'
+    std::string source_name;     // the name in UTF-8 when `name` holds it in another code page (zpack --codepage)
     std::filesystem::path path;  // the file to read; when empty, `data` holds the contents
     std::string data;            // in-memory contents (any bytes)
     uint32_t dos_time = DosDateTime(2024, 1, 1, 12, 0, 0);

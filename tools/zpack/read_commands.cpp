@@ -15,6 +15,7 @@
 
 #include "app/image_end.h"
 #include "build_config.h"
+#include "install/install_rules.h"
 #include "tools/zpack/commands.h"
 #include "zip/zip_archive.h"
 
@@ -22,37 +23,6 @@ namespace zephra {
 namespace zpack {
 
 namespace {
-
-enum class Language { kAll, kTraditional, kSimplified };
-
-struct Options {
-    std::vector<std::string> positional;
-    std::string password = ZEPHRA_ARCHIVE_PASSWORD;
-    Language language = Language::kAll;
-};
-
-// Reads `--password P`, `--language L` (when allowed) and `count` positional arguments.
-bool ParseOptions(int argc, char** argv, size_t count, bool languageAllowed, Options* options) {
-    for (int i = 0; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--password" && i + 1 < argc) {
-            options->password = argv[++i];
-        } else if (arg == "--language" && languageAllowed && i + 1 < argc) {
-            std::string value = argv[++i];
-            if (value == "traditional")
-                options->language = Language::kTraditional;
-            else if (value == "simplified")
-                options->language = Language::kSimplified;
-            else
-                return false;
-        } else if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
-            return false;
-        } else {
-            options->positional.push_back(arg);
-        }
-    }
-    return options->positional.size() == count;
-}
 
 // A package is a module image, a 16-byte trailer holding the archive's base offset at its byte 12, then
 // the archive. Anything else is read as a bare ZIP archive whose offsets the reader derives.
@@ -76,23 +46,13 @@ uint32_t ArchiveBaseOffset(const std::string& path) {
 
 int Refused(const std::string& subject, const CZipException& e);
 
-// Reads the arguments and opens the package: kExitOk when the archive is ready, else the exit status.
-int OpenPackage(const char* command,
-                int argc,
-                char** argv,
-                size_t count,
-                bool languageAllowed,
-                Options* options,
-                CZipArchive* archive) {
-    if (!ParseOptions(argc, argv, count, languageAllowed, options)) {
-        std::fprintf(stderr, "zpack: wrong usage of %s (see zpack without arguments)\n", command);
-        return kExitUsage;
-    }
-    const std::string& package = options->positional[0];
+// Opens the package: kExitOk when the archive is ready, else the exit status.
+int OpenPackage(const ReadOptions& options, CZipArchive* archive) {
+    const std::string& package = options.package;
     try {
         archive->SetBytesBeforeZip(ArchiveBaseOffset(package));
         archive->Open(package.c_str(), CZipArchive::zipOpenReadOnly);
-        archive->SetPassword(options->password.c_str());
+        archive->SetPassword(options.password.c_str());
     } catch (const CZipException& e) {
         return Refused(package, e);
     }
@@ -152,32 +112,16 @@ uint64_t SumOfSizes(const CZipArchive& archive) {
     return total;
 }
 
-// The installer's language variants: the text from the last '.' is exactly ".cht" or ".chs".
-// Returns false when the entry belongs to the other choice; otherwise cuts the suffix of the chosen one.
+// The installer's language variant rule, or every entry under its stored name.
 bool ApplyLanguage(Language language, std::string* name) {
-    if (language == Language::kAll)
-        return true;
-    size_t dot = name->rfind('.');
-    if (dot == std::string::npos)
-        return true;
-    std::string suffix = name->substr(dot);
-    Language variant = suffix == ".cht"   ? Language::kTraditional
-                       : suffix == ".chs" ? Language::kSimplified
-                                          : Language::kAll;
-    if (variant == Language::kAll)
-        return true;
-    if (variant != language)
-        return false;
-    name->erase(dot);
-    return true;
+    return language == Language::kAll || KeepForLanguage(*name, language == Language::kTraditional);
 }
 
 }  // namespace
 
-int List(int argc, char** argv) {
-    Options options;
+int List(const ReadOptions& options) {
     CZipArchive archive;
-    if (int status = OpenPackage("list", argc, argv, 1, false, &options, &archive))
+    if (int status = OpenPackage(options, &archive))
         return status;
     std::printf("%10s %10s %-7s %-3s %-16s %-8s %s\n", "Size", "Packed", "Method", "Enc", "Modified", "CRC-32", "Name");
     CZipFileHeader h;
@@ -193,10 +137,9 @@ int List(int argc, char** argv) {
     return kExitOk;
 }
 
-int Test(int argc, char** argv) {
-    Options options;
+int Test(const ReadOptions& options) {
     CZipArchive archive;
-    if (int status = OpenPackage("test", argc, argv, 1, false, &options, &archive))
+    if (int status = OpenPackage(options, &archive))
         return status;
     Progress progress(SumOfSizes(archive));
     archive.SetCallback(&progress, CZipActionCallback::cbTest);
@@ -216,12 +159,11 @@ int Test(int argc, char** argv) {
     return kExitOk;
 }
 
-int Extract(int argc, char** argv) {
-    Options options;
+int Extract(const ReadOptions& options) {
     CZipArchive archive;
-    if (int status = OpenPackage("extract", argc, argv, 2, true, &options, &archive))
+    if (int status = OpenPackage(options, &archive))
         return status;
-    const std::string& directory = options.positional[1];
+    const std::string& directory = options.directory;
     Progress progress(SumOfSizes(archive));
     archive.SetCallback(&progress, CZipActionCallback::cbExtract);
     CZipFileHeader h;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "tools/zpack/code_page.h"
 #include "tools/zpack/output_file.h"
 
 namespace zephra {
@@ -12,17 +13,31 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool CheckName(const std::string& name, std::string* error) {
-    for (unsigned char c : name) {
-        if (c < 0x20 || c > 0x7E || std::strchr("\\<>:\"|?*", c)) {
-            *error = name +
-                     ": names must be printable ASCII without \\ < > : \" | ? * (the installer reads them "
-                     "in the installing system's code page)";
+// Checks the name of `e` and stores it as the installer will read it.
+bool SetName(PackEntry& e, unsigned codepage, std::string* error) {
+    const std::string utf8 = e.name;
+    for (unsigned char c : utf8) {
+        if (c < 0x20 || c == 0x7F || std::strchr("\\<>:\"|?*", c)) {
+            *error = utf8 + ": names must not hold control characters or \\ < > : \" | ? * (Windows refuses them)";
+            return false;
+        }
+        if (c >= 0x80 && codepage == 0) {
+            *error = utf8 +
+                     ": names must be printable ASCII unless --codepage 950 or 936 says in which code page the "
+                     "installing systems read them";
             return false;
         }
     }
-    if (name.size() > kMaxEntryName) {
-        *error = name + ": the name is longer than " + std::to_string(kMaxEntryName) + " bytes";
+    if (codepage != 0) {
+        if (!EncodeInCodePage(utf8, codepage, &e.name)) {
+            *error = utf8 + ": code page " + std::to_string(codepage) + " cannot hold this name";
+            return false;
+        }
+        e.source_name = utf8;
+    }
+    if (e.name.size() > kMaxEntryName) {
+        *error = utf8 + ": the name is longer than " + std::to_string(kMaxEntryName) + " bytes" +
+                 (codepage ? " in code page " + std::to_string(codepage) : "");
         return false;
     }
     return true;
@@ -34,7 +49,7 @@ std::string NameOf(const fs::path& dir, const fs::path& item) {
 
 }  // namespace
 
-bool ListSourceTree(const fs::path& dir, std::vector<PackEntry>* entries, std::string* error) {
+bool ListSourceTree(const fs::path& dir, unsigned codepage, std::vector<PackEntry>* entries, std::string* error) {
     entries->clear();
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) {
@@ -54,7 +69,7 @@ bool ListSourceTree(const fs::path& dir, std::vector<PackEntry>* entries, std::s
             if (!empty)
                 continue;
             PackEntry e = DirectoryEntry(NameOf(dir, item));
-            if (!CheckName(e.name, error))
+            if (!SetName(e, codepage, error))
                 return false;
             entries->push_back(std::move(e));
             continue;
@@ -70,7 +85,7 @@ bool ListSourceTree(const fs::path& dir, std::vector<PackEntry>* entries, std::s
             return false;
         }
         PackEntry e = FileEntry(NameOf(dir, item), item, DosDateTimeOf(mtime));
-        if (!CheckName(e.name, error))
+        if (!SetName(e, codepage, error))
             return false;
         entries->push_back(std::move(e));
     }

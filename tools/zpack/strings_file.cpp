@@ -16,15 +16,14 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-// A package string's id from its number or its name; 0 when the key names none of them.
-unsigned KeyId(std::string_view key) {
+}  // namespace
+
+unsigned PackageStringKey(std::string_view key) {
     if (key.empty() || key.size() > 5 || key.find_first_not_of("0123456789") != std::string_view::npos)
         return PackageStringId(key);
     const unsigned id = static_cast<unsigned>(std::stoul(std::string(key)));
     return PackageStringName(id) ? id : 0;
 }
-
-}  // namespace
 
 bool ParseStringsFile(std::string_view text, PackageStrings* strings, int* line, std::string* error) {
     strings->clear();
@@ -48,7 +47,7 @@ bool ParseStringsFile(std::string_view text, PackageStrings* strings, int* line,
         }
         const std::string_view key = Trim(s.substr(0, eq));
         const std::string_view value = Trim(s.substr(eq + 1));
-        const unsigned id = KeyId(key);
+        const unsigned id = PackageStringKey(key);
         if (id == 0) {
             *error = key.empty() ? "expected ID = text" : "unknown string id " + std::string(key);
             return false;

@@ -10,6 +10,9 @@
 
 namespace zephra {
 
+// A package string's id from its number ("106") or its name ("IDS_GAME_EXE"); 0 when the key names none of them.
+unsigned PackageStringKey(std::string_view key);
+
 // Parses the whole file. On failure `line` is the 1-based line at fault and `error` says what is wrong.
 bool ParseStringsFile(std::string_view text, PackageStrings* strings, int* line, std::string* error);
 

@@ -18,6 +18,7 @@
 #include "install/package_format.h"
 #include "tools/zpack/commands.h"
 #include "tools/zpack/output_file.h"
+#include "tools/zpack/package_check.h"
 #include "tools/zpack/packer.h"
 #include "tools/zpack/source_tree.h"
 #include "tools/zpack/strings_file.h"
@@ -28,9 +29,6 @@ namespace zpack {
 namespace {
 
 namespace fs = std::filesystem;
-
-const char kBuildUsage[] =
-    "usage: zpack build --strings FILE --files DIR -o PACKAGE [--level N] [--password P] [--threads N]\n";
 
 int Fail(int status, const std::string& message) {
     std::fprintf(stderr, "zpack: %s\n", message.c_str());
@@ -43,16 +41,6 @@ bool StderrIsTerminal() {
 #else
     return isatty(fileno(stderr)) != 0;
 #endif
-}
-
-bool ParseNumber(const char* text, long min, long max, long* value) {
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || errno != 0 || v < min || v > max)
-        return false;
-    *value = v;
-    return true;
 }
 
 // Reads a whole (small) file; false with errno set.
@@ -109,76 +97,46 @@ class ProgressLine {
 
 }  // namespace
 
-int Build(int argc, char** argv) {
-    const char* strings_path = nullptr;
-    const char* files = nullptr;
-    const char* output = nullptr;
-    PackOptions options;
-    options.password = ZEPHRA_ARCHIVE_PASSWORD;
-    for (int i = 0; i < argc; ++i) {
-        const std::string opt = argv[i];
-        if (i + 1 >= argc) {
-            std::fprintf(stderr, "zpack: %s: missing value\n%s", opt.c_str(), kBuildUsage);
-            return kExitUsage;
-        }
-        const char* value = argv[++i];
-        long n = 0;
-        if (opt == "--strings") {
-            strings_path = value;
-        } else if (opt == "--files") {
-            files = value;
-        } else if (opt == "-o") {
-            output = value;
-        } else if (opt == "--password") {
-            options.password = value;
-        } else if (opt == "--level" && ParseNumber(value, 0, 9, &n)) {
-            options.level = static_cast<int>(n);
-        } else if (opt == "--threads" && ParseNumber(value, 1, 1024, &n)) {
-            options.threads = static_cast<unsigned>(n);
-        } else {
-            std::fprintf(stderr, "zpack: %s %s: not understood\n%s", opt.c_str(), value, kBuildUsage);
-            return kExitUsage;
-        }
-    }
-    if (!strings_path || !files || !output) {
-        std::fputs(kBuildUsage, stderr);
-        return kExitUsage;
-    }
-    if (options.password.empty())
+int Build(BuildOptions& o) {
+    if (o.pack.password.empty())
         return Fail(kExitUsage, "the password must not be empty");
+    const char* strings_path = o.strings.c_str();
+    const char* files = o.files.c_str();
+    const char* output = o.output.c_str();
+    std::string error;
 
     std::string text;
     if (!ReadSmallFile(strings_path, 1 << 20, &text))
         return Fail(kExitUsage, "cannot read " + PathError(strings_path));
     PackageStrings strings;
     int line = 0;
-    std::string error;
     if (!ParseStringsFile(text, &strings, &line, &error))
         return Fail(kExitUsage, std::string(strings_path) + ":" + std::to_string(line) + ": " + error);
-    for (const PackageStringInfo& s : kPackageStrings) {
-        if (!strings.count(s.id))
-            std::fprintf(stderr, "zpack: warning: %s has no %u %s\n", strings_path, s.id, s.name);
-    }
+    std::vector<std::string> warnings;
+    if (!CheckStrings(strings, o.check, &warnings, &error))
+        return Fail(kExitBadPackage, std::string(strings_path) + ": " + error);
+    for (const std::string& warning : warnings)
+        std::fprintf(stderr, "zpack: warning: %s has %s\n", strings_path, warning.c_str());
 
     if (LiesInside(output, files))
         return Fail(kExitUsage, std::string(output) + " lies inside " + files + ", which is packed");
     std::vector<PackEntry> entries;
-    if (!ListSourceTree(files, &entries, &error))
+    if (!ListSourceTree(files, o.codepage, &entries, &error))
         return Fail(kExitBadPackage, error);
+    if (!CheckEntryNames(entries, o.codepage, &error))
+        return Fail(kExitBadPackage, std::string(files) + ": " + error);
+    if (!CheckGameExecutable(strings, entries, o.check, &error))
+        return Fail(kExitBadPackage, std::string(strings_path) + ": " + error);
 
     ProgressLine progress(StderrIsTerminal());
-    options.progress = [&progress](uint64_t done, uint64_t total) { progress.Update(done, total); };
-    if (!WritePackage(output, strings, entries, options, &error))
+    o.pack.progress = [&progress](uint64_t done, uint64_t total) { progress.Update(done, total); };
+    if (!WritePackage(output, strings, entries, o.pack, &error))
         return Fail(kExitBadPackage, error);
     return kExitOk;
 }
 
-int Strings(int argc, char** argv) {
-    if (argc != 1) {
-        std::fputs("usage: zpack strings PACKAGE\n", stderr);
-        return kExitUsage;
-    }
-    const fs::path path = argv[0];
+int Strings(const std::string& package) {
+    const fs::path path = package;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(OpenFileForReading(path), std::fclose);
     if (!f)
         return Fail(kExitBadPackage, "cannot read " + PathError(path));

@@ -1,0 +1,328 @@
+#include "tools/zpack/package_check.h"
+
+#include <map>
+
+#include "base/ansi_chars.h"
+#include "install/install_rules.h"
+#include "install/package_format.h"
+#include "tools/zpack/output_file.h"
+#include "zip/zip_archive.h"
+#include "zip/zip_platform.h"
+
+namespace zephra {
+
+namespace {
+
+// Characters that Windows refuses in a file name; ':' and the separators have rules of their own.
+const char kForbiddenInNames[] = "<>\"|?*";
+
+std::string Quoted(unsigned id, const std::string& text) {
+    return std::to_string(id) + " " + PackageStringName(id) + " = " + text;
+}
+
+// The parts of a path between its separators, empty ones kept; UTF-8 and ASCII texts step byte by byte.
+std::vector<std::string> SplitPath(const std::string& path, unsigned codepage = kBytesCodePage) {
+    return SplitAtChars(codepage, path, "\\/");
+}
+
+// Whether the installer's reader takes `path` (relative, '\\' or '/' separators, in `codepage`) and writes it
+// where it says: empty when it does, else why not, naming the part at fault as `shown` (the same path in UTF-8)
+// spells it. The reader's own rule decides; the parts are tried one by one only to find the one at fault.
+std::string RefusalOf(const std::string& path, unsigned codepage = kBytesCodePage, const std::string& shown = "") {
+    const std::vector<std::string> parts = SplitPath(path, codepage);
+    std::string expected;
+    for (const std::string& part : parts)
+        expected += (expected.empty() ? "" : std::string(1, zipfs::kSeparator)) + part;
+    try {
+        if (CZipArchive::TargetPath("", path, codepage) == expected)
+            return "";
+    } catch (const CZipException&) {
+    }
+    const std::vector<std::string> shown_parts = SplitPath(shown.empty() ? path : shown);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        try {
+            CZipArchive::TargetPath("", parts[i].empty() ? "x" : parts[i], codepage);
+        } catch (const CZipException&) {
+            return "the installer refuses its part \"" + (i < shown_parts.size() ? shown_parts[i] : parts[i]) +
+                   "\" (\"..\" and other names of only dots and blanks, ':' of a drive or a stream, and the device "
+                   "names con, prn, aux, nul, com1-9, lpt1-9 are never installed)";
+        }
+    }
+    return "the installer would not write it under this name (empty parts, a drive or a leading separator)";
+}
+
+// Windows' view of a name, for telling which names are the same file: each part without its trailing dots and
+// blanks (which the system drops), then upper-cased as the file system compares names. Besides ASCII this
+// covers the letters with case that the Chinese code pages hold: Latin-1, Greek, Cyrillic and the full-width
+// Latin letters.
+std::u16string FoldForWindows(const std::string& name) {
+    std::string trimmed;
+    for (const std::string& part : SplitPath(name)) {
+        size_t end = part.size();
+        while (end > 0 && (part[end - 1] == '.' || part[end - 1] == ' '))
+            --end;
+        if (!trimmed.empty())
+            trimmed += '/';
+        trimmed.append(part, 0, end);
+    }
+    std::u16string wide;
+    if (!Utf8ToUtf16(trimmed, &wide))
+        wide.assign(trimmed.begin(), trimmed.end());
+    for (char16_t& c : wide) {
+        if ((c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7) ||
+            (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) || (c >= 0x430 && c <= 0x44F))
+            c = static_cast<char16_t>(c - 0x20);
+        else if (c == 0x3C2)
+            c = 0x3A3;  // final sigma
+        else if (c >= 0x450 && c <= 0x45F)
+            c = static_cast<char16_t>(c - 0x50);
+        else if (c >= 0xFF41 && c <= 0xFF5A)
+            c = static_cast<char16_t>(c - 0x20);
+    }
+    return wide;
+}
+
+const char* ChoiceName(bool traditional) {
+    return traditional ? "traditional" : "simplified";
+}
+
+// What each required string is for, in the message that refuses a package without it.
+const char* WhyRequired(unsigned id) {
+    switch (id) {
+        case IDS_USER_KEY:
+        case IDS_MACHINE_KEY:
+            return "the installation record and the removal use this key";
+        case IDS_DEFAULT_FOLDER:
+            return "without it the default folder is the Program Files folder itself";
+        case IDS_GAME_EXE:
+            return "the font patch, the shortcut and Play need the game executable";
+        case IDS_SHORTCUT_NAME:
+            return "the Start-menu shortcut and the uninstall entry are named by it";
+        case IDS_FONT_PATCH_OFFSET:
+            return "the font patch writes the chosen font at this offset of the game executable";
+        default:
+            return "";
+    }
+}
+
+bool Fail(std::string* error, const std::string& message) {
+    *error = message;
+    return false;
+}
+
+// 103 and 104: registry key paths below a root key.
+bool CheckKey(unsigned id, const std::string& text, std::string* error) {
+    if (text[0] == '\\')
+        return Fail(error, Quoted(id, text) + ": a key path below the root key begins without '\\'");
+    const std::vector<std::string> parts = SplitPath(text);
+    for (const std::string& part : parts) {
+        if (part.empty())
+            return Fail(error, Quoted(id, text) + ": key names are separated by one '\\' each");
+    }
+    if (text.find('/') != std::string::npos)
+        return Fail(error, Quoted(id, text) + ": key names are separated by '\\', not '/'");
+    const std::string refusal = RefusalOf(text);
+    if (!refusal.empty())
+        return Fail(error, Quoted(id, text) + ": " + refusal);
+    if (parts.size() < 2)
+        return Fail(error, Quoted(id, text) +
+                               ": the removal deletes this key with everything below it; a key directly below the "
+                               "root holds other programs' settings too");
+    return true;
+}
+
+// 105 and 106: a path that the installer appends directly to a directory.
+bool CheckAppendedPath(unsigned id, const std::string& text, std::string* error) {
+    if (text[0] != '\\')
+        return Fail(error, Quoted(id, text) + ": must begin with '\\' (the installer appends it to " +
+                               (id == IDS_GAME_EXE ? "the install directory" : "the Program Files folder") +
+                               " as it is)");
+    const std::string rest = text.substr(1);
+    if (rest.empty() || rest[0] == '\\' || rest[0] == '/')
+        return Fail(error, Quoted(id, text) + ": must name a " + (id == IDS_GAME_EXE ? "file" : "folder") +
+                               " after its one leading '\\'");
+    if (rest.find_first_of(kForbiddenInNames) != std::string::npos)
+        return Fail(error, Quoted(id, text) + ": Windows refuses < > \" | ? * in names");
+    if (id == IDS_GAME_EXE && (rest.back() == '\\' || rest.back() == '/'))
+        return Fail(error, Quoted(id, text) + ": must name a file, not a folder");
+    const std::string refusal = RefusalOf(rest);
+    if (!refusal.empty())
+        return Fail(error, Quoted(id, text) + ": " + refusal);
+    return true;
+}
+
+// 107: the shortcut's file name (".lnk" is added).
+bool CheckShortcutName(const std::string& text, std::string* error) {
+    if (text.find_first_of("\\/:") != std::string::npos || text.find_first_of(kForbiddenInNames) != std::string::npos)
+        return Fail(error, Quoted(IDS_SHORTCUT_NAME, text) +
+                               ": a file name: no \\ / : < > \" | ? * (a drive, a stream or a folder)");
+    const std::string refusal = RefusalOf(text + ".lnk");
+    if (!refusal.empty())
+        return Fail(error, Quoted(IDS_SHORTCUT_NAME, text) + ": " + refusal);
+    return true;
+}
+
+// 109: the whole text one decimal number that fits 32 bits, read by the installer's own rule.
+bool ParseOffset(const std::string& text, uint32_t* offset) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos &&
+           ParseFontPatchOffset(text.c_str(), offset);
+}
+
+// The names the installer installs under one language choice: folded name -> the entry that goes there.
+struct Installed {
+    std::map<std::u16string, const PackEntry*> files;
+    std::map<std::u16string, const PackEntry*> folders;  // every parent folder, by the first entry below it
+};
+
+// The name in UTF-8, as the publisher's tree spells it.
+const std::string& SourceName(const PackEntry& e) {
+    return e.source_name.empty() ? e.name : e.source_name;
+}
+
+// The name that the installer installs the entry under with one choice (the variant suffix cut), in `form`: the
+// stored bytes or the UTF-8 source name; the suffix is ASCII, so both forms agree on it.
+std::string InstallName(const std::string& form, bool traditional, bool* kept) {
+    std::string name = form;
+    *kept = KeepForLanguage(name, traditional);
+    return name;
+}
+
+}  // namespace
+
+bool MayBeLeftOut(unsigned id) {
+    return id == IDS_WINDOW_TITLE || id == IDS_GAME_EXE || id == IDS_WEBSITE_URL || id == IDS_FONT_PATCH_OFFSET;
+}
+
+bool CheckStrings(const PackageStrings& strings,
+                  const CheckOptions& options,
+                  std::vector<std::string>* warnings,
+                  std::string* error) {
+    for (const PackageStringInfo& s : kPackageStrings) {
+        auto it = strings.find(s.id);
+        if (it == strings.end() || it->second.empty()) {
+            if (options.allow_missing.count(s.id))
+                continue;
+            const std::string missing = "no " + std::to_string(s.id) + " " + s.name;
+            if (s.id == IDS_WINDOW_TITLE || s.id == IDS_WEBSITE_URL) {
+                warnings->push_back(missing);  // an empty title bar, a website button that opens nothing
+                continue;
+            }
+            std::string message = missing + ": " + WhyRequired(s.id);
+            if (MayBeLeftOut(s.id))
+                message += " (--allow-missing " + std::to_string(s.id) + " to leave it out on purpose)";
+            return Fail(error, message);
+        }
+        const std::string& text = it->second;
+        bool ok = true;
+        switch (s.id) {
+            case IDS_USER_KEY:
+            case IDS_MACHINE_KEY:
+                ok = CheckKey(s.id, text, error);
+                break;
+            case IDS_DEFAULT_FOLDER:
+            case IDS_GAME_EXE:
+                ok = CheckAppendedPath(s.id, text, error);
+                break;
+            case IDS_SHORTCUT_NAME:
+                ok = CheckShortcutName(text, error);
+                break;
+            case IDS_FONT_PATCH_OFFSET: {
+                uint32_t offset = 0;
+                if (!ParseOffset(text, &offset))
+                    ok = Fail(error, Quoted(s.id, text) + ": not a decimal number of at most 4294967295");
+                break;
+            }
+            default:
+                break;
+        }
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool CheckEntryNames(const std::vector<PackEntry>& entries, unsigned codepage, std::string* error) {
+    for (bool traditional : {true, false}) {
+        Installed installed;
+        for (const PackEntry& e : entries) {
+            if (e.directory)
+                continue;  // never extracted: directories come into being as parents of files only
+            bool kept = false;
+            // The installer's rules run on the bytes it gets; Windows' comparison of names on the characters.
+            const std::string stored = InstallName(e.name, traditional, &kept);
+            if (!kept)
+                continue;
+            const std::string source = InstallName(SourceName(e), traditional, &kept);
+            if (!EntryNameFits(e.name, stored, codepage))
+                return Fail(error, SourceName(e) + ": " +
+                                       (e.name.size() > kEntryNameMax
+                                            ? "longer than " + std::to_string(kEntryNameMax) + " bytes"
+                                            : std::string("the language suffix leaves no file name")));
+            const std::string refusal = RefusalOf(stored, codepage, source);
+            if (!refusal.empty())
+                return Fail(error, SourceName(e) + ": " + refusal);
+
+            const std::u16string key = FoldForWindows(source);
+            const PackEntry* other = nullptr;
+            if (auto f = installed.files.find(key); f != installed.files.end())
+                other = f->second;
+            else if (auto d = installed.folders.find(key); d != installed.folders.end())
+                other = d->second;
+            for (size_t slash = key.find(u'/'); !other && slash != std::u16string::npos;
+                 slash = key.find(u'/', slash + 1)) {
+                const std::u16string folder = key.substr(0, slash);
+                if (auto f = installed.files.find(folder); f != installed.files.end())
+                    other = f->second;
+                else
+                    installed.folders.emplace(folder, &e);
+            }
+            if (other)
+                return Fail(error, SourceName(*other) + " and " + SourceName(e) +
+                                       " are the same file on Windows with the " + ChoiceName(traditional) +
+                                       " choice (names that differ only in case, in trailing dots or blanks, or "
+                                       "by a language suffix): one would overwrite the other");
+            installed.files.emplace(key, &e);
+        }
+    }
+    return true;
+}
+
+bool CheckGameExecutable(const PackageStrings& strings,
+                         const std::vector<PackEntry>& entries,
+                         const CheckOptions& options,
+                         std::string* error) {
+    auto exe = strings.find(IDS_GAME_EXE);
+    if (exe == strings.end() || exe->second.size() < 2 || options.allow_missing.count(IDS_GAME_EXE))
+        return true;
+    const std::u16string wanted = FoldForWindows(exe->second.substr(1));
+    uint32_t offset = 0;
+    auto offset_text = strings.find(IDS_FONT_PATCH_OFFSET);
+    const bool patched = offset_text != strings.end() && ParseOffset(offset_text->second, &offset);
+
+    for (bool traditional : {true, false}) {
+        const PackEntry* found = nullptr;
+        for (const PackEntry& e : entries) {
+            bool kept = false;
+            const std::string name = InstallName(SourceName(e), traditional, &kept);
+            if (kept && !e.directory && FoldForWindows(name) == wanted)
+                found = &e;  // the last one wins, as on disk
+        }
+        if (!found)
+            return Fail(error, Quoted(IDS_GAME_EXE, exe->second) + ": the " + ChoiceName(traditional) +
+                                   " choice installs no such file (--allow-missing " + std::to_string(IDS_GAME_EXE) +
+                                   " when it comes from elsewhere)");
+        if (!patched)
+            continue;
+        uint64_t size = found->data.size();
+        std::time_t mtime;
+        if (!found->path.empty() && !StatFile(found->path, &size, &mtime))
+            return Fail(error, "cannot read " + PathError(found->path));
+        if (!FontPatchFits(offset, kFontNameMax, size))
+            return Fail(error, Quoted(IDS_FONT_PATCH_OFFSET, offset_text->second) + ": the font field (" +
+                                   std::to_string(kFontNameMax + 1) + " bytes from there) passes the end of " +
+                                   SourceName(*found) + " (" + std::to_string(size) + " bytes)");
+    }
+    return true;
+}
+
+}  // namespace zephra
