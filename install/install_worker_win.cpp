@@ -13,6 +13,7 @@
 
 #include "app/owners.h"
 #include "app/process_state.h"
+#include "base/ansi_chars.h"
 #include "base/ansi_chars_win.h"
 #include "bridge/ansi_text.h"
 #include "bridge/shockwave_flash.h"
@@ -85,7 +86,7 @@ std::string CheckEntryTarget(const std::string& directory, const std::string& st
 
 // The directory as the reader joins names to it: its trailing separators cut.
 std::string ReaderBase(std::string directory) {
-    while (!directory.empty() && (directory.back() == '\\' || directory.back() == '/'))
+    while (EndsWithCharOf(ActiveCodePage(), directory, "\\/"))
         directory.pop_back();
     return directory;
 }

@@ -98,6 +98,17 @@ std::string WritePackageWithChineseNames(const std::string& folder) {
     return package;
 }
 
+// The files below `root` that the game brought: the installation's own list and its uninstaller copy left out.
+std::vector<std::string> GameFilesBelow(const std::string& root, const std::string& prefix = std::string()) {
+    std::vector<std::string> files;
+    for (const std::string& name : ListFiles(root)) {
+        const std::string own = name.substr(prefix.size());
+        if (own != "uninstall.dat" && own.compare(0, 10, "uninstall\\") != 0)
+            files.push_back(name);
+    }
+    return files;
+}
+
 std::vector<std::string> InstalledNames() {
     std::vector<std::string> names = {"game.exe"};
     for (const NamedEntry& e : ChineseEntries())
@@ -122,7 +133,7 @@ void InstallInto(HWND host, const std::string& directory) {
     ASSERT_EQ(ShippedFaceText(SystemFaceLanguage(), TextId::kCompleteHeading),
               WaitForResultHeading(host, kInstallTimeoutMs));
 
-    EXPECT_EQ(InstalledNames(), ListFiles(directory));
+    EXPECT_EQ(InstalledNames(), GameFilesBelow(directory));
     for (const NamedEntry& e : ChineseEntries())
         EXPECT_EQ("entry " + e.stored, ReadFileText(directory + "\\" + e.installed)) << e.installed;
     std::string value;
@@ -207,7 +218,7 @@ TEST_F(ChinesePaths, ExistingFolder) {
     std::vector<std::string> below_parent;
     for (const std::string& name : InstalledNames())
         below_parent.push_back(directory.substr(cut + 1) + "\\" + name);
-    EXPECT_EQ(below_parent, ListFiles(directory.substr(0, cut)));
+    EXPECT_EQ(below_parent, GameFilesBelow(directory.substr(0, cut), directory.substr(cut + 1) + "\\"));
     ASSERT_TRUE(ClickFace(host, IDC_FACE_RESULT_BACK));
     ASSERT_TRUE(WaitForFaceControl(host, IDC_FACE_REMOVE, kWindowTimeoutMs));
     RemoveEverything(host, directory);
