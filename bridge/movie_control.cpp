@@ -144,7 +144,8 @@ LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
             OnSetFocus(window);
             return 0;
         case WM_GETDLGCODE:
-            // Enter, Esc and Tab stay with the dialog: Esc closes the host window, Enter is swallowed there.
+            // Enter, Esc and Tab stay with the dialog, which walks into the player's controls (the control is a
+            // control parent); the player's controls say themselves which keys they take.
             return DLGC_WANTARROWS | DLGC_WANTCHARS;
         case ZMC_LOADMOVIE:
             return OnLoadMovie(control, reinterpret_cast<const std::wstring*>(lparam));

@@ -4,6 +4,7 @@
 //   face_actions.cpp  what the controls do: the commands raised by clicks
 //   face_calls.cpp    the movie functions (invoke requests) and the fields behind the variables
 //   face_replay.cpp   the replay of ZEPHRA_MOVIE_SCRIPT, driven by the panel's timer
+//   face_keys.cpp     the keyboard: Enter, Esc and the default button of each screen
 #pragma once
 
 #include <windows.h>
@@ -66,6 +67,14 @@ void ShowScreen(FaceState* face, FaceScreen screen);
 void ShowResult(FaceState* face, FaceResult result);
 void ApplyTexts(FaceState* face);
 std::wstring ControlText(HWND control);
+
+// face_keys.cpp
+// The screen's default button, which Enter presses when the focus is not on a push button; 0 for none.
+int FaceDefaultButton(const FaceState* face);
+// Lets `control` take Enter (and Esc on the progress screen) from the dialog manager.
+void AddKeyHandling(FaceState* face, HWND control);
+// Gives the screen's default button the default look and the other push buttons the plain one.
+void MarkDefaultButton(FaceState* face);
 
 // face_actions.cpp
 void OnFaceCommand(FaceState* face, int id, int notification);

@@ -110,6 +110,8 @@ const ControlSpec kControls[] = {
 
 #undef TEXT_OF
 
+void FocusFirstControl(FaceState* face);
+
 FaceState* StateOf(HWND panel) {
     return reinterpret_cast<FaceState*>(GetWindowLongPtrW(panel, GWLP_USERDATA));
 }
@@ -217,6 +219,11 @@ LRESULT CALLBACK PanelProc(HWND panel, UINT message, WPARAM wparam, LPARAM lpara
             return 0;
         case WM_CTLCOLORSTATIC:
             return OnCtlColorStatic(panel, reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam));
+        case WM_SETFOCUS:
+            // The movie control hands its focus to the panel, which passes it on to the screen's first control.
+            if (FaceState* face = StateOf(panel))
+                FocusFirstControl(face);
+            return 0;
         case WM_COMMAND:
             if (FaceState* face = StateOf(panel))
                 OnFaceCommand(face, LOWORD(wparam), HIWORD(wparam));
@@ -314,11 +321,8 @@ void FillLanguageChoice(FaceState* face) {
     SendMessageW(list, CB_SETCURSEL, selected == CB_ERR ? 0 : selected, 0);
 }
 
-// A control that a screen hides cannot keep the keyboard focus; it goes to the new screen's first control.
-void KeepFocusOnScreen(FaceState* face) {
-    HWND focus = GetFocus();
-    if (!focus || !IsChild(face->panel, focus) || IsWindowVisible(focus))
-        return;
+// The keyboard focus goes to the screen's first control that takes it.
+void FocusFirstControl(FaceState* face) {
     for (const ControlSpec& spec : kControls) {
         HWND control = GetDlgItem(face->panel, spec.id);
         if ((spec.style & WS_TABSTOP) && IsWindowVisible(control) && IsWindowEnabled(control)) {
@@ -328,6 +332,16 @@ void KeepFocusOnScreen(FaceState* face) {
     }
 }
 
+// A control that a screen hides cannot keep the keyboard focus; it goes to the new screen's first control.
+// The system may already have moved it to the panel, the movie control or nowhere when it hid the control.
+void KeepFocusOnScreen(FaceState* face) {
+    HWND focus = GetFocus();
+    const bool host_active = GetActiveWindow() == GetAncestor(face->panel, GA_ROOT);
+    if ((!focus && host_active) || focus == face->panel || focus == face->control ||
+        (focus && IsChild(face->panel, focus) && !IsWindowVisible(focus)))
+        FocusFirstControl(face);
+}
+
 void CreateControls(FaceState* face, HINSTANCE instance) {
     for (const ControlSpec& spec : kControls) {
         DWORD ex_style = spec.id == IDC_FACE_DIR_EDIT ? WS_EX_CLIENTEDGE : 0;
@@ -335,6 +349,8 @@ void CreateControls(FaceState* face, HINSTANCE instance) {
             CreateWindowExW(ex_style, spec.window_class, L"", spec.style, spec.x, spec.y, spec.width, spec.height,
                             face->panel, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance, nullptr);
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(face, spec.font)), FALSE);
+        if (spec.style & WS_TABSTOP)
+            AddKeyHandling(face, control);
     }
     for (int bar : {IDC_FACE_SINGLE_BAR, IDC_FACE_TOTAL_BAR}) {
         HWND control = GetDlgItem(face->panel, bar);
@@ -412,8 +428,10 @@ void ShowScreen(FaceState* face, FaceScreen screen) {
     for (const ControlSpec& spec : kControls)
         ShowWindow(GetDlgItem(face->panel, spec.id), ShownOn(face, spec.where) ? SW_SHOWNA : SW_HIDE);
     ApplyScreenTexts(face);
-    KeepFocusOnScreen(face);
+    MarkDefaultButton(face);
     SendMessageW(face->panel, WM_SETREDRAW, TRUE, 0);
+    // After the redraw is back on: while it is off the panel counts as hidden, and so does every control on it.
+    KeepFocusOnScreen(face);
     RedrawWindow(face->panel, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 

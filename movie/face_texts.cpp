@@ -69,6 +69,8 @@ const Entry kEntries[] = {
     {TextId::kRemovalHeading, "removal.heading", L"删除游戏", L"移除遊戲"},
     {TextId::kRemovalText, "removal.text", L"单击“删除游戏”将游戏从这台电脑上删除。勾选右边的选项会连同存档一起删除。",
      L"按一下「移除遊戲」將遊戲從這台電腦上移除。勾選右邊的選項會連同存檔一起移除。"},
+    {TextId::kCancelQuestion, "progress.cancel_question", L"要取消安装吗？本次安装写入的文件将被删除。",
+     L"要取消安裝嗎？本次安裝寫入的檔案將被刪除。"},
 };
 static_assert(sizeof kEntries / sizeof kEntries[0] == kTextCount, "one entry per text");
 

@@ -56,6 +56,7 @@ enum class TextId {
     kBackToStart,
     kRemovalHeading,
     kRemovalText,
+    kCancelQuestion,
     kCount
 };
 const int kTextCount = static_cast<int>(TextId::kCount);

@@ -152,7 +152,7 @@ void ExpectItem(const Item& actual, const Item& expected, int index) {
         << "class " << WideToUtf8(actual.window_class);
     EXPECT_EQ(expected.text, actual.text);
     EXPECT_EQ(expected.style, actual.style);
-    EXPECT_EQ(0u, actual.ex_style);
+    EXPECT_EQ(expected.ex_style, actual.ex_style);
     EXPECT_EQ(expected.x, actual.x);
     EXPECT_EQ(expected.y, actual.y);
     EXPECT_EQ(expected.cx, actual.cx);
@@ -173,7 +173,8 @@ TEST(Resources, HostTemplate) {
     const Item expected[] = {
         {WS_CHILD | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 263, 7, 50, 16, IDOK, kButton, L"確定"},
         {WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 0, 263, 25, 50, 16, IDCANCEL, kButton, L"取消"},
-        {WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 7, 7, 233, 186, IDC_MOVIE, L"" ZEPHRA_MOVIE_CLASS, L""},
+        {WS_CHILD | WS_VISIBLE | WS_TABSTOP, WS_EX_CONTROLPARENT, 7, 7, 233, 186, IDC_MOVIE, L"" ZEPHRA_MOVIE_CLASS,
+         L""},
     };
     ASSERT_EQ(3u, t.items.size());
     for (int i = 0; i < 3; ++i)

@@ -1,0 +1,195 @@
+// The installer driven by the keyboard alone, through setup.exe with the shipped face, in a fresh Wine prefix. The
+// keys are real input (SendInput): they go through the system's input queue, the host dialog's keyboard handling
+// and the face's controls, as a player's keys do; nothing is clicked by control id.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "movie/face_ids.h"
+#include "tests/support/driver.h"
+#include "tests/support/face_driver.h"
+#include "tests/support/host_harness.h"
+#include "tests/support/installer_walk.h"
+#include "tests/support/setup_run.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using namespace zephra;
+using namespace zephra::test;
+
+// The control that has the keyboard focus in the host's thread.
+HWND FocusOf(HWND host) {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(host, nullptr), &info);
+    return info.hwndFocus;
+}
+
+// The keys go where the system sends a key: to the control that has the focus in the host's thread, through
+// that thread's message loop, so the host dialog's keyboard handling sees each one as it sees a typed key.
+// (Input injected with SendInput does not reach Wine's windows on a display without a window manager.)
+HWND g_host = nullptr;
+
+void PostToFocus(UINT message, WPARAM wparam, LPARAM lparam) {
+    HWND focus = FocusOf(g_host);
+    PostMessageW(focus ? focus : g_host, message, wparam, lparam);
+    SyncWithHost(g_host);  // the host's thread has taken it from its queue
+}
+
+LPARAM KeyData(WORD vk, bool up) {
+    const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)) << 16;
+    return up ? (scan | 1 | (1 << 30) | (1u << 31)) : (scan | 1);
+}
+
+// Presses `vk`, with Shift held when `shift`: the host's thread reads the keyboard state for Shift+Tab.
+void Press(WORD vk, bool shift = false) {
+    if (shift) {
+        AttachThreadInput(GetCurrentThreadId(), GetWindowThreadProcessId(g_host, nullptr), TRUE);
+        BYTE state[256];
+        GetKeyboardState(state);
+        state[VK_SHIFT] = 0x80;
+        SetKeyboardState(state);
+    }
+    PostToFocus(WM_KEYDOWN, vk, KeyData(vk, false));
+    if (vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_SPACE || vk == VK_TAB || (vk >= 'A' && vk <= 'Z'))
+        PostToFocus(WM_CHAR,
+                    vk == VK_RETURN   ? L'\r'
+                    : vk == VK_ESCAPE ? 0x1B
+                    : vk == VK_TAB    ? L'\t'
+                    : vk == VK_SPACE  ? L' '
+                                      : vk + 32,
+                    KeyData(vk, false));
+    PostToFocus(WM_KEYUP, vk, KeyData(vk, true));
+    if (shift) {
+        BYTE state[256];
+        GetKeyboardState(state);
+        state[VK_SHIFT] = 0;
+        SetKeyboardState(state);
+        AttachThreadInput(GetCurrentThreadId(), GetWindowThreadProcessId(g_host, nullptr), FALSE);
+    }
+}
+
+bool WaitForFocus(HWND host, int id) {
+    return WaitUntil([&] { return FocusOf(host) && GetDlgCtrlID(FocusOf(host)) == id; }, kWindowTimeoutMs);
+}
+
+// A package with a readme, a stand-in game and, when `large_mb` is not 0, a large file of noise that takes long
+// enough to install that a key can arrive in the middle of it.
+std::string FixturePackage(const std::string& folder, uint32_t large_mb) {
+    std::vector<PackEntry> entries = {DataEntry("readme.txt", "Read me first.\r\n"),
+                                      FileEntry("game.exe", ProgramFolder() + "marker_game.exe")};
+    if (large_mb) {
+        std::string noise(static_cast<size_t>(large_mb) << 20, '\0');
+        uint64_t state = 0x9E3779B97F4A7C15ull;
+        for (size_t i = 0; i + 8 <= noise.size(); i += 8) {
+            state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+            std::memcpy(&noise[i], &state, 8);
+        }
+        PackEntry large = DataEntry("data/large.bin", noise);
+        large.method = 0;
+        entries.push_back(large);
+    }
+    const std::string package = folder + "\\keys.pkg";
+    std::string error;
+    EXPECT_TRUE(WritePackage(package, FixtureStrings(), entries, PackOptions(), &error)) << error;
+    return package;
+}
+
+// Starts the installer on the fixture package and brings its window to the front, with the focus where the
+// start screen puts it.
+HWND StartAtTheStartScreen(SetupRun& run, TempFolder& temp, uint32_t large_mb) {
+    if (!LayOutMedia("C:\\media", FixturePackage(temp.Path(), large_mb)) || !run.Start("C:\\media", temp / "t.txt"))
+        return nullptr;
+    HWND host = run.PassNotice();
+    if (!host || !WaitForFaceControl(host, IDC_FACE_INSTALL, kWindowTimeoutMs))
+        return nullptr;
+    SetForegroundWindow(host);
+    g_host = host;
+    return host;
+}
+
+// From the start screen to a running installation into `directory`: Enter on Install, the directory typed over
+// the default, Enter in the field presses Start.
+void StartInstallByKeyboard(HWND host, const std::wstring& directory) {
+    ASSERT_TRUE(WaitForFocus(host, IDC_FACE_INSTALL))
+        << "the start screen's first control has no focus; it is on " << FocusOf(host) << " ("
+        << (FocusOf(host) ? GetDlgCtrlID(FocusOf(host)) : 0) << "), the foreground is " << GetForegroundWindow()
+        << ", the host " << host;
+    Press(VK_RETURN);
+    ASSERT_TRUE(WaitForFaceControl(host, IDC_FACE_DIR_EDIT, kWindowTimeoutMs));
+    ASSERT_TRUE(WaitUntil([&] { return !FaceText(host, IDC_FACE_DIR_EDIT).empty(); }, kWindowTimeoutMs));
+    ASSERT_TRUE(WaitForFocus(host, IDC_FACE_DIR_EDIT))
+        << "focus on " << FocusOf(host) << " (" << (FocusOf(host) ? GetDlgCtrlID(FocusOf(host)) : 0) << ")";
+    // Tab and Shift+Tab walk the form in reading order.
+    Press(VK_TAB);
+    EXPECT_TRUE(WaitForFocus(host, IDC_FACE_BROWSE));
+    Press(VK_TAB);
+    EXPECT_TRUE(WaitForFocus(host, IDC_FACE_DEFAULT_DIR));
+    Press(VK_TAB, true);
+    Press(VK_TAB, true);
+    ASSERT_TRUE(WaitForFocus(host, IDC_FACE_DIR_EDIT));
+    // The field's own editing is the system's; the directory is put in as typed text, the focus staying there.
+    ASSERT_TRUE(TypeIntoFace(host, IDC_FACE_DIR_EDIT, directory));
+    ASSERT_TRUE(WaitForFaceText(host, IDC_FACE_DIR_EDIT, directory, kWindowTimeoutMs));
+    ASSERT_TRUE(WaitForFocus(host, IDC_FACE_DIR_EDIT));
+    Press(VK_RETURN);
+}
+
+TEST(Keyboard, AWholeInstallationByKeyboardAlone) {
+    TempFolder temp;
+    SetupRun run;
+    HWND host = StartAtTheStartScreen(run, temp, 0);
+    ASSERT_NE(nullptr, host);
+    StartInstallByKeyboard(host, L"C:\\Games\\Keys");
+    EXPECT_EQ(ShippedFaceText(SystemFaceLanguage(), TextId::kCompleteHeading),
+              WaitForResultHeading(host, kInstallTimeoutMs));
+    EXPECT_EQ("Read me first.\r\n", ReadFileText("C:\\Games\\Keys\\readme.txt"));
+    EXPECT_TRUE(PathExists("C:\\Games\\Keys\\game.exe"));
+
+    // Space presses the focused button: back to the start screen, where Enter now means Play.
+    ASSERT_TRUE(WaitForFocus(host, IDC_FACE_RESULT_BACK));
+    Press(VK_SPACE);
+    ASSERT_TRUE(WaitForFaceControl(host, IDC_FACE_PLAY, kWindowTimeoutMs));
+    ASSERT_TRUE(WaitForFocus(host, IDC_FACE_PLAY));
+    Press(VK_RETURN);
+    EXPECT_TRUE(WaitUntil([] { return PathExists("C:\\Games\\Keys\\game.exe.ran"); }, kWindowTimeoutMs))
+        << "Enter on Play did not start the game";
+    DWORD status = ~0u;
+    EXPECT_TRUE(run.WaitForExit(&status));
+}
+
+// Esc while the files are being installed asks first: No goes on, Yes cancels; the window stays open either way.
+TEST(Keyboard, EscDuringTheInstallationAsksBeforeCancelling) {
+    TempFolder temp;
+    SetupRun run;
+    HWND host = StartAtTheStartScreen(run, temp, 96);
+    ASSERT_NE(nullptr, host);
+    StartInstallByKeyboard(host, L"C:\\Games\\Esc");
+    ASSERT_TRUE(WaitForFaceText(host, IDC_FACE_FILE_NAME, L"data\\large.bin", kInstallTimeoutMs));
+
+    const std::wstring question = ShippedFaceText(SystemFaceLanguage(), TextId::kCancelQuestion);
+    WindowMatch box;
+    box.class_name = L"#32770";
+    for (bool yes : {false, true}) {
+        Press(VK_ESCAPE);
+        HWND asked = WaitForWindow(box, kWindowTimeoutMs);
+        ASSERT_NE(nullptr, asked) << "Esc asked nothing";
+        EXPECT_EQ(question, MessageBoxText(asked));
+        EXPECT_TRUE(IsWindow(host)) << "Esc closed the window under the installation";
+        Press(yes ? 'Y' : 'N');
+        ASSERT_TRUE(WaitForWindowGone(asked, kWindowTimeoutMs));
+        if (!yes) {
+            EXPECT_EQ(FaceScreenShown::kProgress, CurrentFaceScreen(host)) << "No stopped the installation";
+        }
+    }
+    EXPECT_EQ(ShippedFaceText(SystemFaceLanguage(), TextId::kFailCancelHeading),
+              WaitForResultHeading(host, kInstallTimeoutMs));
+    EXPECT_TRUE(IsWindow(host));
+}
+
+}  // namespace
