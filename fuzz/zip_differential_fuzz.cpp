@@ -140,8 +140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     archive.SetPassword(ZEPHRA_ARCHIVE_PASSWORD);
     archive.SetCallback(&callback);
     if (mustRead && archive.GetCount() != peer.entries.size())
-        Finding("b", std::to_string(archive.GetCount()) + " entries, the peer read " +
-                         std::to_string(peer.entries.size()));
+        Finding("b",
+                std::to_string(archive.GetCount()) + " entries, the peer read " + std::to_string(peer.entries.size()));
 
     const fs::path target = g_scratch / "entry";
     CZipFileHeader header;
