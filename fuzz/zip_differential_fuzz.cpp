@@ -21,6 +21,7 @@
 
 #include "build_config.h"
 #include "fuzz/package_zip_rules.h"
+#include "fuzz/zip_refit.h"
 #include "zip/zip_archive.h"
 
 namespace {
@@ -112,6 +113,26 @@ struct GoOn : CZipActionCallback {
 }
 
 }  // namespace
+
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
+
+// Half of the time libFuzzer's own mutation, which mostly breaks the structure, then a quarter of the inputs get
+// their checksums and sizes fitted to their data again; the other half changes a few bytes of one entry's data
+// and refits it. Either way a changed Deflate stream that still inflates meets both inflaters, rather than
+// only the CRC check, and whole archives stay frequent enough for the rule that ours must read them.
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed) {
+    switch (seed % 4) {
+        case 0:
+            return LLVMFuzzerMutate(data, size, maxSize);
+        case 1:
+            size = LLVMFuzzerMutate(data, size, maxSize);
+            zipfuzz::RefitChecksums(data, size);
+            return size;
+        default:
+            zipfuzz::RefitChecksums(data, size, (seed >> 2) | 1);
+            return size;
+    }
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::error_code error;
