@@ -113,7 +113,8 @@ void RefitChecksums(uint8_t* data, size_t size, unsigned int mutation) {
         if (encrypted)
             zephra::ZipCryptoKeys(ZEPHRA_ARCHIVE_PASSWORD, sizeof ZEPHRA_ARCHIVE_PASSWORD - 1)
                 .Encrypt(plain.data(), plain.size());
-        std::memcpy(data + start, plain.data(), plain.size());
+        if (!plain.empty())
+            std::memcpy(data + start, plain.data(), plain.size());
         Put32(r + 16, crc);
         Put32(r + 24, length);
         if (!(flags & 0x8)) {
