@@ -21,6 +21,7 @@
 
 #include "build_config.h"
 #include "fuzz/package_zip_rules.h"
+#include "fuzz/zip_refit.h"
 #include "zip/zip_archive.h"
 
 namespace {
@@ -89,6 +90,44 @@ PeerArchive ReadWithLibarchive(const uint8_t* data, size_t size) {
     return peer;
 }
 
+bool AnySignature(const uint8_t* data, size_t from, size_t to, uint8_t a, uint8_t b) {
+    for (size_t p = from; p + 4 <= to; ++p) {
+        if (data[p] == 'P' && data[p + 1] == 'K' && data[p + 2] == a && data[p + 3] == b)
+            return true;
+    }
+    return false;
+}
+
+// Whether libarchive finds the archive that ours finds in these bytes. It takes the end record nearest to the
+// end that passes its checks, whether its comment fits or not, and it finds a directory behind prepended bytes
+// by searching forward from the stored offset for the first directory signature. So another end record behind
+// ours, or a directory signature between the stored offset and the real directory, can make it read another
+// archive than ours, and then nothing can be compared entry by entry.
+bool PeerFindsOurArchive(const uint8_t* data, size_t size) {
+    if (size < 22)
+        return false;
+    const size_t lowest = size > 22 + 65535 ? size - 22 - 65535 : 0;
+    for (size_t p = size - 22 + 1; p-- > lowest;) {
+        if (data[p] != 'P' || data[p + 1] != 'K' || data[p + 2] != 5 || data[p + 3] != 6)
+            continue;
+        const size_t comment = data[p + 20] | data[p + 21] << 8;
+        if (p + 22 + comment > size)
+            continue;
+        if (AnySignature(data, p + 1, size, 5, 6))
+            return false;
+        const uint32_t centralSize =
+            data[p + 12] | data[p + 13] << 8 | data[p + 14] << 16 | uint32_t(data[p + 15]) << 24;
+        const uint32_t offset = data[p + 16] | data[p + 17] << 8 | data[p + 18] << 16 | uint32_t(data[p + 19]) << 24;
+        if (uint64_t(centralSize) + offset > p)
+            return false;
+        const size_t central = p - centralSize;
+        return offset == central ||
+               !(AnySignature(data, offset, central, 1, 2) || AnySignature(data, offset, central, 5, 6) ||
+                 AnySignature(data, offset, central, 6, 6));
+    }
+    return false;
+}
+
 // A scratch folder in memory where possible, removed at exit.
 fs::path g_scratch;
 
@@ -113,6 +152,26 @@ struct GoOn : CZipActionCallback {
 
 }  // namespace
 
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
+
+// Half of the time libFuzzer's own mutation, which mostly breaks the structure, then a quarter of the inputs get
+// their checksums and sizes fitted to their data again; the other half changes a few bytes of one entry's data
+// and refits it. Either way a changed Deflate stream that still inflates meets both inflaters, rather than
+// only the CRC check, and whole archives stay frequent enough for the rule that ours must read them.
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed) {
+    switch (seed % 4) {
+        case 0:
+            return LLVMFuzzerMutate(data, size, maxSize);
+        case 1:
+            size = LLVMFuzzerMutate(data, size, maxSize);
+            zipfuzz::RefitChecksums(data, size);
+            return size;
+        default:
+            zipfuzz::RefitChecksums(data, size, (seed >> 2) | 1);
+            return size;
+    }
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::error_code error;
     fs::path root = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
@@ -125,8 +184,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const PeerArchive peer = ReadWithLibarchive(data, size);
     const char* broken = zipfuzz::BrokenPackageRule(data, size);
+    const bool sameArchive = PeerFindsOurArchive(data, size);
     // Ours must read what the peer reads whole and what keeps the format's rules.
-    const bool mustRead = peer.whole && !broken;
+    const bool mustRead = peer.whole && !broken && sameArchive;
 
     GoOn callback;  // outlives the archive
     CZipArchive archive;
@@ -140,8 +200,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     archive.SetPassword(ZEPHRA_ARCHIVE_PASSWORD);
     archive.SetCallback(&callback);
     if (mustRead && archive.GetCount() != peer.entries.size())
-        Finding("b", std::to_string(archive.GetCount()) + " entries, the peer read " +
-                         std::to_string(peer.entries.size()));
+        Finding("b",
+                std::to_string(archive.GetCount()) + " entries, the peer read " + std::to_string(peer.entries.size()));
 
     const fs::path target = g_scratch / "entry";
     CZipFileHeader header;
@@ -165,7 +225,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 Finding("b", "entry " + std::to_string(i) + " refused: " + e.what());
             continue;
         }
-        if (peerRead && (mustRead || archive.GetCount() == peer.entries.size())) {
+        if (peerRead && sameArchive && archive.GetCount() == peer.entries.size()) {
             const std::string ours = ReadBack(target);
             if (ours != peer.entries[i].bytes)
                 Finding("a", "entry " + std::to_string(i) + ": " + std::to_string(ours.size()) + " bytes, the peer's " +

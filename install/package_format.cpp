@@ -471,10 +471,9 @@ bool ReadStringTable(const unsigned char* data, size_t size, StringTable* string
             if ((block & kSubdirectory) || block == 0 || block > 4096 || !(block_target & kSubdirectory))
                 continue;
             ResourceDir langs;
-            if (ResourceWalk::Result r = walk.Open(block_target & ~kSubdirectory, &langs);
-                r != ResourceWalk::kOpened) {
-                *error = r == ResourceWalk::kCutOff ? "damaged module: string block directory cut off"
-                                                    : kRepeatedDirectory;
+            if (ResourceWalk::Result r = walk.Open(block_target & ~kSubdirectory, &langs); r != ResourceWalk::kOpened) {
+                *error =
+                    r == ResourceWalk::kCutOff ? "damaged module: string block directory cut off" : kRepeatedDirectory;
                 return false;
             }
             // The lowest language id; ties cannot occur in a well-formed directory.

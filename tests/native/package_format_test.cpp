@@ -205,9 +205,7 @@ class CraftedSection {
         std::fill(module_.begin() + kRsrc, module_.end(), 0);
     }
     size_t Room() const { return module_.size() - kRsrc; }
-    void Dir(size_t at, uint16_t named, uint16_t ids) {
-        Put(at + 12, named | uint32_t(ids) << 16);
-    }
+    void Dir(size_t at, uint16_t named, uint16_t ids) { Put(at + 12, named | uint32_t(ids) << 16); }
     void Entry(size_t at, uint32_t id, uint32_t target) {
         Put(at, id);
         Put(at + 4, target);

@@ -419,9 +419,9 @@ TEST(ZipEntries, DirectoryByHostAttributesOrTrailingSeparator) {
         const char* name;
         bool directory;
     } cases[] = {
-        {0, 0x10, "dir", true},     // MS-DOS directory attribute
+        {0, 0x10, "dir", true},   // MS-DOS directory attribute
         {0, 0x20, "dir/", true},  // attributes say file: a name ending in a separator is a directory all the same
-        {0, 0, "dir/", true},       // no attributes: the separator counts
+        {0, 0, "dir/", true},     // no attributes: the separator counts
         {0, 0, "dir\\", true},
         {3, 040755u << 16, "dir", true},  // Unix mode S_IFDIR
         {3, 0100644u << 16, "dir/", true},
