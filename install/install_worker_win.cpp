@@ -130,7 +130,8 @@ int ExtractArchive(const std::string& directory, bool traditional, ManifestWrite
         }
         reporter.m_uGrandTotal = grand_total;
         reporter.m_uDone = 0;
-        zip.SetExtractionOrder(order, kExtractBufferSize);
+        if (g_install_read_ahead)
+            zip.SetExtractionOrder(order, kExtractBufferSize);
     } catch (const CZipException&) {
         // Nothing was extracted yet, and a cancel before this point is forgotten: the archive is bad.
         zip.Close(1);
@@ -288,6 +289,8 @@ DWORD WINAPI InstallWorkerProc(LPVOID parameter) {
 }
 
 }  // namespace
+
+std::atomic<bool> g_install_read_ahead{true};
 
 void OnStartInstall(HWND, CShockwaveflash1& movie, bool) {
     bool idle = false;
