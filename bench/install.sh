@@ -141,7 +141,8 @@ if command -v makensis >/dev/null; then
         '  WriteRegStr HKCU "Software\Zephra Bench\NSIS" "DataDir" "$INSTDIR"' \
         '  WriteRegStr HKLM "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zephra Bench NSIS" "DisplayName" "Zephra Bench NSIS"' \
         '  WriteRegStr HKLM "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zephra Bench NSIS" "UninstallString" "$INSTDIR\uninstall.exe"' \
-        '  WriteUninstaller "$INSTDIR\uninstall.exe"' 'SectionEnd' >"$work/install.nsi"
+        '  WriteUninstaller "$INSTDIR\uninstall.exe"' 'SectionEnd' 'Section "Uninstall"' '  RMDir /r "$INSTDIR"' \
+        'SectionEnd' >"$work/install.nsi"
     if [ ! -f "$work/nsis-setup.exe" ] || [ "$package" -nt "$work/nsis-setup.exe" ]; then
         makensis -V1 "$work/install.nsi" >&2
     fi
