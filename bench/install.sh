@@ -5,8 +5,13 @@
 # startinstall to installComplete (extraction, font patch, shortcut, record, every notification to the movie);
 # zpack.exe extract is started and timed by install_bench.exe too, from inside Wine, less the median time that
 # zpack.exe takes to start and end doing nothing. Both run in a Wine prefix of the benchmark's own, by turns, into
-# a fresh folder each time. The last three lines:
+# a fresh folder each time. Then the installation as the player runs it: setup.exe with the shipped face, a replay
+# script answering its screens (ZEPHRA_MOVIE_SCRIPT) and zdriver.exe closing the notice box, timed as a whole
+# process, by turns with an NSIS installer of the same tree (zlib, the same shortcut and registry values) run
+# silently into a fresh folder. The last lines:
 #   install_overhead: X                     installation time / zpack extract time
+#   install_notification_us: X              one worker notification: (installation - zpack extract) / their count
+#   install_vs_nsis: X                      NSIS installer's median seconds / setup.exe's, whole processes
 #   install_notifications_max_per_entry: N  most worker notifications for one entry
 #   install_peak_mb: X                      peak working set of the installing process
 set -euo pipefail
@@ -106,6 +111,69 @@ printf 'notifications: %s in all: %s file announcements, %s file percentages, %s
     "$(value entries)" "$(value file_progress)" "$(value total_progress)"
 printf 'memory: peak working set %s MB before the installation, %s MB at its end\n' \
     "$(value baseline_mb)" "$(value peak_mb)"
+notifications=$(($(value entries) + $(value file_progress) + $(value total_progress)))
+notification_us=$(awk -v a="$t_install" -v b="$t_zpack" -v n="$notifications" 'BEGIN { printf "%.0f", (a - b) * 1e6 / n }')
+
+# --- The whole process as the player runs it, against NSIS ---
+setup_dir=$work/setup
+mkdir -p "$setup_dir"
+cp "$win32/setup.exe" "$win32/zephra.exe" "$win32/zephra.movie" "$setup_dir/"
+cp "$package" "$setup_dir/game.pkg"
+printf '%s\n' "set _root.my_win.content.m_txtInstallDir.text = $wine_out\\Game" \
+    "set _root.my_win.content.m_cboLang.selectedItem.data = zh-tw" "command startinstall" \
+    "wait installComplete 600" "command exit" >"$work/replay.txt"
+setup_once() {
+    fresh_out
+    run "$win32/zdriver.exe" wait Notice 120 -- close Notice >/dev/null 2>&1 &
+    local driver=$!
+    ZEPHRA_MOVIE_SCRIPT=$(wine_path "$work/replay.txt") bench --run "\"$(wine_path "$setup_dir/setup.exe")\"" | seconds
+    wait "$driver" || true
+    [ -f "$out/Game/game.exe" ] || echo "bench: setup.exe did not install the game" >&2
+}
+
+nsis_exe=
+if command -v makensis >/dev/null; then
+    # The same tree (the traditional variant's files), zlib, the same shortcut and registry values.
+    printf '%s\n' 'Unicode true' 'SetCompressor zlib' 'Name "Zephra Bench NSIS"' \
+        "OutFile \"$work/nsis-setup.exe\"" 'InstallDir "C:\Zephra Bench NSIS"' 'RequestExecutionLevel user' \
+        'SilentInstall silent' 'Section' '  SetOutPath "$INSTDIR"' "  File /r /x *.chs \"$tree/*\"" \
+        '  CreateShortCut "$SMPROGRAMS\Zephra Bench NSIS.lnk" "$INSTDIR\game.exe"' \
+        '  WriteRegStr HKCU "Software\Zephra Bench\NSIS" "DataDir" "$INSTDIR"' \
+        '  WriteRegStr HKLM "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zephra Bench NSIS" "DisplayName" "Zephra Bench NSIS"' \
+        '  WriteRegStr HKLM "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zephra Bench NSIS" "UninstallString" "$INSTDIR\uninstall.exe"' \
+        '  WriteUninstaller "$INSTDIR\uninstall.exe"' 'SectionEnd' 'Section "Uninstall"' '  RMDir /r "$INSTDIR"' \
+        'SectionEnd' >"$work/install.nsi"
+    if [ ! -f "$work/nsis-setup.exe" ] || [ "$package" -nt "$work/nsis-setup.exe" ]; then
+        makensis -V1 "$work/install.nsi" >&2
+    fi
+    nsis_exe=$(wine_path "$work/nsis-setup.exe")
+else
+    echo "bench: makensis is missing (tools/setup-deps.sh installs nsis); no NSIS comparison" >&2
+fi
+nsis_once() {
+    fresh_out
+    bench --run "\"$nsis_exe\" /S /D=$wine_out\\NSIS" | seconds
+    [ -f "$out/NSIS/game.exe" ] || echo "bench: the NSIS installer did not install the game" >&2
+}
+
+: >"$work/setup.runs"
+: >"$work/nsis.runs"
+for _ in $(seq "$runs"); do
+    setup_once >>"$work/setup.runs"
+    if [ -n "$nsis_exe" ]; then nsis_once >>"$work/nsis.runs"; fi
+done
+t_setup=$(median <"$work/setup.runs")
+t_nsis=
+if [ -s "$work/nsis.runs" ]; then t_nsis=$(median <"$work/nsis.runs"); fi
+printf '%-34s %9s\n' "setup.exe with the face, whole" "${t_setup:-n/a}"
+printf '%-34s %9s\n' "NSIS installer /S, whole process" "${t_nsis:-n/a}"
+printf 'per notification: %s us (installation less zpack extract, over %s notifications)\n' "$notification_us" \
+    "$notifications"
+
 echo "install_overhead: $(awk -v a="$t_install" -v b="$t_zpack" 'BEGIN { printf "%.2f", a / b }')"
+echo "install_notification_us: $notification_us"
+if [ -n "$t_nsis" ] && [ -n "$t_setup" ]; then
+    echo "install_vs_nsis: $(awk -v a="$t_nsis" -v b="$t_setup" 'BEGIN { printf "%.2f", a / b }')"
+fi
 echo "install_notifications_max_per_entry: $(value max_per_entry)"
 echo "install_peak_mb: $(value peak_mb)"

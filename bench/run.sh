@@ -2,7 +2,7 @@
 # Every benchmark of the project, one after the other (./dev bench builds first, then runs this):
 #   bench/extract.sh   extraction: zpack extract against unzip, 7z, bsdtar and the serial floor (native)
 #   bench/build.sh     packing: zpack build against zip -P at the same level (native)
-#   bench/install.sh   a whole installation under Wine against zpack.exe extract under Wine
+#   bench/install.sh   a whole installation under Wine against zpack.exe extract, and setup.exe against NSIS
 #   bench/startup.sh   the installer's start-up under Wine, from setup.exe to the face's start screen
 # Each prints its own table of medians; their figures (their last lines, "name: value") are gathered into one
 # table with the goals beside them. Goals are reported, not enforced: the exit status says only whether every
@@ -12,12 +12,14 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 # figure, goal (an awk condition on v, or "-"), goal as people read it
 goals=(
-    "extract_vs_unzip|v >= 1.5|>= 1.5"
-    "extract_vs_7z|v >= 1.5|>= 1.5"
-    "extract_vs_bsdtar|v >= 1.5|>= 1.5"
+    "extract_vs_unzip|v >= 1.8|>= 1.8"
+    "extract_vs_7z|v >= 1.8|>= 1.8"
+    "extract_vs_bsdtar|v >= 1.8|>= 1.8"
     "extract_vs_floor|v > 1.0|> 1.0"
     "build_vs_zip|v >= 1.7|>= 1.7"
     "install_overhead|v <= 1.10|<= 1.10"
+    "install_vs_nsis|v >= 1.3|>= 1.3"
+    "install_notification_us|-|-"
     "startup_seconds|-|-"
     "install_peak_mb|v < 32|< 32"
 )

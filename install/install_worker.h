@@ -2,6 +2,7 @@
 // reports through worker notifications (bridge/worker_notify.h).
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "bridge/command_handler.h"
@@ -11,6 +12,10 @@ namespace zephra {
 // `startinstall`: starts the worker and returns at once; nothing keeps or waits for the thread. One worker at a
 // time: while a run is under way, a further request is ignored, and the movie hears of nothing new.
 void OnStartInstall(HWND host, CShockwaveflash1& movie, bool flag);
+
+// Whether the worker announces its entries to the ZIP reader, which then decodes them ahead of their turn. On; the
+// tests turn it off to show that what the movie hears and what reaches the disk do not depend on it.
+extern std::atomic<bool> g_install_read_ahead;
 
 // The font patch: writes `font` and one zero byte at the offset that `offset_text` (package string 109) names in
 // the file `executable`; the bytes behind them stay. Nothing is written, and the file is left untouched, when the

@@ -121,12 +121,18 @@ int ExtractArchive(const std::string& directory, bool traditional, ManifestWrite
         const uint16_t count = zip.GetCount();
         uint32_t grand_total = 0;
         CZipFileHeader header;
+        std::vector<uint16_t> order;  // the entries the loop below extracts, so the reader can decode them ahead
         for (uint16_t i = 0; i < count; ++i) {
             zip.GetFileInfo(header, i);
             grand_total += header.GetUncomprSize();
+            std::string name = header.GetFileName(true);
+            if (!header.IsDirectory() && KeepForLanguage(name, traditional))
+                order.push_back(i);
         }
         reporter.m_uGrandTotal = grand_total;
         reporter.m_uDone = 0;
+        if (g_install_read_ahead)
+            zip.SetExtractionOrder(order, kExtractBufferSize);
     } catch (const CZipException&) {
         // Nothing was extracted yet, and a cancel before this point is forgotten: the archive is bad.
         zip.Close(1);
@@ -284,6 +290,8 @@ DWORD WINAPI InstallWorkerProc(LPVOID parameter) {
 }
 
 }  // namespace
+
+std::atomic<bool> g_install_read_ahead{true};
 
 void OnStartInstall(HWND, CShockwaveflash1& movie, bool) {
     bool idle = false;

@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "movie/face_ids.h"
 #include "movie/face_internal.h"
@@ -55,10 +56,32 @@ void SelectLanguageChoice(FaceState* face, bool traditional) {
     SendMessageW(Item(face, IDC_FACE_LANG_LIST), CB_SETCURSEL, traditional ? 1 : 0, 0);
 }
 
+const int kProgressControls[] = {IDC_FACE_FILE_NAME, IDC_FACE_SINGLE_BAR, IDC_FACE_SINGLE_PERCENT, IDC_FACE_TOTAL_BAR,
+                                 IDC_FACE_TOTAL_PERCENT};
+
+// Gives a progress control its new value without painting it: a static control paints its new text at once, and a
+// progress bar may too, which at thousands of requests per installation costs more than the installation itself.
+// With drawing off the control only stores the value; the repaint timer shows the latest values once per frame.
+void UpdateQuietly(FaceState* face, int id, const std::function<void(HWND)>& update) {
+    HWND control = Item(face, id);
+    const bool shown = IsWindowVisible(control) != FALSE;
+    if (shown)
+        SendMessageW(control, WM_SETREDRAW, FALSE, 0);
+    update(control);
+    if (!shown)
+        return;
+    SendMessageW(control, WM_SETREDRAW, TRUE, 0);
+    if (!face->repaint_due) {
+        face->repaint_due = true;
+        SetTimer(face->panel, kRepaintTimerId, kRepaintIntervalMs, nullptr);
+    }
+}
+
 void SetProgress(FaceState* face, int bar, int label, int percent) {
     percent = std::min(100, std::max(0, percent));
-    SendMessageW(Item(face, bar), PBM_SETPOS, percent, 0);
-    SetWindowTextW(Item(face, label), (std::to_wstring(percent) + L"%").c_str());
+    UpdateQuietly(face, bar, [percent](HWND control) { SendMessageW(control, PBM_SETPOS, percent, 0); });
+    UpdateQuietly(face, label,
+                  [percent](HWND control) { SetWindowTextW(control, (std::to_wstring(percent) + L"%").c_str()); });
 }
 
 void ResetProgress(FaceState* face) {
@@ -113,7 +136,8 @@ void ShowInstallDialog(FaceState* face, const std::wstring*) {
 
 void SetInstallFile(FaceState* face, const std::wstring* argument) {
     if (argument)
-        SetWindowTextW(Item(face, IDC_FACE_FILE_NAME), argument->c_str());
+        UpdateQuietly(face, IDC_FACE_FILE_NAME,
+                      [argument](HWND control) { SetWindowTextW(control, argument->c_str()); });
 }
 
 void SetInstallSinglePb(FaceState* face, const std::wstring* argument) {
@@ -175,6 +199,13 @@ const struct {
 };
 
 }  // namespace
+
+void OnRepaintTimer(FaceState* face) {
+    KillTimer(face->panel, kRepaintTimerId);
+    face->repaint_due = false;
+    for (int id : kProgressControls)
+        InvalidateRect(Item(face, id), nullptr, TRUE);
+}
 
 void HandleInvoke(FaceState* face, const std::wstring& text) {
     InvokeRequest request;

@@ -51,6 +51,7 @@ struct FaceState {
     bool got_installed = false;  // setInstalled has arrived
     std::wstring script_path;    // ZEPHRA_MOVIE_SCRIPT at Attach, empty when unset
     bool replay_started = false;
+    bool repaint_due = false;    // progress values have changed since the last repaint
     bool replay_active = false;  // running: requests are noted, the timer ticks
     bool replay_busy = false;    // a line is being carried out
     ReplayRun replay;
@@ -99,5 +100,10 @@ void ReadOpeningScreen(FaceState* face);
 void MaybeStartReplay(FaceState* face);
 void OnReplayTimer(FaceState* face);
 const UINT_PTR kReplayTimerId = 1;
+// The progress screen's controls take new values at once and are repainted together on this timer, at most once
+// per display frame, however many requests arrive in between.
+const UINT_PTR kRepaintTimerId = 2;
+const UINT kRepaintIntervalMs = 16;
+void OnRepaintTimer(FaceState* face);
 
 }  // namespace zephra

@@ -231,6 +231,8 @@ LRESULT CALLBACK PanelProc(HWND panel, UINT message, WPARAM wparam, LPARAM lpara
         case WM_TIMER:
             if (FaceState* face = StateOf(panel); face && wparam == kReplayTimerId)
                 OnReplayTimer(face);
+            else if (face && wparam == kRepaintTimerId)
+                OnRepaintTimer(face);
             return 0;
         case WM_NCDESTROY:
             // The control's window can go first and take the panel with it; the player then finds no panel.

@@ -18,6 +18,8 @@ packages=(
     wine wine32:i386 xvfb xauth x11-apps imagemagick fonts-wqy-microhei
     # peers that the tests and benchmarks compare against, and measuring tools
     zip unzip p7zip-full libarchive-tools time
+    # the installation benchmark's peer: an NSIS installer of the same tree
+    nsis
     # more ZIP writers whose archives the interoperability tests and the fuzz seeds read: advzip (zopfli streams)
     advancecomp python3
     # the locales under which Wine tests run with code pages 936, 950 and 1252

@@ -7,6 +7,7 @@
 #include "base/ansi_chars.h"
 #include "zip/zip_bytes.h"
 #include "zip/zip_platform.h"
+#include "zip/zip_read_ahead.h"
 #include "zip/zip_source.h"
 
 using namespace zephra::zipbytes;
@@ -60,7 +61,9 @@ bool CZipFileHeader::IsDirectory() const {
 CZipArchive::CZipArchive() : m_uNameCodePage(zephra::zipfs::SystemCodePage()) {}
 
 CZipArchive::~CZipArchive() {
-    // No callback is touched here: a callback declared after the archive is already gone.
+    // No callback is touched here: a callback declared after the archive is already gone. The read-ahead's threads
+    // read the source, so they end first.
+    m_readAhead.reset();
     m_source.reset();
 }
 
@@ -220,6 +223,7 @@ void CZipArchive::ReadCentralDirectory() {
 }
 
 bool CZipArchive::SetPassword(const char* szPassword) {
+    DropReadAhead();  // its threads read the password
     m_password = szPassword ? szPassword : "";
     return true;
 }
@@ -249,6 +253,7 @@ CZipActionCallback* CZipArchive::CallbackFor(int type) const {
 void CZipArchive::Close(int iAfterException, bool bUpdateTimeStamp) {
     (void)iAfterException;  // nothing is written, so a close after an exception is an ordinary close
     (void)bUpdateTimeStamp;
+    DropReadAhead();
     if (IsClosed())
         return;
     // Closing is the moment the central directory would be written: the save callback learns its type,

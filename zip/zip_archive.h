@@ -5,13 +5,15 @@
 // - Methods stored (0) and Deflate (8); traditional PKWARE encryption; every CRC-32 is verified.
 // - Extraction never writes outside the target directory: names with "..", drives, streams or device
 //   names are refused, and no entry writes more than its declared size.
-// - Encrypted data are decrypted on a second thread while the calling thread inflates and writes;
-//   every callback is made on the calling thread.
+// - Encrypted data are decrypted on a second thread while the calling thread inflates and writes; with an
+//   announced extraction order, the entries ahead are decoded on further threads (SetExtractionOrder).
+//   Every callback is made on the calling thread, and nothing of an entry is written before its turn.
 // Every failure raises CZipException (zip_exception.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,8 +23,9 @@
 #include "zip/zip_file_header.h"
 
 namespace zephra {
+class ReadAhead;
 class ZipSource;
-}
+}  // namespace zephra
 
 class CZipArchive {
   public:
@@ -69,6 +72,17 @@ class CZipArchive {
     // Decrypts, inflates and checks the CRC-32 of one entry without writing anything.
     bool TestFile(uint16_t uIndex, uint32_t uBufSize = kDefaultBufferSize);
 
+    // Announces the entries that ExtractFile or TestFile will be called for next, in that order, each with the
+    // buffer size `uBufSize`: from now on they are checked, decrypted, inflated and CRC-checked ahead of their turn
+    // on threads of their own, into a buffer of at most zephra::ReadAhead::kBudgetBytes. What the calls do, write
+    // and report stays exactly as without the announcement: the same chunks to the callback on the calling thread,
+    // and an entry's failure raised at its own turn, as its own call would raise it. A call for any other entry
+    // (directory entries aside) or with another buffer size ends the read-ahead, and the reader goes on as without
+    // it; so do Close, SetPassword and a failed call. Set the password first. False when no thread can be had.
+    bool SetExtractionOrder(const std::vector<uint16_t>& indexes, uint32_t uBufSize = kDefaultBufferSize);
+    // Test hook: the most the read-ahead's buffer has held since the order was announced (0 without one).
+    size_t GetReadAheadHighWater() const;
+
     // Releases the archive and closes the file; nothing is written. Safe to call when closed.
     void Close(int iAfterException = 0, bool bUpdateTimeStamp = false);
 
@@ -92,6 +106,15 @@ class CZipArchive {
     OpenedEntry OpenEntry(uint16_t index) const;
     CZipActionCallback* CallbackFor(int type) const;
     bool Process(uint16_t index, int type, const std::string* target, uint32_t bufSize);
+    using Emit = std::function<void(const uint8_t*, size_t, bool)>;
+    // Decrypts and inflates an opened entry, handing its data out in chunks of `chunkSize`, then checks its CRC-32.
+    // Failures name `reported`. Safe on any thread while the archive is open.
+    void Decode(uint16_t index,
+                const OpenedEntry& opened,
+                uint32_t chunkSize,
+                const std::string& reported,
+                const Emit& emit) const;
+    void DropReadAhead();
 
     std::unique_ptr<zephra::ZipSource> m_source;
     std::string m_szArchiveName;
@@ -102,4 +125,7 @@ class CZipArchive {
     std::string m_password;
     unsigned m_uNameCodePage;
     CZipActionCallback* m_callbacks[11] = {};
+    std::unique_ptr<zephra::ReadAhead> m_readAhead;
+    uint32_t m_uReadAheadBufSize = 0;
+    size_t m_uReadAheadHighWater = 0;  // kept from a read-ahead that has ended
 };

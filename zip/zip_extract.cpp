@@ -5,6 +5,8 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <system_error>
+#include <vector>
 
 #include "base/ansi_chars.h"
 #include "zip/zip_archive.h"
@@ -12,6 +14,7 @@
 #include "zip/zip_crypto.h"
 #include "zip/zip_feed.h"
 #include "zip/zip_platform.h"
+#include "zip/zip_read_ahead.h"
 #include "zip/zip_source.h"
 
 using namespace zephra::zipbytes;
@@ -20,6 +23,14 @@ namespace {
 
 // Larger buffers than this would only cost memory: the chunks stay within the caller's buffer size anyway.
 constexpr uint32_t kMaxBufferSize = 1u << 20;
+// The read-ahead's reserve for the entry at the head must take the largest chunk.
+static_assert(zephra::ReadAhead::kHeadReserveBytes >= kMaxBufferSize + zephra::ReadAhead::kChunkCost,
+              "a chunk of the entry at the head must always fit");
+
+// The size of the chunks an entry goes out in: no larger than the entry, so neither is the buffer.
+uint32_t ChunkSize(uint32_t bufSize, uint32_t entrySize) {
+    return std::max(1u, std::min({bufSize, kMaxBufferSize, entrySize}));
+}
 
 constexpr uint16_t kFlagEncrypted = 0x1;
 constexpr uint16_t kFlagDescriptor = 0x8;
@@ -319,6 +330,9 @@ bool CZipArchive::Process(uint16_t index, int type, const std::string* target, u
     };
 
     if (h.IsDirectory()) {
+        // The read-ahead passes directory entries by; one in the announced order is its turn all the same.
+        if (m_readAhead && m_readAhead->HeadIndex() == index)
+            m_readAhead->Take(index);
         if (target)
             MakeDirectories(*target, true, m_uNameCodePage);
         begin(0);
@@ -327,30 +341,60 @@ bool CZipArchive::Process(uint16_t index, int type, const std::string* target, u
         return true;
     }
 
-    OpenedEntry opened = OpenEntry(index);  // every check of the archive's data before anything is created
-    if (target)
-        MakeDirectories(*target, false, m_uNameCodePage);
+    // The entry decoded ahead, when it is the one announced next; otherwise the read-ahead has no more to give.
+    std::unique_ptr<zephra::ReadAhead::Entry> ready;
+    if (m_readAhead) {
+        if (bufSize == m_uReadAheadBufSize)
+            ready = m_readAhead->Take(index);
+        if (!ready)
+            DropReadAhead();
+    }
+    // Whatever fails while the entry is taken from the read-ahead ends it: the caller leaves the order.
+    auto failed = [&] {
+        if (ready) {
+            ready.reset();
+            DropReadAhead();
+        }
+    };
+
+    OpenedEntry opened;
+    if (ready) {
+        if (const zephra::ReadAhead::Failure* f = ready->WaitOpened()) {
+            const zephra::ReadAhead::Failure failure = *f;
+            failed();
+            if (!failure.isZip)
+                std::rethrow_exception(failure.other);
+            throw CZipException(failure.cause, name, failure.systemError, failure.detail);
+        }
+    } else {
+        opened = OpenEntry(index);  // every check of the archive's data before anything is created
+    }
+    try {
+        if (target)
+            MakeDirectories(*target, false, m_uNameCodePage);
+    } catch (...) {
+        failed();
+        throw;
+    }
     begin(h.m_uUncomprSize);
 
     const std::string& reported = target ? *target : name;
     zephra::zipfs::OutputFile file;
     int error = 0;
-    if (target && !file.Create(*target, &error))
+    if (target && !file.Create(*target, &error)) {
+        failed();
         throw CZipException(CZipException::fileError, *target, error);
+    }
     auto closeQuietly = [&file] {
         int ignored = 0;
         if (file.IsOpen())
             file.Close(&ignored);
     };
 
-    // No chunk is larger than the entry, so neither is the buffer.
-    bufSize = std::max(1u, std::min({bufSize, kMaxBufferSize, h.m_uUncomprSize}));
-    uint32_t crc = crc32(0, nullptr, 0);
     auto emit = [&](const uint8_t* data, size_t size, bool last) {
         int writeError = 0;
         if (target && !file.Write(data, size, &writeError))
             throw CZipException(CZipException::fileError, *target, writeError);
-        crc = crc32(crc, data, static_cast<uInt>(size));
         if (callback && !callback->RequestCallback(static_cast<uint32_t>(size))) {
             int closeError = 0;
             bool closed = !target || file.Close(&closeError);
@@ -361,19 +405,28 @@ bool CZipArchive::Process(uint16_t index, int type, const std::string* target, u
     };
 
     try {
-        zephra::EntryFeed feed(*m_source, opened.dataPosition, opened.dataLength, opened.keys, true);
-        Inflater inflater(feed, reported);
-        std::unique_ptr<uint8_t[]> buffer(new uint8_t[bufSize]);
-        if (h.m_uMethod == 0)
-            inflater.Stored(h.m_uUncomprSize, buffer.get(), bufSize, emit);
-        else
-            inflater.Deflated(h.m_uUncomprSize, buffer.get(), bufSize, emit);
-        if (crc != h.m_uCrc32)
-            throw CZipException(CZipException::badCrc, reported);
+        if (ready) {
+            // The chunks as the inflater handed them out ahead, then how the entry ended, CRC included.
+            const uint8_t* data;
+            size_t size;
+            bool last;
+            while (ready->Next(&data, &size, &last))
+                emit(data, size, last);
+            const zephra::ReadAhead::Failure& outcome = ready->Outcome();
+            if (outcome.failed) {
+                if (!outcome.isZip)
+                    std::rethrow_exception(outcome.other);
+                throw CZipException(outcome.cause, reported, outcome.systemError, outcome.detail);
+            }
+        } else {
+            Decode(index, opened, ChunkSize(bufSize, h.m_uUncomprSize), reported, emit);
+        }
     } catch (...) {
         closeQuietly();
+        failed();
         throw;
     }
+    ready.reset();
 
     bool complete = true;
     if (target) {
@@ -388,4 +441,66 @@ bool CZipArchive::Process(uint16_t index, int type, const std::string* target, u
     if (callback)
         callback->CallbackEnd();
     return complete;
+}
+
+void CZipArchive::Decode(uint16_t index,
+                         const OpenedEntry& opened,
+                         uint32_t chunkSize,
+                         const std::string& reported,
+                         const Emit& emit) const {
+    const CZipFileHeader& h = m_entries[index];
+    uint32_t crc = crc32(0, nullptr, 0);
+    auto checked = [&](const uint8_t* data, size_t size, bool last) {
+        crc = crc32(crc, data, static_cast<uInt>(size));
+        emit(data, size, last);
+    };
+    zephra::EntryFeed feed(*m_source, opened.dataPosition, opened.dataLength, opened.keys, true);
+    Inflater inflater(feed, reported);
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[chunkSize]);
+    if (h.m_uMethod == 0)
+        inflater.Stored(h.m_uUncomprSize, buffer.get(), chunkSize, checked);
+    else
+        inflater.Deflated(h.m_uUncomprSize, buffer.get(), chunkSize, checked);
+    if (crc != h.m_uCrc32)
+        throw CZipException(CZipException::badCrc, reported);
+}
+
+bool CZipArchive::SetExtractionOrder(const std::vector<uint16_t>& indexes, uint32_t uBufSize) {
+    DropReadAhead();
+    if (IsClosed())
+        return false;
+    std::vector<uint16_t> order;
+    for (uint16_t index : indexes) {
+        if (index < m_entries.size())
+            order.push_back(index);
+    }
+    // Runs on the read-ahead's threads: reads only what Open settled, and raises as the entry's own call would.
+    auto decode = [this, uBufSize](uint16_t index, const std::function<void()>& opened, const Emit& emit) {
+        const CZipFileHeader& h = m_entries[index];
+        if (h.IsDirectory()) {
+            opened();
+            return;
+        }
+        const OpenedEntry entry = OpenEntry(index);
+        opened();
+        Decode(index, entry, ChunkSize(uBufSize, h.m_uUncomprSize), h.GetFileName(), emit);
+    };
+    try {
+        m_readAhead = std::make_unique<zephra::ReadAhead>(std::move(order), decode);
+    } catch (const std::system_error&) {
+        return false;  // no thread to be had: every entry is decoded at its turn
+    }
+    m_uReadAheadBufSize = uBufSize;
+    return true;
+}
+
+void CZipArchive::DropReadAhead() {
+    if (m_readAhead) {
+        m_uReadAheadHighWater = std::max(m_uReadAheadHighWater, m_readAhead->HighWater());
+        m_readAhead.reset();
+    }
+}
+
+size_t CZipArchive::GetReadAheadHighWater() const {
+    return m_readAhead ? std::max(m_uReadAheadHighWater, m_readAhead->HighWater()) : m_uReadAheadHighWater;
 }

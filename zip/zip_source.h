@@ -13,7 +13,7 @@ class ZipSource {
     virtual ~ZipSource() = default;
     virtual uint64_t Size() const = 0;
     // Reads exactly `size` bytes from `offset`. False when they are not all there or the read fails,
-    // with the system's error code (or 0) in *systemError. Reads may come from a second thread, one at a time.
+    // with the system's error code (or 0) in *systemError. Reads may come from several threads at once.
     virtual bool ReadAt(uint64_t offset, void* buffer, size_t size, int* systemError) = 0;
 };
 

@@ -144,6 +144,12 @@ int Test(const ReadOptions& options) {
     Progress progress(SumOfSizes(archive));
     archive.SetCallback(&progress, CZipActionCallback::cbTest);
     CZipFileHeader h;
+    std::vector<uint16_t> order;  // every entry with data, tested ahead while the loop reports
+    for (uint16_t i = 0; i < archive.GetCount(); ++i) {
+        if (archive.GetFileInfo(h, i) && !h.IsDirectory())
+            order.push_back(i);
+    }
+    archive.SetExtractionOrder(order);
     for (uint16_t i = 0; i < archive.GetCount(); ++i) {
         archive.GetFileInfo(h, i);
         try {
@@ -167,6 +173,14 @@ int Extract(const ReadOptions& options) {
     Progress progress(SumOfSizes(archive));
     archive.SetCallback(&progress, CZipActionCallback::cbExtract);
     CZipFileHeader h;
+    std::vector<uint16_t> order;  // the entries the loop below extracts, decoded ahead while it writes
+    for (uint16_t i = 0; i < archive.GetCount(); ++i) {
+        archive.GetFileInfo(h, i);
+        std::string name = h.GetFileName();
+        if (!h.IsDirectory() && ApplyLanguage(options.language, &name))
+            order.push_back(i);
+    }
+    archive.SetExtractionOrder(order);
     unsigned extracted = 0;
     for (uint16_t i = 0; i < archive.GetCount(); ++i) {
         archive.GetFileInfo(h, i);

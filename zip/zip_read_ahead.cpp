@@ -1,0 +1,204 @@
+#include "zip/zip_read_ahead.h"
+
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+#include "zip/zip_exception.h"
+
+namespace zephra {
+
+namespace {
+
+// The caller released an entry that a thread was still decoding: the rest of it is not wanted.
+struct Abandoned {};
+
+}  // namespace
+
+ReadAhead::ReadAhead(std::vector<uint16_t> order, Decode decode)
+    : order_(std::move(order)), decode_(std::move(decode)), slots_(order_.size()) {
+    for (size_t i = 0; i < kThreads && i < order_.size(); ++i) {
+        try {
+            threads_.emplace_back(&ReadAhead::Work, this);
+        } catch (const std::system_error&) {
+            if (threads_.empty())
+                throw;
+            break;  // fewer threads do the same work
+        }
+    }
+}
+
+ReadAhead::~ReadAhead() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& t : threads_)
+        t.join();
+}
+
+bool ReadAhead::Fits(size_t slot, size_t cost) const {
+    const size_t limit = slot == head_ ? kBudgetBytes : kBudgetBytes - kHeadReserveBytes;
+    return used_ + cost <= limit;
+}
+
+void ReadAhead::Charge(size_t slot, size_t cost) {
+    used_ += cost;
+    slots_[slot].held += cost;
+    if (used_ > highWater_)
+        highWater_ = used_;
+}
+
+// No exception leaves this thread: each entry's failure is kept for its turn, and a stop ends the loop.
+void ReadAhead::Work() {
+    for (;;) {
+        size_t slot;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [this] { return stop_ || next_ >= order_.size() || Fits(next_, kEntryCost); });
+            if (stop_ || next_ >= order_.size())
+                return;
+            slot = next_++;
+            Charge(slot, kEntryCost);
+        }
+        bool opened = false;
+        Failure failure;
+        try {
+            decode_(
+                order_[slot],
+                [&] {
+                    opened = true;
+                    {
+                        std::lock_guard<std::mutex> lock(mutex_);
+                        slots_[slot].opened = true;
+                    }
+                    changed_.notify_all();
+                },
+                [&](const uint8_t* data, size_t size, bool last) { Put(slot, data, size, last); });
+        } catch (const Stopped&) {
+            return;
+        } catch (const Abandoned&) {
+            continue;
+        } catch (const CZipException& e) {
+            failure.failed = true;
+            failure.isZip = true;
+            failure.cause = e.m_iCause;
+            failure.systemError = e.m_iSystemError;
+            failure.detail = e.m_szDetail;
+        } catch (...) {
+            failure.failed = true;
+            failure.other = std::current_exception();
+        }
+        failure.beforeOpened = failure.failed && !opened;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            slots_[slot].failure = std::move(failure);
+            slots_[slot].done = true;
+        }
+        changed_.notify_all();
+    }
+}
+
+void ReadAhead::Put(size_t slot, const uint8_t* data, size_t size, bool last) {
+    const size_t cost = size + kChunkCost;
+    {
+        // Charged before the bytes are taken, so that the budget bounds what is allocated.
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return stop_ || slot < head_ || Fits(slot, cost); });
+        if (stop_)
+            throw Stopped();
+        if (slot < head_)
+            throw Abandoned();
+        Charge(slot, cost);
+    }
+    Chunk chunk{std::unique_ptr<uint8_t[]>(new uint8_t[size ? size : 1]), size, last};
+    if (size)
+        std::memcpy(chunk.bytes.get(), data, size);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        slots_[slot].chunks.push_back(std::move(chunk));
+    }
+    changed_.notify_all();
+}
+
+std::unique_ptr<ReadAhead::Entry> ReadAhead::Take(uint16_t index) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (head_ >= order_.size() || order_[head_] != index)
+        return nullptr;
+    return std::unique_ptr<Entry>(new Entry(*this, head_));
+}
+
+int ReadAhead::HeadIndex() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return head_ < order_.size() ? order_[head_] : -1;
+}
+
+size_t ReadAhead::HighWater() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return highWater_;
+}
+
+void ReadAhead::Release(size_t slot) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Slot& s = slots_[slot];
+        used_ -= s.held;
+        s.held = 0;
+        std::vector<Chunk>().swap(s.chunks);
+        s.failure.other = nullptr;
+        head_ = slot + 1;
+    }
+    changed_.notify_all();
+}
+
+ReadAhead::Entry::~Entry() {
+    owner_.Release(slot_);
+}
+
+const ReadAhead::Failure* ReadAhead::Entry::WaitOpened() {
+    std::unique_lock<std::mutex> lock(owner_.mutex_);
+    Slot& s = owner_.slots_[slot_];
+    owner_.changed_.wait(lock, [&s] { return s.opened || s.done; });
+    return s.done && s.failure.beforeOpened ? &s.failure : nullptr;
+}
+
+bool ReadAhead::Entry::Next(const uint8_t** data, size_t* size, bool* last) {
+    bool freed = false;
+    std::unique_lock<std::mutex> lock(owner_.mutex_);
+    Slot& s = owner_.slots_[slot_];
+    if (s.taken > 0) {  // the chunk handed out last time is written and reported by now
+        Chunk& previous = s.chunks[s.taken - 1];
+        const size_t cost = previous.size + kChunkCost;
+        owner_.used_ -= cost;
+        s.held -= cost;
+        previous.bytes.reset();
+        freed = true;
+        if (s.taken == s.chunks.size()) {
+            s.chunks.clear();
+            s.taken = 0;
+        }
+    }
+    if (freed) {
+        lock.unlock();
+        owner_.changed_.notify_all();
+        lock.lock();
+    }
+    owner_.changed_.wait(lock, [&s] { return s.taken < s.chunks.size() || s.done; });
+    if (s.taken == s.chunks.size())
+        return false;
+    const Chunk& chunk = s.chunks[s.taken++];
+    *data = chunk.bytes.get();
+    *size = chunk.size;
+    *last = chunk.last;
+    return true;
+}
+
+const ReadAhead::Failure& ReadAhead::Entry::Outcome() {
+    std::unique_lock<std::mutex> lock(owner_.mutex_);
+    Slot& s = owner_.slots_[slot_];
+    owner_.changed_.wait(lock, [&s] { return s.done; });
+    return s.failure;
+}
+
+}  // namespace zephra
