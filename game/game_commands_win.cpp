@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "app/process_state.h"
+#include "base/ansi_chars.h"
+#include "base/ansi_chars_win.h"
 #include "bridge/requests.h"
 #include "bridge/shockwave_flash.h"
 #include "game/game_commands.h"
@@ -44,7 +46,11 @@ void OnStartGame(HWND host, CShockwaveflash1&, bool) {
     if (QueryDataDir(path) == 0)
         return;
     LoadPackageText(IDS_GAME_EXE, path + std::strlen(path));
-    ShellExecuteA(nullptr, nullptr, path, nullptr, nullptr, SW_SHOWNORMAL);
+    // The game starts in its own folder, where it finds its data by relative paths.
+    const std::string game = path;
+    const size_t cut = FindLastCharOf(ActiveCodePage(), game, "\\/");
+    const std::string folder = cut == std::string::npos ? std::string() : game.substr(0, cut);
+    ShellExecuteA(nullptr, nullptr, path, nullptr, folder.empty() ? nullptr : folder.c_str(), SW_SHOWNORMAL);
     PostMessageA(host, WM_CLOSE, 0, 0);  // whether the game started or not
 }
 

@@ -2,6 +2,8 @@
 #include <shlobj.h>
 
 #include "app/owners.h"
+#include "base/ansi_chars.h"
+#include "base/ansi_chars_win.h"
 #include "install/shortcut.h"
 
 namespace zephra {
@@ -53,6 +55,10 @@ int CShortcut::Create(const std::string& target,
         return 0;
     link->SetPath(link_target.c_str());
     link->SetDescription(description.c_str());
+    // Started from the shortcut, the program runs in its own folder, as games expect to find their data.
+    const size_t cut = FindLastCharOf(ActiveCodePage(), link_target, "\\/");
+    if (cut != std::string::npos && cut > 0)
+        link->SetWorkingDirectory(link_target.substr(0, cut).c_str());
     if (!m_strArguments.empty())
         link->SetArguments(m_strArguments.c_str());
 

@@ -33,6 +33,8 @@ LinkInfo ReadLink(const std::string& path) {
         info.description = text;
     if (SUCCEEDED(link->GetArguments(text, sizeof text)))
         info.arguments = text;
+    if (SUCCEEDED(link->GetWorkingDirectory(text, sizeof text)))
+        info.working_directory = text;
     if (SUCCEEDED(link->GetIconLocation(text, sizeof text, &info.icon_index)))
         info.icon = text;
     return info;

@@ -8,7 +8,7 @@ namespace test {
 
 struct LinkInfo {
     bool loaded = false;  // the file exists and the shell could read it as a link
-    std::string target, description, arguments, icon;
+    std::string target, description, arguments, icon, working_directory;
     int icon_index = -1;
 };
 

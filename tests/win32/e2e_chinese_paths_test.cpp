@@ -142,6 +142,7 @@ void InstallInto(HWND host, const std::string& directory) {
     const LinkInfo link = ReadLink(ShortcutPath(kFixtureGameName));
     EXPECT_TRUE(link.loaded);
     EXPECT_EQ(directory + "\\game.exe", link.target);
+    EXPECT_EQ(directory, link.working_directory);
 }
 
 // Remove everything from the start screen; no file of the game is left.
@@ -192,6 +193,8 @@ TEST_F(ChinesePaths, NewFolder) {
         ASSERT_TRUE(ClickFace(host, IDC_FACE_PLAY));
         ASSERT_TRUE(WaitUntil([&] { return PathExists(directory + "\\game.exe.ran"); }, kWindowTimeoutMs))
             << "the game did not start";
+        const std::string ran = ReadFileText(directory + "\\game.exe.ran");
+        EXPECT_EQ(directory, ran.substr(ran.find('\n') + 1)) << "the game did not start in its own folder";
         DWORD status = ~0u;
         ASSERT_TRUE(run.WaitForExit(&status));
     }

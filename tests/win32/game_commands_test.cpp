@@ -209,6 +209,9 @@ TEST_F(GameCommands, StartGameJoinsWithoutASeparatorAndAlwaysCloses) {
         EXPECT_TRUE(WaitForWindowGone(host_->Window(), 10000));
         if (!c.started.empty()) {
             EXPECT_TRUE(GameRan(c.started));
+            // The game runs in its own folder, not in the installer's.
+            const std::string ran = ReadFileText(c.started + ".ran");
+            EXPECT_EQ(c.started.substr(0, c.started.rfind('\\')), ran.substr(ran.find('\n') + 1));
         }
         EXPECT_TRUE(RecordExists());  // starting changes nothing in the record
     }

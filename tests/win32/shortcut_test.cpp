@@ -36,7 +36,8 @@ TEST(Shortcut, MakesALinkInTheProgramsFolder) {
     EXPECT_EQ(target, info.target);
     EXPECT_EQ("The game", info.description);
     EXPECT_EQ("", info.arguments);
-    EXPECT_EQ("", info.icon);  // no icon location: no icon set, whatever the index
+    EXPECT_EQ("", info.icon);                       // no icon location: no icon set, whatever the index
+    EXPECT_EQ(t / "Game", info.working_directory);  // the game starts in its own folder
 
     // A second run overwrites the same file and succeeds again.
     EXPECT_EQ(1, shortcut.Create(target, "Zephra Test Game", CSIDL_PROGRAMS, "Again", "", 0));
