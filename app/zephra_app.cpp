@@ -5,6 +5,7 @@
 #include "app/host_dlg.h"
 #include "app/quiet_removal.h"
 #include "bridge/movie_control.h"
+#include "install/install_worker.h"
 
 namespace zephra {
 
@@ -32,7 +33,7 @@ int CZephraApp::InitInstance() {
 
     CZephraDlg dialog(instance, GetCommandLineA());
     dialog.DoModal();
-    return dialog.StartupFailed() ? 1 : 0;
+    return dialog.StartupFailed() ? 1 : InstallExitCode();
 }
 
 }  // namespace zephra

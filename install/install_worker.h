@@ -13,6 +13,14 @@ namespace zephra {
 // time: while a run is under way, a further request is ignored, and the movie hears of nothing new.
 void OnStartInstall(HWND host, CShockwaveflash1& movie, bool flag);
 
+// The program's exit code after its installations, as Windows installers give it: 0 when the last run installed
+// the game or none was attempted, 1602 when it was cancelled or is still running (the window was closed under
+// it), 1603 when it failed.
+constexpr int kExitInstalled = 0;
+constexpr int kExitCancelled = 1602;
+constexpr int kExitFailed = 1603;
+int InstallExitCode();
+
 // Whether the worker announces its entries to the ZIP reader, which then decodes them ahead of their turn. On; the
 // tests turn it off to show that what the movie hears and what reaches the disk do not depend on it.
 extern std::atomic<bool> g_install_read_ahead;

@@ -41,6 +41,8 @@ constexpr uint32_t kExtractBufferSize = 65536;
 // One run at a time: set by `startinstall` when it starts a worker, cleared by the worker just before it reports
 // its result, so that a new run can begin once the movie has heard how the last one ended.
 std::atomic<bool> g_install_running{false};
+// The result code of the last run that ended; -1 before any.
+std::atomic<int> g_last_install_result{-1};
 
 // The reporter's percentages go to the host window as worker notifications.
 class NotifyingSink final : public IProgressSink {
@@ -284,6 +286,7 @@ DWORD WINAPI InstallWorkerProc(LPVOID parameter) {
     } catch (...) {
         // Out of memory or the like: the movie still hears that the run has ended.
     }
+    g_last_install_result = result;
     g_install_running = false;
     NotifyHost(WMU_INSTALL_RESULT, static_cast<WPARAM>(result));
     return 0;
@@ -292,6 +295,20 @@ DWORD WINAPI InstallWorkerProc(LPVOID parameter) {
 }  // namespace
 
 std::atomic<bool> g_install_read_ahead{true};
+
+int InstallExitCode() {
+    if (g_install_running)
+        return kExitCancelled;
+    switch (g_last_install_result.load()) {
+        case -1:
+        case kInstallComplete:
+            return kExitInstalled;
+        case kInstallFailCancel:
+            return kExitCancelled;
+        default:
+            return kExitFailed;
+    }
+}
 
 void OnStartInstall(HWND, CShockwaveflash1& movie, bool) {
     bool idle = false;

@@ -282,7 +282,7 @@ TEST(Install, CancelInTheMiddleOfALargeFile) {
     ASSERT_TRUE(ClickFace(host, IDC_FACE_EXIT));
     DWORD status = ~0u;
     ASSERT_TRUE(run.WaitForExit(&status));
-    EXPECT_EQ(0u, status);
+    EXPECT_EQ(1602u, status);  // cancelled, as Windows installers say it
 }
 
 }  // namespace

@@ -190,6 +190,12 @@ TEST(Keyboard, EscDuringTheInstallationAsksBeforeCancelling) {
     EXPECT_EQ(ShippedFaceText(SystemFaceLanguage(), TextId::kFailCancelHeading),
               WaitForResultHeading(host, kInstallTimeoutMs));
     EXPECT_TRUE(IsWindow(host));
+
+    // Away from the progress screen Esc is the host's again: it closes the installer, which says it was cancelled.
+    Press(VK_ESCAPE);
+    DWORD status = ~0u;
+    ASSERT_TRUE(run.WaitForExit(&status));
+    EXPECT_EQ(1602u, status);
 }
 
 }  // namespace

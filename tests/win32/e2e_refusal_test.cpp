@@ -144,7 +144,7 @@ TEST(Refusal, BadPackagesFailTheInstallation) {
         ASSERT_TRUE(ClickFace(host, IDC_FACE_EXIT));
         DWORD status = ~0u;
         ASSERT_TRUE(run.WaitForExit(&status));
-        EXPECT_EQ(0u, status);
+        EXPECT_EQ(1603u, status);  // failed, as Windows installers say it
     }
 }
 
