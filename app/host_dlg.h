@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "app/owners.h"
+#include "base/owners_win.h"
 #include "bridge/movie_control.h"
 #include "bridge/shockwave_flash.h"
 

@@ -7,7 +7,7 @@
 
 #include "app/command_line.h"
 #include "app/image_end_win.h"
-#include "app/owners.h"
+#include "base/owners_win.h"
 #include "app/process_state.h"
 #include "app/self_check_win.h"
 #include "base/ansi_chars_win.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "app/owners.h"
+#include "base/owners_win.h"
 #include "bridge/requests.h"
 #include "bridge/shockwave_flash.h"
 #include "game/font_choice.h"

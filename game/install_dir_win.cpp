@@ -4,7 +4,7 @@
 #include <string>
 
 #include "bridge/movie_variables.h"
-#include "app/owners.h"
+#include "base/owners_win.h"
 #include "app/process_state.h"
 #include "bridge/requests.h"
 #include "bridge/shockwave_flash.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/owners.h"
+#include "base/owners_win.h"
 #include "app/process_state.h"
 #include "bridge/ansi_text.h"
 #include "install/manifest.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/owners.h"
+#include "base/owners_win.h"
 #include "app/process_state.h"
 #include "bridge/ansi_text.h"
 #include "game/install_record.h"

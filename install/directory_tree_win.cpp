@@ -4,7 +4,7 @@
 #include <cwchar>
 #include <string>
 
-#include "app/owners.h"
+#include "base/owners_win.h"
 #include "base/ansi_chars_win.h"
 #include "bridge/ansi_text.h"
 #include "install/directory_tree.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/owners.h"
+#include "base/owners_win.h"
 #include "app/process_state.h"
 #include "base/ansi_chars.h"
 #include "base/ansi_chars_win.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/owners.h"
+#include "base/owners_win.h"
 #include "install/manifest.h"
 
 namespace zephra {

@@ -1,7 +1,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include "app/owners.h"
+#include "base/owners_win.h"
 #include "base/ansi_chars.h"
 #include "base/ansi_chars_win.h"
 #include "install/shortcut.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/image_end_win.h"
-#include "app/owners.h"
+#include "base/owners_win.h"
 #include "bridge/ansi_text.h"
 #include "install/manifest_win.h"
 #include "install/package_format.h"

@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include "app/owners.h"
+#include "base/owners_win.h"
 
 namespace zephra {
 namespace test {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bridge/movie_variables.h"
-#include "app/owners.h"
+#include "base/owners_win.h"
 #include "bridge/ansi_text.h"
 #include "bridge/requests.h"
 #include "game/install_record.h"
