@@ -6,8 +6,6 @@
 
 namespace zipfuzz {
 
-namespace {
-
 uint32_t U16(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8;
 }
@@ -19,6 +17,8 @@ uint32_t U32(const uint8_t* p) {
 bool Signature(const uint8_t* p, uint8_t a, uint8_t b) {
     return p[0] == 'P' && p[1] == 'K' && p[2] == a && p[3] == b;
 }
+
+namespace {
 
 struct Record {
     uint32_t flags, method, time, crc, packed, size, offset;

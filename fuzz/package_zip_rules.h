@@ -12,4 +12,10 @@ namespace zipfuzz {
 // structure is judged; whether its data inflate, decrypt and match their CRC-32 is for a reader to find out.
 const char* BrokenPackageRule(const uint8_t* data, size_t size);
 
+// The record fields both of the fuzz target's own ZIP parsers read: little-endian numbers, and the signature "PK"
+// followed by `a` and `b`.
+uint32_t U16(const uint8_t* p);
+uint32_t U32(const uint8_t* p);
+bool Signature(const uint8_t* p, uint8_t a, uint8_t b);
+
 }  // namespace zipfuzz

@@ -6,27 +6,16 @@
 #include <vector>
 
 #include "build_config.h"
+#include "fuzz/package_zip_rules.h"
 #include "zip/zip_crypto.h"
 
 namespace zipfuzz {
 
 namespace {
 
-uint32_t U16(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
-}
-
-uint32_t U32(const uint8_t* p) {
-    return U16(p) | U16(p + 2) << 16;
-}
-
 void Put32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i)
         p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-bool Signature(const uint8_t* p, uint8_t a, uint8_t b) {
-    return p[0] == 'P' && p[1] == 'K' && p[2] == a && p[3] == b;
 }
 
 // The CRC-32 and size of a raw Deflate stream's output, when the stream ends within `limit` bytes of it.
