@@ -18,6 +18,17 @@ bool Signature(const uint8_t* p, uint8_t a, uint8_t b) {
     return p[0] == 'P' && p[1] == 'K' && p[2] == a && p[3] == b;
 }
 
+size_t FindEndRecord(const uint8_t* data, size_t size) {
+    if (size < 22)
+        return SIZE_MAX;
+    const size_t lowest = size > 22 + 65535 ? size - 22 - 65535 : 0;
+    for (size_t p = size - 22 + 1; p-- > lowest;) {
+        if (Signature(data + p, 5, 6) && p + 22 + U16(data + p + 20) <= size)
+            return p;
+    }
+    return SIZE_MAX;
+}
+
 namespace {
 
 struct Record {
@@ -31,16 +42,7 @@ constexpr uint32_t kEncrypted = 0x1, kDescriptor = 0x8, kStrong = 0x40;
 const char* BrokenPackageRule(const uint8_t* data, size_t size) {
     // The end record: searched backwards over the last 22 + 65,535 bytes; the nearest whose comment fits wins.
     // The archive's last record ends the file, so the comment must reach exactly to its end.
-    if (size < 22)
-        return "no end record";
-    const size_t lowest = size > 22 + 65535 ? size - 22 - 65535 : 0;
-    size_t end = SIZE_MAX;
-    for (size_t p = size - 22 + 1; p-- > lowest;) {
-        if (Signature(data + p, 5, 6) && p + 22 + U16(data + p + 20) <= size) {
-            end = p;
-            break;
-        }
-    }
+    const size_t end = FindEndRecord(data, size);
     if (end == SIZE_MAX)
         return "no end record";
     const uint8_t* e = data + end;

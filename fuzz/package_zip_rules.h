@@ -18,4 +18,8 @@ uint32_t U16(const uint8_t* p);
 uint32_t U32(const uint8_t* p);
 bool Signature(const uint8_t* p, uint8_t a, uint8_t b);
 
+// The end record: searched backwards over the last 22 + 65,535 bytes, the nearest whose comment fits the file;
+// its position, or SIZE_MAX when there is none.
+size_t FindEndRecord(const uint8_t* data, size_t size);
+
 }  // namespace zipfuzz

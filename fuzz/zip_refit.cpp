@@ -44,16 +44,7 @@ bool Inflated(const uint8_t* data, size_t size, uint32_t* crc, uint32_t* produce
 }  // namespace
 
 void RefitChecksums(uint8_t* data, size_t size, unsigned int mutation) {
-    if (size < 22)
-        return;
-    const size_t lowest = size > 22 + 65535 ? size - 22 - 65535 : 0;
-    size_t end = SIZE_MAX;
-    for (size_t p = size - 22 + 1; p-- > lowest;) {
-        if (Signature(data + p, 5, 6) && p + 22 + U16(data + p + 20) <= size) {
-            end = p;
-            break;
-        }
-    }
+    const size_t end = FindEndRecord(data, size);
     if (end == SIZE_MAX)
         return;
     const uint32_t count = U16(data + end + 10), centralSize = U32(data + end + 12);
