@@ -5,15 +5,16 @@
 
 #include "app/command_line.h"
 #include "app/host_dlg.h"
-#include "app/image_end_win.h"
+#include "package/image_end_win.h"
 #include "app/process_state.h"
 #include "app/self_check_win.h"
 #include "base/ansi_chars.h"
 #include "base/ansi_chars_win.h"
 #include "bridge/requests.h"
 #include "game/install_record.h"
-#include "install/package_format.h"
+#include "package/package_format.h"
 #include "res/resource.h"
+#include "base/le_bytes.h"
 
 namespace zephra {
 

@@ -6,14 +6,14 @@
 #include <string>
 
 #include "app/command_line.h"
-#include "app/image_end_win.h"
+#include "package/image_end_win.h"
 #include "base/owners_win.h"
 #include "app/process_state.h"
 #include "app/self_check_win.h"
 #include "base/ansi_chars_win.h"
 #include "game/install_record.h"
 #include "game/removal_win.h"
-#include "install/package_format.h"
+#include "package/package_format.h"
 
 namespace zephra {
 

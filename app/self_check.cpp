@@ -3,8 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/image_end.h"
+#include "package/image_end.h"
 #include "app/sha256.h"
+#include "base/le_bytes.h"
 
 namespace zephra {
 
@@ -18,10 +19,6 @@ bool IsDigits(const char* p, size_t n, const char* alphabet) {
             return false;
     }
     return true;
-}
-
-uint16_t ReadLe16(const unsigned char* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
 }
 
 }  // namespace

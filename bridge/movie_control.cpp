@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "bridge/ansi_text.h"
+#include "base/ansi_text_win.h"
 #include "bridge/movie_player.h"
 #include "bridge/movie_trace.h"
 #include "res/resource.h"

@@ -3,23 +3,17 @@
 #include <cstring>
 #include <utility>
 
+#include "base/le_bytes.h"
+
 namespace zephra {
 
 namespace {
-
-uint16_t Le16(const unsigned char* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-uint32_t Le32(const unsigned char* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 // Reads a 16-bit length and that many bytes at `*at`, advancing it. Fails when they run past `size`.
 bool ReadCounted(const unsigned char* data, size_t size, size_t* at, std::string* text) {
     if (size - *at < 2)
         return false;
-    size_t n = Le16(data + *at);
+    size_t n = ReadLe16(data + *at);
     *at += 2;
     if (size - *at < n)
         return false;
@@ -46,11 +40,11 @@ bool FindControlRecord(const unsigned char* data,
                        size_t* length) {
     size_t at = 0;
     while (size - at >= 2) {
-        uint16_t id = Le16(data + at);
+        uint16_t id = ReadLe16(data + at);
         if (id == 0 || size - at < 8)
             return false;
-        uint16_t record_kind = Le16(data + at + 2);
-        uint32_t record_length = Le32(data + at + 4);
+        uint16_t record_kind = ReadLe16(data + at + 2);
+        uint32_t record_length = ReadLe32(data + at + 4);
         at += 8;
         if (size - at < record_length)
             return false;
@@ -68,9 +62,9 @@ bool ParseMovieSettings(const unsigned char* stream, size_t size, MovieSettings*
     if (size < kHeaderSize || std::memcmp(stream, kSignature, sizeof kSignature) != 0)
         return false;
     MovieSettings parsed;
-    parsed.extent_cx = Le32(stream + 4);
-    parsed.extent_cy = Le32(stream + 8);
-    unsigned count = Le16(stream + 12);
+    parsed.extent_cx = ReadLe32(stream + 4);
+    parsed.extent_cy = ReadLe32(stream + 8);
+    unsigned count = ReadLe16(stream + 12);
     size_t at = kHeaderSize;
     for (unsigned i = 0; i < count; ++i) {
         std::string name, value;

@@ -1,7 +1,5 @@
 #include "bridge/movie_trace.h"
 
-#include "bridge/ansi_text.h"
-
 #include <windows.h>
 
 #include <mutex>
@@ -42,14 +40,6 @@ void MovieTraceLine(const std::string& utf8_line) {
     // FILE_APPEND_DATA alone makes every write land at the current end, also with other writers.
     WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
     FlushFileBuffers(file);
-}
-
-std::string WideToUtf8(const std::wstring& wide) {
-    return FromWide(wide, CP_UTF8);
-}
-
-std::string AnsiToUtf8(const std::string& ansi) {
-    return FromWide(AnsiToWide(ansi), CP_UTF8);
 }
 
 }  // namespace zephra

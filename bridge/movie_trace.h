@@ -11,8 +11,4 @@ bool MovieTraceEnabled();
 // Appends `utf8_line` and a line feed. Safe from any thread; does nothing when tracing is off.
 void MovieTraceLine(const std::string& utf8_line);
 
-// ANSI (the system's code page) to UTF-8, and wide to UTF-8, for trace lines.
-std::string AnsiToUtf8(const std::string& ansi);
-std::string WideToUtf8(const std::wstring& wide);
-
 }  // namespace zephra

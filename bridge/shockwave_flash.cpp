@@ -1,6 +1,6 @@
 #include "bridge/shockwave_flash.h"
 
-#include "bridge/ansi_text.h"
+#include "base/ansi_text_win.h"
 #include "bridge/movie_control.h"
 #include "bridge/movie_trace.h"
 

@@ -6,14 +6,6 @@
 
 namespace zipfuzz {
 
-uint32_t U16(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
-}
-
-uint32_t U32(const uint8_t* p) {
-    return U16(p) | U16(p + 2) << 16;
-}
-
 bool Signature(const uint8_t* p, uint8_t a, uint8_t b) {
     return p[0] == 'P' && p[1] == 'K' && p[2] == a && p[3] == b;
 }
@@ -23,7 +15,7 @@ size_t FindEndRecord(const uint8_t* data, size_t size) {
         return SIZE_MAX;
     const size_t lowest = size > 22 + 65535 ? size - 22 - 65535 : 0;
     for (size_t p = size - 22 + 1; p-- > lowest;) {
-        if (Signature(data + p, 5, 6) && p + 22 + U16(data + p + 20) <= size)
+        if (Signature(data + p, 5, 6) && p + 22 + zephra::ReadLe16(data + p + 20) <= size)
             return p;
     }
     return SIZE_MAX;
@@ -46,14 +38,16 @@ const char* BrokenPackageRule(const uint8_t* data, size_t size) {
     if (end == SIZE_MAX)
         return "no end record";
     const uint8_t* e = data + end;
-    if (end + 22 + U16(e + 20) != size)
+    if (end + 22 + zephra::ReadLe16(e + 20) != size)
         return "bytes behind the archive";
-    const uint32_t count = U16(e + 10), centralSize = U32(e + 12), centralOffset = U32(e + 16);
-    if (count == 0xFFFF || U16(e + 8) == 0xFFFF || centralSize == 0xFFFFFFFF || centralOffset == 0xFFFFFFFF)
+    const uint32_t count = zephra::ReadLe16(e + 10), centralSize = zephra::ReadLe32(e + 12),
+                   centralOffset = zephra::ReadLe32(e + 16);
+    if (count == 0xFFFF || zephra::ReadLe16(e + 8) == 0xFFFF || centralSize == 0xFFFFFFFF ||
+        centralOffset == 0xFFFFFFFF)
         return "Zip64";
     if (end >= 20 && Signature(data + end - 20, 6, 7))
         return "Zip64";
-    if (U16(e + 4) != 0 || U16(e + 6) != 0 || U16(e + 8) != count)
+    if (zephra::ReadLe16(e + 4) != 0 || zephra::ReadLe16(e + 6) != 0 || zephra::ReadLe16(e + 8) != count)
         return "several volumes";
 
     // The base is derived: the central directory ends where the end record begins.
@@ -69,13 +63,16 @@ const char* BrokenPackageRule(const uint8_t* data, size_t size) {
         if (end - pos < 46 || !Signature(data + pos, 1, 2))
             return "central directory damaged";
         const uint8_t* r = data + pos;
-        const size_t length = 46 + U16(r + 28) + U16(r + 30) + U16(r + 32);
+        const size_t length = 46 + zephra::ReadLe16(r + 28) + zephra::ReadLe16(r + 30) + zephra::ReadLe16(r + 32);
         if (end - pos < length)
             return "central directory damaged";
-        Record rec{U16(r + 8), U16(r + 10), U16(r + 12), U32(r + 16), U32(r + 20), U32(r + 24), U32(r + 42)};
-        if (rec.packed == 0xFFFFFFFF || rec.size == 0xFFFFFFFF || rec.offset == 0xFFFFFFFF || U16(r + 34) == 0xFFFF)
+        Record rec{zephra::ReadLe16(r + 8),  zephra::ReadLe16(r + 10), zephra::ReadLe16(r + 12),
+                   zephra::ReadLe32(r + 16), zephra::ReadLe32(r + 20), zephra::ReadLe32(r + 24),
+                   zephra::ReadLe32(r + 42)};
+        if (rec.packed == 0xFFFFFFFF || rec.size == 0xFFFFFFFF || rec.offset == 0xFFFFFFFF ||
+            zephra::ReadLe16(r + 34) == 0xFFFF)
             return "Zip64";
-        if (U16(r + 34) != 0)
+        if (zephra::ReadLe16(r + 34) != 0)
             return "several volumes";
         if (rec.method != 0 && rec.method != 8)
             return "compression method";
@@ -99,17 +96,20 @@ const char* BrokenPackageRule(const uint8_t* data, size_t size) {
         if (local + 30 > bound)
             return "local header";
         const uint8_t* l = data + local;
-        if (!Signature(l, 3, 4) || U16(l + 8) != rec.method || (U16(l + 6) & 0xF) != (rec.flags & 0xF))
+        if (!Signature(l, 3, 4) || zephra::ReadLe16(l + 8) != rec.method ||
+            (zephra::ReadLe16(l + 6) & 0xF) != (rec.flags & 0xF))
             return "local header";
         const bool descriptor = (rec.flags & kDescriptor) != 0;
-        if (!descriptor && (U32(l + 14) != rec.crc || U32(l + 18) != rec.packed || U32(l + 22) != rec.size))
+        if (!descriptor && (zephra::ReadLe32(l + 14) != rec.crc || zephra::ReadLe32(l + 18) != rec.packed ||
+                            zephra::ReadLe32(l + 22) != rec.size))
             return "local header";
-        uint64_t used = local + 30 + U16(l + 26) + U16(l + 28) + rec.packed;
+        uint64_t used = local + 30 + zephra::ReadLe16(l + 26) + zephra::ReadLe16(l + 28) + rec.packed;
         if (used > bound)
             return "overlapping entries";
         if (descriptor) {
             auto agrees = [&rec](const uint8_t* d) {
-                return U32(d) == rec.crc && U32(d + 4) == rec.packed && U32(d + 8) == rec.size;
+                return zephra::ReadLe32(d) == rec.crc && zephra::ReadLe32(d + 4) == rec.packed &&
+                       zephra::ReadLe32(d + 8) == rec.size;
             };
             const uint8_t* d = data + used;
             if (bound - used >= 16 && Signature(d, 7, 8) && agrees(d + 4))
@@ -124,7 +124,7 @@ const char* BrokenPackageRule(const uint8_t* data, size_t size) {
             return "sizes";
         // The password's check byte of a streamed entry is the high byte of its time, which a reader may take
         // from either header: they must agree.
-        if ((rec.flags & kEncrypted) && descriptor && (U16(l + 10) >> 8) != (rec.time >> 8))
+        if ((rec.flags & kEncrypted) && descriptor && (zephra::ReadLe16(l + 10) >> 8) != (rec.time >> 8))
             return "local time";
     }
     return nullptr;

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/le_bytes.h"
+
 namespace zipfuzz {
 
 // Whether `data` is an archive that the package format accepts (with the archive base offset left to be
@@ -12,10 +14,8 @@ namespace zipfuzz {
 // structure is judged; whether its data inflate, decrypt and match their CRC-32 is for a reader to find out.
 const char* BrokenPackageRule(const uint8_t* data, size_t size);
 
-// The record fields both of the fuzz target's own ZIP parsers read: little-endian numbers, and the signature "PK"
-// followed by `a` and `b`.
-uint32_t U16(const uint8_t* p);
-uint32_t U32(const uint8_t* p);
+// The signature "PK" followed by `a` and `b`, as both of the fuzz target's own ZIP parsers read it; their numbers
+// are read with base/le_bytes.h.
 bool Signature(const uint8_t* p, uint8_t a, uint8_t b);
 
 // The end record: searched backwards over the last 22 + 65,535 bytes, the nearest whose comment fits the file;

@@ -13,11 +13,6 @@ namespace zipfuzz {
 
 namespace {
 
-void Put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 // The CRC-32 and size of a raw Deflate stream's output, when the stream ends within `limit` bytes of it.
 bool Inflated(const uint8_t* data, size_t size, uint32_t* crc, uint32_t* produced) {
     constexpr size_t kLimit = 4u << 20;
@@ -47,8 +42,8 @@ void RefitChecksums(uint8_t* data, size_t size, unsigned int mutation) {
     const size_t end = FindEndRecord(data, size);
     if (end == SIZE_MAX)
         return;
-    const uint32_t count = U16(data + end + 10), centralSize = U32(data + end + 12);
-    const uint32_t centralOffset = U32(data + end + 16);
+    const uint32_t count = zephra::ReadLe16(data + end + 10), centralSize = zephra::ReadLe32(data + end + 12);
+    const uint32_t centralOffset = zephra::ReadLe32(data + end + 16);
     if (uint64_t(centralSize) + centralOffset > end)
         return;
     const size_t base = end - centralSize - centralOffset;
@@ -56,15 +51,16 @@ void RefitChecksums(uint8_t* data, size_t size, unsigned int mutation) {
     const uint32_t mutated = count ? mutation % count : 0;
     for (uint32_t i = 0; i < count && end - pos >= 46 && Signature(data + pos, 1, 2); ++i) {
         uint8_t* r = data + pos;
-        pos += 46 + U16(r + 28) + U16(r + 30) + U16(r + 32);
+        pos += 46 + zephra::ReadLe16(r + 28) + zephra::ReadLe16(r + 30) + zephra::ReadLe16(r + 32);
         if (pos > end)
             return;
-        const uint32_t flags = U16(r + 8), method = U16(r + 10), packed = U32(r + 20);
-        const uint64_t local = uint64_t(base) + U32(r + 42);
+        const uint32_t flags = zephra::ReadLe16(r + 8), method = zephra::ReadLe16(r + 10),
+                       packed = zephra::ReadLe32(r + 20);
+        const uint64_t local = uint64_t(base) + zephra::ReadLe32(r + 42);
         if ((flags & 0x40) || (method != 0 && method != 8) || local + 30 > size || !Signature(data + local, 3, 4))
             continue;
         uint8_t* l = data + local;
-        const uint64_t start = local + 30 + U16(l + 26) + U16(l + 28);
+        const uint64_t start = local + 30 + zephra::ReadLe16(l + 26) + zephra::ReadLe16(l + 28);
         const bool encrypted = (flags & 0x1) != 0;
         const size_t header = encrypted ? zephra::kZipCryptoHeaderSize : 0;
         if (start + packed > size || packed < header)
@@ -95,21 +91,21 @@ void RefitChecksums(uint8_t* data, size_t size, unsigned int mutation) {
                 .Encrypt(plain.data(), plain.size());
         if (!plain.empty())
             std::memcpy(data + start, plain.data(), plain.size());
-        Put32(r + 16, crc);
-        Put32(r + 24, length);
+        zephra::PutLe32(r + 16, crc);
+        zephra::PutLe32(r + 24, length);
         if (!(flags & 0x8)) {
-            Put32(l + 14, crc);
-            Put32(l + 22, length);
+            zephra::PutLe32(l + 14, crc);
+            zephra::PutLe32(l + 22, length);
             continue;
         }
         // The descriptor behind the data, with or without its signature.
         const uint64_t d = start + packed;
         if (d + 16 <= size && Signature(data + d, 7, 8)) {
-            Put32(data + d + 4, crc);
-            Put32(data + d + 12, length);
+            zephra::PutLe32(data + d + 4, crc);
+            zephra::PutLe32(data + d + 12, length);
         } else if (d + 12 <= size) {
-            Put32(data + d, crc);
-            Put32(data + d + 8, length);
+            zephra::PutLe32(data + d, crc);
+            zephra::PutLe32(data + d + 8, length);
         }
     }
 }

@@ -11,7 +11,7 @@
 #include "game/game_commands.h"
 #include "game/install_record.h"
 #include "game/removal_win.h"
-#include "install/package_format.h"
+#include "package/package_format.h"
 
 namespace zephra {
 

@@ -11,7 +11,7 @@
 #include "game/install_dir.h"
 #include "game/path_rules.h"
 #include "base/ansi_chars_win.h"
-#include "install/package_format.h"
+#include "package/package_format.h"
 
 namespace zephra {
 

@@ -4,9 +4,9 @@
 
 #include "base/owners_win.h"
 #include "app/process_state.h"
-#include "bridge/ansi_text.h"
+#include "base/ansi_text_win.h"
 #include "install/manifest.h"
-#include "install/package_format.h"
+#include "package/package_format.h"
 #include "bridge/requests.h"
 #include "bridge/shockwave_flash.h"
 

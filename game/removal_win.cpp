@@ -8,13 +8,13 @@
 
 #include "base/owners_win.h"
 #include "app/process_state.h"
-#include "bridge/ansi_text.h"
+#include "base/ansi_text_win.h"
 #include "game/install_record.h"
 #include "game/path_rules.h"
 #include "base/ansi_chars_win.h"
 #include "install/directory_tree.h"
 #include "install/manifest_win.h"
-#include "install/package_format.h"
+#include "package/package_format.h"
 
 namespace zephra {
 
@@ -178,9 +178,9 @@ bool RewriteManifest(const std::wstring& path, const std::string& user_key, cons
 // Removes what the manifest lists: its files, then its directories that are empty, deepest first, then the
 // manifest and the levels above that the installer created.
 void RemoveListed(const std::wstring& folder, const Manifest& manifest, int slot, bool remove_all) {
-    const std::wstring own_copy = WideFromUtf8(UninstallerFolderName(slot));
+    const std::wstring own_copy = Utf8ToWide(UninstallerFolderName(slot));
     auto in_own_copy = [&](const std::string& name) {
-        const std::wstring wide = WideFromUtf8(name);
+        const std::wstring wide = Utf8ToWide(name);
         return wide.size() > own_copy.size() && wide.compare(0, own_copy.size(), own_copy) == 0 &&
                wide[own_copy.size()] == L'\\';
     };
@@ -195,7 +195,7 @@ void RemoveListed(const std::wstring& folder, const Manifest& manifest, int slot
             directories.push_back(entry.name);
             continue;
         }
-        const std::wstring relative = WideFromUtf8(entry.name);
+        const std::wstring relative = Utf8ToWide(entry.name);
         if ((!remove_all && LiesInSaveDirectory(entry.name)) || LeadsThroughLinkW(folder, relative))
             continue;
         const std::wstring path = folder + L"\\" + relative;
@@ -211,7 +211,7 @@ void RemoveListed(const std::wstring& folder, const Manifest& manifest, int slot
     if (remove_all) {
         std::vector<std::wstring> saves;
         for (const std::string& name : directories) {
-            const std::wstring relative = WideFromUtf8(name);
+            const std::wstring relative = Utf8ToWide(name);
             saves.push_back(is_save(name) ? relative : relative + L"\\save");
         }
         if (up >= 0)
@@ -225,7 +225,7 @@ void RemoveListed(const std::wstring& folder, const Manifest& manifest, int slot
         return NameComponents(a).size() > NameComponents(b).size();
     });
     for (const std::string& name : directories) {
-        const std::wstring relative = WideFromUtf8(name);
+        const std::wstring relative = Utf8ToWide(name);
         if ((!remove_all && (is_save(name) || LiesInSaveDirectory(name))) || LeadsThroughLinkW(folder, relative))
             continue;
         const std::wstring path = folder + L"\\" + relative;
@@ -234,12 +234,12 @@ void RemoveListed(const std::wstring& folder, const Manifest& manifest, int slot
     }
     // What stays (saved games and the folders that hold them) stays listed, so that an installation into the same
     // folder later, and its removal, still know them as the game's own.
-    const std::wstring manifest_path = folder + L"\\" + WideFromUtf8(ManifestFileName(slot));
+    const std::wstring manifest_path = folder + L"\\" + Utf8ToWide(ManifestFileName(slot));
     std::string kept, levels;
     for (const ManifestEntry& entry : manifest.entries) {
         if (entry.kind == ManifestKind::kUp)
             levels += ManifestLine(entry.kind, entry.name);
-        else if (!remove_all && WideExists(folder + L"\\" + WideFromUtf8(entry.name)))
+        else if (!remove_all && WideExists(folder + L"\\" + Utf8ToWide(entry.name)))
             kept += ManifestLine(entry.kind, entry.name);
     }
     if (kept.empty() || !RewriteManifest(manifest_path, manifest.user_key, levels + kept))
@@ -275,7 +275,7 @@ bool MayRemoveTree(const char* directory) {
 void DeleteGameShortcut() {
     const std::wstring name = PackageStringW(IDS_SHORTCUT_NAME);
     wchar_t programs[MAX_PATH];
-    if (!IsSafeShortcutName(Utf8FromWide(name)) ||
+    if (!IsSafeShortcutName(WideToUtf8(name)) ||
         FAILED(SHGetFolderPathW(nullptr, CSIDL_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, programs)))
         return;
     DeleteFileW((std::wstring(programs) + L"\\" + name + L".lnk").c_str());
@@ -318,9 +318,8 @@ bool RemoveInstalledGame(bool remove_all) {
         const int slot = FindManifestSlot(folder, g_process.user_key_path);
         Manifest manifest;
         if (slot > 0 && IsRemovableInstallDir(directory, ActiveCodePage()) &&
-            Normalised(AnsiToWide(manifest_path)) ==
-                Normalised(folder + L"\\" + WideFromUtf8(ManifestFileName(slot))) &&
-            ReadManifestFile(folder + L"\\" + WideFromUtf8(ManifestFileName(slot)), &manifest))
+            Normalised(AnsiToWide(manifest_path)) == Normalised(folder + L"\\" + Utf8ToWide(ManifestFileName(slot))) &&
+            ReadManifestFile(folder + L"\\" + Utf8ToWide(ManifestFileName(slot)), &manifest))
             RemoveListed(folder, manifest, slot, remove_all);
     } else if (MayRemoveTree(directory)) {
         // An empty, relative, root or shell folder would take far more than the game with it: its tree stays,

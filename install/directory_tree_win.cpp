@@ -6,7 +6,7 @@
 
 #include "base/owners_win.h"
 #include "base/ansi_chars_win.h"
-#include "bridge/ansi_text.h"
+#include "base/ansi_text_win.h"
 #include "install/directory_tree.h"
 
 namespace zephra {

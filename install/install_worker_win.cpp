@@ -15,7 +15,7 @@
 #include "app/process_state.h"
 #include "base/ansi_chars.h"
 #include "base/ansi_chars_win.h"
-#include "bridge/ansi_text.h"
+#include "base/ansi_text_win.h"
 #include "bridge/shockwave_flash.h"
 #include "bridge/worker_notify.h"
 #include "build_config.h"
@@ -25,7 +25,7 @@
 #include "install/install_rules.h"
 #include "install/manifest.h"
 #include "install/manifest_win.h"
-#include "install/package_format.h"
+#include "package/package_format.h"
 #include "install/progress_callback.h"
 #include "install/shortcut.h"
 #include "install/uninstaller_copy_win.h"
@@ -64,7 +64,7 @@ std::string PackageStringUtf8(unsigned id) {
     wchar_t text[MAX_PATH] = L"";
     if (g_process.package_module)
         LoadStringW(g_process.package_module, id, text, MAX_PATH);
-    return Utf8FromWide(text);
+    return WideToUtf8(text);
 }
 
 // Paths longer than the ANSI file functions take: the system would refuse the file too, but only after the reader

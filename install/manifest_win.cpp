@@ -2,17 +2,9 @@
 
 #include <algorithm>
 
-#include "bridge/ansi_text.h"
+#include "base/ansi_text_win.h"
 
 namespace zephra {
-
-std::wstring WideFromUtf8(const std::string& utf8) {
-    return ToWide(utf8, CP_UTF8);
-}
-
-std::string Utf8FromWide(const std::wstring& wide) {
-    return FromWide(wide, CP_UTF8);
-}
 
 std::wstring TrimSeparators(std::wstring path) {
     while (path.size() > 1 && (path.back() == L'\\' || path.back() == L'/') && path[path.size() - 2] != L':')
@@ -42,7 +34,7 @@ bool ReadManifestFile(const std::wstring& path, Manifest* manifest) {
 int FindManifestSlot(const std::wstring& folder, const std::string& user_key) {
     for (int slot = 1; slot <= kManifestSlots; ++slot) {
         Manifest manifest;
-        const std::wstring path = folder + L"\\" + WideFromUtf8(ManifestFileName(slot));
+        const std::wstring path = folder + L"\\" + Utf8ToWide(ManifestFileName(slot));
         if (ReadManifestFile(path, &manifest) && manifest.user_key == user_key)
             return slot;
     }
@@ -54,12 +46,12 @@ bool ManifestWriter::Begin(const std::wstring& folder, const std::string& user_k
     // This game's own manifest if the folder has one; else the first free name.
     slot_ = FindManifestSlot(folder_, user_key);
     for (int slot = 1; slot_ == 0 && slot <= kManifestSlots; ++slot) {
-        if (!WideExists(folder_ + L"\\" + WideFromUtf8(ManifestFileName(slot))))
+        if (!WideExists(folder_ + L"\\" + Utf8ToWide(ManifestFileName(slot))))
             slot_ = slot;
     }
     if (slot_ == 0)
         return false;
-    path_ = folder_ + L"\\" + WideFromUtf8(ManifestFileName(slot_));
+    path_ = folder_ + L"\\" + Utf8ToWide(ManifestFileName(slot_));
     file_.Reset(CreateFileW(path_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
     LARGE_INTEGER size;
@@ -83,7 +75,7 @@ bool ManifestWriter::AppendText(const std::string& text) {
 }
 
 bool ManifestWriter::Append(ManifestKind kind, const std::wstring& relative) {
-    const std::string name = kind == ManifestKind::kUp ? FromWide(relative, CP_UTF8) : Utf8FromWide(relative);
+    const std::string name = kind == ManifestKind::kUp ? FromWide(relative, CP_UTF8) : WideToUtf8(relative);
     if (kind != ManifestKind::kUp && !IsSafeRelativeName(name))
         return false;
     run_.push_back({kind, name, 0});
@@ -113,7 +105,7 @@ void ManifestWriter::Finish() {
 
 void ManifestWriter::RollBack() {
     for (auto entry = run_.rbegin(); entry != run_.rend(); ++entry) {
-        const std::wstring path = folder_ + L"\\" + WideFromUtf8(entry->name);
+        const std::wstring path = folder_ + L"\\" + Utf8ToWide(entry->name);
         if (entry->kind == ManifestKind::kNewFile) {
             SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);  // an entry stored read-only
             DeleteFileW(path.c_str());
@@ -121,7 +113,7 @@ void ManifestWriter::RollBack() {
     }
     for (auto entry = run_.rbegin(); entry != run_.rend(); ++entry) {
         if (entry->kind == ManifestKind::kDirectory)
-            RemoveDirectoryW((folder_ + L"\\" + WideFromUtf8(entry->name)).c_str());
+            RemoveDirectoryW((folder_ + L"\\" + Utf8ToWide(entry->name)).c_str());
     }
     // The manifest: gone when this run made it, else back to what the earlier runs wrote.
     if (file_) {

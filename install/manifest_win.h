@@ -12,9 +12,6 @@
 
 namespace zephra {
 
-// Wide paths from the program's 8-bit ones and the manifest's UTF-8 names.
-std::wstring WideFromUtf8(const std::string& utf8);
-std::string Utf8FromWide(const std::wstring& wide);
 // A path without its trailing separators (a drive root keeps its one).
 std::wstring TrimSeparators(std::wstring path);
 bool WideExists(const std::wstring& path);

@@ -4,11 +4,11 @@
 
 #include <vector>
 
-#include "app/image_end_win.h"
+#include "package/image_end_win.h"
 #include "base/owners_win.h"
-#include "bridge/ansi_text.h"
+#include "base/ansi_text_win.h"
 #include "install/manifest_win.h"
-#include "install/package_format.h"
+#include "package/package_format.h"
 
 namespace zephra {
 

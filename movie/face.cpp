@@ -3,9 +3,10 @@
 // variables, and the movie commands raised from its controls.
 #include <vector>
 
+#include "base/ansi_text_win.h"
+#include "base/utf8.h"
 #include "movie/face_internal.h"
 #include "movie/movie_file.h"
-#include "movie/utf8.h"
 
 namespace zephra {
 
@@ -15,11 +16,7 @@ const size_t kLargestMovieFile = 1 << 20;
 
 // Debugger output is ANSI; the problems and the path are shown in the system's code page.
 void DebugLine(const std::wstring& line) {
-    std::wstring text = line + L"\n";
-    int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::vector<char> ansi(n > 0 ? n : 1, '\0');
-    WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, ansi.data(), n, nullptr, nullptr);
-    OutputDebugStringA(ansi.data());
+    OutputDebugStringA(WideToAnsi(line + L"\n").c_str());
 }
 
 std::wstring Wide(const std::string& utf8) {

@@ -4,7 +4,7 @@
 // while another is still running, which a command whose handler opens a modal loop keeps doing.
 #include "bridge/movie_trace.h"
 #include "movie/face_internal.h"
-#include "movie/utf8.h"
+#include "base/utf8.h"
 
 namespace zephra {
 

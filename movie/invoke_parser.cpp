@@ -3,7 +3,7 @@
 #include <climits>
 #include <utility>
 
-#include "movie/utf8.h"
+#include "base/utf8.h"
 
 namespace zephra {
 

@@ -1,6 +1,6 @@
 #include "movie/movie_file.h"
 
-#include "movie/utf8.h"
+#include "base/utf8.h"
 
 namespace zephra {
 

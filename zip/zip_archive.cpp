@@ -11,6 +11,8 @@
 #include "zip/zip_source.h"
 
 using namespace zephra::zipbytes;
+using zephra::ReadLe16;
+using zephra::ReadLe32;
 
 // ---- CZipFileHeader ----
 
@@ -125,7 +127,7 @@ void CZipArchive::ReadCentralDirectory() {
         throw CZipException(CZipException::fileError, m_szArchiveName, error);
     size_t found = scan;
     for (size_t p = scan - kEndRecordSize + 1; p-- > 0;) {
-        if (IsSignature(&tail[p], 5, 6) && p + kEndRecordSize + Le16(&tail[p + 20]) <= scan) {
+        if (IsSignature(&tail[p], 5, 6) && p + kEndRecordSize + ReadLe16(&tail[p + 20]) <= scan) {
             found = p;
             break;
         }
@@ -134,9 +136,9 @@ void CZipArchive::ReadCentralDirectory() {
         Fail(CZipException::cdirNotFound);
     const unsigned char* end = &tail[found];
     const uint64_t endPos = fileSize - scan + found;
-    const uint16_t disk = Le16(end + 4), centralDisk = Le16(end + 6);
-    const uint16_t entriesHere = Le16(end + 8), entries = Le16(end + 10);
-    const uint32_t centralSize = Le32(end + 12), centralOffset = Le32(end + 16);
+    const uint16_t disk = ReadLe16(end + 4), centralDisk = ReadLe16(end + 6);
+    const uint16_t entriesHere = ReadLe16(end + 8), entries = ReadLe16(end + 10);
+    const uint32_t centralSize = ReadLe32(end + 12), centralOffset = ReadLe32(end + 16);
 
     // Zip64: the marker values in the end record, or a Zip64 locator right before it.
     if (entries == 0xFFFF || entriesHere == 0xFFFF || centralSize == 0xFFFFFFFF || centralOffset == 0xFFFFFFFF)
@@ -174,24 +176,24 @@ void CZipArchive::ReadCentralDirectory() {
         if (centralSize - pos < kCentralHeaderSize || !IsSignature(&central[pos], 1, 2))
             Fail(CZipException::badZipFile);
         const unsigned char* r = &central[pos];
-        const size_t nameLength = Le16(r + 28), extraLength = Le16(r + 30), commentLength = Le16(r + 32);
+        const size_t nameLength = ReadLe16(r + 28), extraLength = ReadLe16(r + 30), commentLength = ReadLe16(r + 32);
         const size_t recordSize = kCentralHeaderSize + nameLength + extraLength + commentLength;
         if (centralSize - pos < recordSize)
             Fail(CZipException::badZipFile);
         CZipFileHeader h;
-        h.m_uVersionMadeBy = Le16(r + 4);
-        h.m_uVersionNeeded = Le16(r + 6);
-        h.m_uFlag = Le16(r + 8);
-        h.m_uMethod = Le16(r + 10);
-        h.m_uModTime = Le16(r + 12);
-        h.m_uModDate = Le16(r + 14);
-        h.m_uCrc32 = Le32(r + 16);
-        h.m_uComprSize = Le32(r + 20);
-        h.m_uUncomprSize = Le32(r + 24);
-        const uint16_t startDisk = Le16(r + 34);
-        h.m_uInternalAttr = Le16(r + 36);
-        h.m_uExternalAttr = Le32(r + 38);
-        h.m_uOffset = Le32(r + 42);
+        h.m_uVersionMadeBy = ReadLe16(r + 4);
+        h.m_uVersionNeeded = ReadLe16(r + 6);
+        h.m_uFlag = ReadLe16(r + 8);
+        h.m_uMethod = ReadLe16(r + 10);
+        h.m_uModTime = ReadLe16(r + 12);
+        h.m_uModDate = ReadLe16(r + 14);
+        h.m_uCrc32 = ReadLe32(r + 16);
+        h.m_uComprSize = ReadLe32(r + 20);
+        h.m_uUncomprSize = ReadLe32(r + 24);
+        const uint16_t startDisk = ReadLe16(r + 34);
+        h.m_uInternalAttr = ReadLe16(r + 36);
+        h.m_uExternalAttr = ReadLe32(r + 38);
+        h.m_uOffset = ReadLe32(r + 42);
         if (h.m_uComprSize == 0xFFFFFFFF || h.m_uUncomprSize == 0xFFFFFFFF || h.m_uOffset == 0xFFFFFFFF ||
             startDisk == 0xFFFF)
             Fail(CZipException::noZip64);

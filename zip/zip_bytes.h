@@ -1,17 +1,13 @@
-// Little-endian field access for the ZIP reader's record parsing.
+// The ZIP records' signatures and sizes, for the reader's record parsing.
 #pragma once
 
 #include <cstdint>
 
+#include "base/le_bytes.h"
+
 namespace zephra {
 namespace zipbytes {
 
-inline uint16_t Le16(const unsigned char* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-inline uint32_t Le32(const unsigned char* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 inline bool IsSignature(const unsigned char* p, unsigned char a, unsigned char b) {
     return p[0] == 'P' && p[1] == 'K' && p[2] == a && p[3] == b;
 }

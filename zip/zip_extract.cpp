@@ -18,6 +18,8 @@
 #include "zip/zip_source.h"
 
 using namespace zephra::zipbytes;
+using zephra::ReadLe16;
+using zephra::ReadLe32;
 
 namespace {
 
@@ -224,16 +226,16 @@ CZipArchive::OpenedEntry CZipArchive::OpenEntry(uint16_t index) const {
     unsigned char lh[kLocalHeaderSize];
     if (!m_source->ReadAt(local, lh, sizeof lh, &error) || !IsSignature(lh, 3, 4))
         fail(CZipException::badZipFile);
-    const uint16_t flags = Le16(lh + 6);
+    const uint16_t flags = ReadLe16(lh + 6);
     const bool descriptor = (h.m_uFlag & kFlagDescriptor) != 0;
-    if (Le16(lh + 8) != h.m_uMethod || (flags & 0xF) != (h.m_uFlag & 0xF))
+    if (ReadLe16(lh + 8) != h.m_uMethod || (flags & 0xF) != (h.m_uFlag & 0xF))
         fail(CZipException::badZipFile);
-    if (!descriptor &&
-        (Le32(lh + 14) != h.m_uCrc32 || Le32(lh + 18) != h.m_uComprSize || Le32(lh + 22) != h.m_uUncomprSize))
+    if (!descriptor && (ReadLe32(lh + 14) != h.m_uCrc32 || ReadLe32(lh + 18) != h.m_uComprSize ||
+                        ReadLe32(lh + 22) != h.m_uUncomprSize))
         fail(CZipException::badZipFile);
 
     OpenedEntry e;
-    e.dataPosition = local + kLocalHeaderSize + Le16(lh + 26) + Le16(lh + 28);
+    e.dataPosition = local + kLocalHeaderSize + ReadLe16(lh + 26) + ReadLe16(lh + 28);
     e.dataLength = h.m_uComprSize;
     const uint64_t dataEnd = e.dataPosition + e.dataLength;
 
@@ -246,7 +248,8 @@ CZipArchive::OpenedEntry CZipArchive::OpenEntry(uint16_t index) const {
         if (available < 12 || !m_source->ReadAt(dataEnd, d, available, &error))
             fail(CZipException::badZipFile);
         auto agrees = [&h](const unsigned char* p) {
-            return Le32(p) == h.m_uCrc32 && Le32(p + 4) == h.m_uComprSize && Le32(p + 8) == h.m_uUncomprSize;
+            return ReadLe32(p) == h.m_uCrc32 && ReadLe32(p + 4) == h.m_uComprSize &&
+                   ReadLe32(p + 8) == h.m_uUncomprSize;
         };
         if (available == 16 && IsSignature(d, 7, 8) && agrees(d + 4))
             used += 16;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "base/ansi_chars.h"
+#include "base/utf8.h"
 #include "zip/zip_platform.h"
 
 namespace zephra {
@@ -132,19 +133,8 @@ std::string ConvertOemName(const std::string& oem) {
     };
     std::string utf8;
     utf8.reserve(oem.size());
-    for (unsigned char c : oem) {
-        uint32_t u = c < 0x80 ? c : kUpper[c - 0x80];
-        if (u < 0x80) {
-            utf8 += static_cast<char>(u);
-        } else if (u < 0x800) {
-            utf8 += static_cast<char>(0xC0 | (u >> 6));
-            utf8 += static_cast<char>(0x80 | (u & 0x3F));
-        } else {
-            utf8 += static_cast<char>(0xE0 | (u >> 12));
-            utf8 += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (u & 0x3F));
-        }
-    }
+    for (unsigned char c : oem)
+        AppendUtf8(&utf8, c < 0x80 ? c : kUpper[c - 0x80]);
     return utf8;
 }
 

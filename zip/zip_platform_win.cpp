@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "base/ansi_text_win.h"
 #include "zip/zip_platform.h"
 
 namespace zephra {
@@ -102,19 +103,9 @@ bool ApplyAttributes(const std::string& path, const FileAttributes& attributes) 
 }
 
 std::string ConvertOemName(const std::string& oem) {
-    if (oem.empty())
-        return oem;
-    int wide = MultiByteToWideChar(CP_OEMCP, 0, oem.data(), static_cast<int>(oem.size()), nullptr, 0);
-    if (wide <= 0)
-        return oem;
-    std::vector<wchar_t> text(static_cast<size_t>(wide));
-    MultiByteToWideChar(CP_OEMCP, 0, oem.data(), static_cast<int>(oem.size()), text.data(), wide);
-    int bytes = WideCharToMultiByte(CP_ACP, 0, text.data(), wide, nullptr, 0, nullptr, nullptr);
-    if (bytes <= 0)
-        return oem;
-    std::string ansi(static_cast<size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text.data(), wide, &ansi[0], bytes, nullptr, nullptr);
-    return ansi;
+    const std::wstring text = ToWide(oem, CP_OEMCP);
+    const std::string ansi = FromWide(text, CP_ACP);
+    return text.empty() || ansi.empty() ? oem : ansi;
 }
 
 }  // namespace zipfs

@@ -1,4 +1,6 @@
-#include "install/package_format.h"
+#include "package/package_format.h"
+#include "base/utf8.h"
+#include "base/le_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/image_end.h"
+#include "package/image_end.h"
 
 namespace zephra {
 namespace {

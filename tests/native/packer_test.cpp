@@ -7,9 +7,9 @@
 
 #include <map>
 
-#include "app/image_end.h"
+#include "package/image_end.h"
 #include "build_config.h"
-#include "install/package_format.h"
+#include "package/package_format.h"
 #include "tests/native/packer_test_util.h"
 #include "zip/zip_archive.h"
 

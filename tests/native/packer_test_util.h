@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/image_end.h"
+#include "package/image_end.h"
+#include "base/le_bytes.h"
 #include "tests/support/temp_dir.h"
 #include "zip/zip_crypto.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "movie/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 

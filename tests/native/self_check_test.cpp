@@ -1,4 +1,5 @@
 #include "app/self_check.h"
+#include "base/le_bytes.h"
 #include "app/sha256.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/image_end.h"
-#include "install/package_format.h"
+#include "package/image_end.h"
+#include "package/package_format.h"
 
 namespace {
 

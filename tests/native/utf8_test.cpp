@@ -1,4 +1,4 @@
-#include "movie/utf8.h"
+#include "base/utf8.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <ctime>
 
 #include "build_config.h"
-#include "install/package_format.h"
+#include "package/package_format.h"
 #include "tests/native/packer_test_util.h"
 #include "tools/zpack/source_tree.h"
 #include "tools/zpack/strings_file.h"

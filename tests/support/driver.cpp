@@ -1,6 +1,6 @@
 #include "tests/support/driver.h"
 
-#include "bridge/ansi_text.h"
+#include "base/ansi_text_win.h"
 
 #include "tests/support/image_file.h"
 

@@ -54,7 +54,7 @@ void TypeText(HWND edit, const std::wstring& text);
 // ends in .png, else a 24-bit BMP.
 bool SaveScreenshot(HWND window, const std::wstring& path);
 
-// UTF-8 to wide, for command lines and file names (the other way is WideToUtf8 of bridge/movie_trace.h).
+// UTF-8 to wide, for command lines and file names (the other way is WideToUtf8 of base/ansi_text_win.h).
 std::wstring FromUtf8(const std::string& text);
 
 }  // namespace test

@@ -4,7 +4,7 @@
 #include <memory>
 #include <utility>
 
-#include "bridge/ansi_text.h"
+#include "base/ansi_text_win.h"
 
 namespace zephra {
 namespace test {

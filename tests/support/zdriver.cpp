@@ -35,7 +35,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge/ansi_text.h"
+#include "base/ansi_text_win.h"
 #include "bridge/movie_trace.h"
 #include "tests/support/driver.h"
 #include "tests/support/face_driver.h"

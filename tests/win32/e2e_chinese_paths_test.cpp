@@ -14,7 +14,7 @@
 
 #include "base/ansi_chars.h"
 #include "base/ansi_chars_win.h"
-#include "bridge/ansi_text.h"
+#include "base/ansi_text_win.h"
 #include "movie/face_ids.h"
 #include "tests/support/driver.h"
 #include "tests/support/face_driver.h"

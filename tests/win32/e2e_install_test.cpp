@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge/ansi_text.h"
+#include "base/ansi_text_win.h"
 #include "bridge/requests.h"
 #include "movie/face_ids.h"
 #include "tests/support/driver.h"

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "bridge/ansi_text.h"
+#include "base/ansi_text_win.h"
 #include "movie/face_ids.h"
 #include "tests/support/driver.h"
 #include "tests/support/face_driver.h"

@@ -16,7 +16,7 @@
 
 #include "bridge/movie_player.h"
 #include "movie/face_ids.h"
-#include "movie/utf8.h"
+#include "base/utf8.h"
 
 namespace facetest {
 

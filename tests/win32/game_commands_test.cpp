@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bridge/requests.h"
-#include "install/package_format.h"
+#include "package/package_format.h"
 #include "tests/support/driver.h"
 #include "tests/support/host_harness.h"
 #include "tests/support/temp_folder.h"

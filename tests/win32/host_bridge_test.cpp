@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/process_state.h"
-#include "bridge/ansi_text.h"
+#include "base/ansi_text_win.h"
 #include "bridge/dispatch.h"
 #include "bridge/requests.h"
 #include "bridge/shockwave_flash.h"

@@ -1,4 +1,4 @@
-#include "app/image_end_win.h"
+#include "package/image_end_win.h"
 
 #include <gtest/gtest.h>
 

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "bridge/ansi_text.h"
+#include "base/ansi_text_win.h"
 #include "bridge/movie_variables.h"
 #include "bridge/requests.h"
 #include "game/path_rules.h"
 #include "base/ansi_chars_win.h"
-#include "install/package_format.h"
+#include "package/package_format.h"
 #include "tests/support/driver.h"
 #include "tests/support/temp_folder.h"
 #include "tests/win32/game_fixture.h"

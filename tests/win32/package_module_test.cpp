@@ -7,8 +7,9 @@
 
 #include <string>
 
-#include "app/image_end_win.h"
-#include "install/package_format.h"
+#include "package/image_end_win.h"
+#include "base/le_bytes.h"
+#include "package/package_format.h"
 #include "tools/zpack/packer.h"
 
 namespace zephra {

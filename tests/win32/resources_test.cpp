@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ansi_text_win.h"
 #include "bridge/movie_control.h"
 #include "bridge/movie_settings.h"
 #include "bridge/movie_trace.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge/ansi_text.h"
+#include "base/ansi_text_win.h"
 #include "bridge/movie_variables.h"
 #include "bridge/requests.h"
 #include "tests/support/driver.h"

@@ -2,7 +2,8 @@
 
 #include <map>
 
-#include "install/package_format.h"
+#include "package/package_format.h"
+#include "base/utf8.h"
 
 namespace zephra {
 

@@ -15,4 +15,10 @@ std::string FromWide(const std::wstring& wide, unsigned code_page);
 std::wstring AnsiToWide(const std::string& ansi);
 std::string WideToAnsi(const std::wstring& wide);
 
+// To UTF-8, for trace lines, the manifest and the checks of package strings.
+std::string WideToUtf8(const std::wstring& wide);
+std::string AnsiToUtf8(const std::string& ansi);
+// From UTF-8 (the manifest's names, the face's files).
+std::wstring Utf8ToWide(const std::string& utf8);
+
 }  // namespace zephra

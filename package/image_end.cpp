@@ -1,4 +1,5 @@
-#include "app/image_end.h"
+#include "package/image_end.h"
+#include "base/le_bytes.h"
 
 #include <cstring>
 

@@ -48,11 +48,6 @@ uint32_t ReadTrailerBaseOffset(const unsigned char* trailer);
 // A string table: id -> text in UTF-16, as the module stores it.
 using StringTable = std::map<uint16_t, std::u16string>;
 
-// Strict UTF-8 to UTF-16 (no overlong forms, no surrogates encoded in UTF-8); false on invalid input.
-bool Utf8ToUtf16(std::string_view utf8, std::u16string* out);
-// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
-std::string Utf16ToUtf8(std::u16string_view utf16);
-
 // Builds a minimal, loadable 32-bit resource-only DLL whose only section, ".rsrc", holds `strings` as
 // RT_STRING resources (language neutral). The ".rsrc" section header lies within the first 1024 bytes with no
 // earlier ".rsrc\0" bytes, and its raw data end the returned bytes: the image end offset is their size.

@@ -15,8 +15,4 @@ constexpr size_t kImageHeaderScan = 1024;
 // Returns 0 when there is no such header, or when its 24 bytes do not lie within the bytes searched.
 uint32_t ImageEndOffset(const unsigned char* data, size_t size);
 
-inline uint32_t ReadLe32(const unsigned char* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 }  // namespace zephra

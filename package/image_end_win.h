@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "app/image_end.h"
+#include "package/image_end.h"
 
 namespace zephra {
 

@@ -1,11 +1,12 @@
-#include "install/package_format.h"
+#include "package/package_format.h"
 
 #include <array>
 #include <cstring>
 #include <set>
 
-#include "app/image_end.h"
-#include "movie/utf8.h"
+#include "package/image_end.h"
+#include "base/utf8.h"
+#include "base/le_bytes.h"
 
 namespace zephra {
 
@@ -45,24 +46,6 @@ unsigned PackageStringId(std::string_view name) {
     return 0;
 }
 
-namespace {
-
-void PutLe16(unsigned char* p, uint32_t v) {
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-}
-
-void PutLe32(unsigned char* p, uint32_t v) {
-    PutLe16(p, v);
-    PutLe16(p + 2, v >> 16);
-}
-
-uint32_t ReadLe16(const unsigned char* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
-}
-
-}  // namespace
-
 void WriteTrailer(unsigned char* trailer, uint32_t archive_base_offset) {
     std::memset(trailer, 0, kTrailerSize);
     PutLe32(trailer + kTrailerBaseOffsetAt, archive_base_offset);
@@ -70,40 +53,6 @@ void WriteTrailer(unsigned char* trailer, uint32_t archive_base_offset) {
 
 uint32_t ReadTrailerBaseOffset(const unsigned char* trailer) {
     return ReadLe32(trailer + kTrailerBaseOffsetAt);
-}
-
-// The strict decoding and the encoding are the face's (movie/utf8.h), over wide text; these convert between
-// wide text and UTF-16, which wide text already is on Windows and is not where wchar_t has 32 bits.
-bool Utf8ToUtf16(std::string_view utf8, std::u16string* out) {
-    out->clear();
-    std::wstring wide;
-    if (!DecodeUtf8(std::string(utf8), &wide))
-        return false;
-    for (wchar_t w : wide) {
-        const uint32_t c = static_cast<uint32_t>(w);
-        if (c >= 0x10000) {
-            out->push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-            out->push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-        } else {
-            out->push_back(static_cast<char16_t>(c));
-        }
-    }
-    return true;
-}
-
-std::string Utf16ToUtf8(std::u16string_view utf16) {
-    std::wstring wide;
-    for (size_t i = 0; i < utf16.size(); ++i) {
-        const char32_t c = utf16[i];
-        const bool pair =
-            c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF;
-        if (pair) {
-            AppendCodePoint(&wide, 0x10000 + ((c - 0xD800) << 10) + (utf16[++i] - 0xDC00));
-        } else {
-            AppendCodePoint(&wide, c >= 0xD800 && c <= 0xDFFF ? 0xFFFD : c);  // an unpaired surrogate
-        }
-    }
-    return EncodeUtf8(wide);
 }
 
 // ---- Writing the resource module ----

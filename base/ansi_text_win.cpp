@@ -1,4 +1,4 @@
-#include "bridge/ansi_text.h"
+#include "base/ansi_text_win.h"
 
 #include <windows.h>
 
@@ -28,6 +28,18 @@ std::wstring AnsiToWide(const std::string& ansi) {
 
 std::string WideToAnsi(const std::wstring& wide) {
     return FromWide(wide, CP_ACP);
+}
+
+std::string WideToUtf8(const std::wstring& wide) {
+    return FromWide(wide, CP_UTF8);
+}
+
+std::string AnsiToUtf8(const std::string& ansi) {
+    return WideToUtf8(AnsiToWide(ansi));
+}
+
+std::wstring Utf8ToWide(const std::string& utf8) {
+    return ToWide(utf8, CP_UTF8);
 }
 
 }  // namespace zephra

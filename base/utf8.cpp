@@ -1,4 +1,4 @@
-#include "movie/utf8.h"
+#include "base/utf8.h"
 
 namespace zephra {
 
@@ -9,6 +9,8 @@ const char32_t kReplacement = 0xFFFD;
 bool IsSurrogate(char32_t c) {
     return c >= 0xD800 && c <= 0xDFFF;
 }
+
+}  // namespace
 
 void AppendUtf8(std::string* out, char32_t c) {
     if (c < 0x80) {
@@ -27,8 +29,6 @@ void AppendUtf8(std::string* out, char32_t c) {
         *out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
-
-}  // namespace
 
 void AppendCodePoint(std::wstring* wide, char32_t c) {
     if (sizeof(wchar_t) == 2 && c >= 0x10000) {
@@ -93,6 +93,39 @@ std::string EncodeUtf8(const std::wstring& wide) {
         AppendUtf8(&out, c);
     }
     return out;
+}
+
+// Through wide text, which already is UTF-16 on Windows and is not where wchar_t has 32 bits.
+bool Utf8ToUtf16(std::string_view utf8, std::u16string* out) {
+    out->clear();
+    std::wstring wide;
+    if (!DecodeUtf8(std::string(utf8), &wide))
+        return false;
+    for (wchar_t w : wide) {
+        const uint32_t c = static_cast<uint32_t>(w);
+        if (c >= 0x10000) {
+            out->push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            out->push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        } else {
+            out->push_back(static_cast<char16_t>(c));
+        }
+    }
+    return true;
+}
+
+std::string Utf16ToUtf8(std::u16string_view utf16) {
+    std::wstring wide;
+    for (size_t i = 0; i < utf16.size(); ++i) {
+        const char32_t c = utf16[i];
+        const bool pair =
+            c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF;
+        if (pair) {
+            AppendCodePoint(&wide, 0x10000 + ((c - 0xD800) << 10) + (utf16[++i] - 0xDC00));
+        } else {
+            AppendCodePoint(&wide, c >= 0xD800 && c <= 0xDFFF ? 0xFFFD : c);  // an unpaired surrogate
+        }
+    }
+    return EncodeUtf8(wide);
 }
 
 }  // namespace zephra
