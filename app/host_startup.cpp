@@ -5,16 +5,17 @@
 
 #include "app/command_line.h"
 #include "app/host_dlg.h"
-#include "package/image_end_win.h"
 #include "app/process_state.h"
 #include "app/self_check_win.h"
 #include "base/ansi_chars.h"
 #include "base/ansi_chars_win.h"
+#include "base/le_bytes.h"
+#include "base/own_path_win.h"
 #include "bridge/requests.h"
 #include "game/install_record.h"
+#include "package/image_end_win.h"
 #include "package/package_format.h"
 #include "res/resource.h"
-#include "base/le_bytes.h"
 
 namespace zephra {
 
@@ -29,10 +30,7 @@ const char kUsage[] =
 
 // The program's executable file name without its extension: the caption of its own message boxes.
 std::string ApplicationName() {
-    char path[MAX_PATH];
-    DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string name(path, n < sizeof path ? n : 0);
-    name = name.substr(FindLastCharOf(ActiveCodePage(), name, "\\/") + 1);
+    const std::string name = LastComponent(ActiveCodePage(), OwnPath());
     size_t dot = FindLastCharOf(ActiveCodePage(), name, ".");
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
@@ -103,11 +101,10 @@ BOOL CZephraDlg::RefuseCommandLine() {
 
 // The own file, opened without sharing, stays in m_startupFile. A file that cannot be opened fails the check.
 bool CZephraDlg::RunSelfCheck() {
-    char own[MAX_PATH];
-    DWORD n = GetModuleFileNameA(nullptr, own, sizeof own);
-    if (n == 0 || n >= sizeof own)
+    const std::string own = OwnPath();
+    if (own.empty())
         return false;
-    m_startupFile.Reset(CreateFileA(own, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    m_startupFile.Reset(CreateFileA(own.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!m_startupFile)
         return false;
     return SelfCheckPasses(m_startupFile.Get(), ImageEndOffsetOfFile(m_startupFile.Get()));

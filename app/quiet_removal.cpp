@@ -6,13 +6,14 @@
 #include <string>
 
 #include "app/command_line.h"
-#include "package/image_end_win.h"
-#include "base/owners_win.h"
 #include "app/process_state.h"
 #include "app/self_check_win.h"
 #include "base/ansi_chars_win.h"
+#include "base/own_path_win.h"
+#include "base/owners_win.h"
 #include "game/install_record.h"
 #include "game/removal_win.h"
+#include "package/image_end_win.h"
 #include "package/package_format.h"
 
 namespace zephra {
@@ -22,11 +23,10 @@ const char kQuietRemovalField[] = "remove-quiet";
 namespace {
 
 bool OwnFilePassesSelfCheck() {
-    char own[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, own, sizeof own);
-    if (n == 0 || n >= sizeof own)
+    const std::string own = OwnPath();
+    if (own.empty())
         return false;
-    FileHandle file(CreateFileA(own, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    FileHandle file(CreateFileA(own.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     return file && SelfCheckPasses(file.Get(), ImageEndOffsetOfFile(file.Get()));
 }
 

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "package/image_end.h"
 #include "app/sha256.h"
 #include "base/le_bytes.h"
+#include "package/image_end.h"
 
 namespace zephra {
 

@@ -90,4 +90,14 @@ std::vector<std::string> SplitAtChars(unsigned codepage, const std::string& text
     return parts;
 }
 
+std::string ParentFolder(unsigned codepage, const std::string& path) {
+    const size_t cut = FindLastCharOf(codepage, path, "\\/");
+    return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
+std::string LastComponent(unsigned codepage, const std::string& path) {
+    const size_t cut = FindLastCharOf(codepage, path, "\\/");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
 }  // namespace zephra

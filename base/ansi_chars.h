@@ -39,4 +39,9 @@ bool EndsWithCharOf(unsigned codepage, const std::string& text, const char* set)
 // Splits `text` at every character in `separators`; empty parts are kept, so "a\\b\" gives a, "", b, "".
 std::vector<std::string> SplitAtChars(unsigned codepage, const std::string& text, const char* separators);
 
+// A path's folder: what comes before its last '\' or '/' character; empty when it has none (or only at its start).
+std::string ParentFolder(unsigned codepage, const std::string& path);
+// A path's last component: what comes after its last '\' or '/' character; the whole path when it has none.
+std::string LastComponent(unsigned codepage, const std::string& path);
+
 }  // namespace zephra

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "base/utf8.h"
 #include "package/image_end.h"
 #include "package/package_format.h"
-#include "base/utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zephra::StringTable strings;

@@ -47,9 +47,7 @@ void OnStartGame(HWND host, CShockwaveflash1&, bool) {
         return;
     LoadPackageText(IDS_GAME_EXE, path + std::strlen(path));
     // The game starts in its own folder, where it finds its data by relative paths.
-    const std::string game = path;
-    const size_t cut = FindLastCharOf(ActiveCodePage(), game, "\\/");
-    const std::string folder = cut == std::string::npos ? std::string() : game.substr(0, cut);
+    const std::string folder = ParentFolder(ActiveCodePage(), path);
     ShellExecuteA(nullptr, nullptr, path, nullptr, folder.empty() ? nullptr : folder.c_str(), SW_SHOWNORMAL);
     PostMessageA(host, WM_CLOSE, 0, 0);  // whether the game started or not
 }

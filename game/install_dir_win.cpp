@@ -3,14 +3,14 @@
 
 #include <string>
 
-#include "bridge/movie_variables.h"
-#include "base/owners_win.h"
 #include "app/process_state.h"
+#include "base/ansi_chars_win.h"
+#include "base/owners_win.h"
+#include "bridge/movie_variables.h"
 #include "bridge/requests.h"
 #include "bridge/shockwave_flash.h"
 #include "game/install_dir.h"
 #include "game/path_rules.h"
-#include "base/ansi_chars_win.h"
 #include "package/package_format.h"
 
 namespace zephra {

@@ -2,13 +2,14 @@
 
 #include <utility>
 
-#include "base/owners_win.h"
 #include "app/process_state.h"
 #include "base/ansi_text_win.h"
-#include "install/manifest.h"
-#include "package/package_format.h"
+#include "base/own_path_win.h"
+#include "base/owners_win.h"
 #include "bridge/requests.h"
 #include "bridge/shockwave_flash.h"
+#include "install/manifest.h"
+#include "package/package_format.h"
 
 namespace zephra {
 
@@ -49,11 +50,8 @@ void SetNumber(HKEY key, const char* name, DWORD number) {
 }  // namespace
 
 void WriteInstallRecord(const std::string& display_name, const std::string& install_dir, const UninstallEntry* entry) {
-    char own_path[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(nullptr, own_path, sizeof own_path);
     // A path cut at the buffer's end names no file; such an UninstallString is left out.
-    const bool path_whole = length > 0 && length < sizeof own_path;
-    std::string uninstall(own_path, path_whole ? length : 0);
+    std::string uninstall = OwnPath();
     if (uninstall.find(' ') != std::string::npos)
         uninstall = "\"" + uninstall + "\"";
     if (entry)

@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "base/owners_win.h"
 #include "app/process_state.h"
+#include "base/ansi_chars_win.h"
 #include "base/ansi_text_win.h"
+#include "base/owners_win.h"
 #include "game/install_record.h"
 #include "game/path_rules.h"
-#include "base/ansi_chars_win.h"
 #include "install/directory_tree.h"
 #include "install/manifest_win.h"
 #include "package/package_format.h"

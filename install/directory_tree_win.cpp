@@ -4,9 +4,9 @@
 #include <cwchar>
 #include <string>
 
-#include "base/owners_win.h"
 #include "base/ansi_chars_win.h"
 #include "base/ansi_text_win.h"
+#include "base/owners_win.h"
 #include "install/directory_tree.h"
 
 namespace zephra {

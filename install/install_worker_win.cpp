@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "base/owners_win.h"
 #include "app/process_state.h"
 #include "base/ansi_chars.h"
 #include "base/ansi_chars_win.h"
 #include "base/ansi_text_win.h"
+#include "base/owners_win.h"
 #include "bridge/shockwave_flash.h"
 #include "bridge/worker_notify.h"
 #include "build_config.h"
@@ -25,10 +25,10 @@
 #include "install/install_rules.h"
 #include "install/manifest.h"
 #include "install/manifest_win.h"
-#include "package/package_format.h"
 #include "install/progress_callback.h"
 #include "install/shortcut.h"
 #include "install/uninstaller_copy_win.h"
+#include "package/package_format.h"
 #include "zip/zip_archive.h"
 #include "zip/zip_platform.h"
 

@@ -1,9 +1,10 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include "base/owners_win.h"
 #include "base/ansi_chars.h"
 #include "base/ansi_chars_win.h"
+#include "base/own_path_win.h"
+#include "base/owners_win.h"
 #include "install/shortcut.h"
 
 namespace zephra {
@@ -29,9 +30,6 @@ int CShortcut::Create(const std::string& target,
                       const std::string& description,
                       const std::string& iconLocation,
                       int iconIndex) {
-    char own_path[MAX_PATH] = "";
-    const DWORD own_length = GetModuleFileNameA(nullptr, own_path, sizeof own_path);
-
     std::string link_path;
     if (!GetFolderPath(folder, link_path))
         return 0;
@@ -39,9 +37,9 @@ int CShortcut::Create(const std::string& target,
 
     const bool is_this = target == "_this";
     // A truncated own path would make a link to a file that does not exist.
-    if (is_this && (own_length == 0 || own_length >= sizeof own_path))
+    const std::string link_target = is_this ? OwnPath() : target;
+    if (link_target.empty())
         return 0;
-    const std::string link_target = is_this ? std::string(own_path) : target;
 
     // The link's path must fit the 260 UTF-16 characters that saving it allows.
     wchar_t wide_path[MAX_PATH];
@@ -56,9 +54,9 @@ int CShortcut::Create(const std::string& target,
     link->SetPath(link_target.c_str());
     link->SetDescription(description.c_str());
     // Started from the shortcut, the program runs in its own folder, as games expect to find their data.
-    const size_t cut = FindLastCharOf(ActiveCodePage(), link_target, "\\/");
-    if (cut != std::string::npos && cut > 0)
-        link->SetWorkingDirectory(link_target.substr(0, cut).c_str());
+    const std::string start_in = ParentFolder(ActiveCodePage(), link_target);
+    if (!start_in.empty())
+        link->SetWorkingDirectory(start_in.c_str());
     if (!m_strArguments.empty())
         link->SetArguments(m_strArguments.c_str());
 

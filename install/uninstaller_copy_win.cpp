@@ -4,10 +4,11 @@
 
 #include <vector>
 
-#include "package/image_end_win.h"
-#include "base/owners_win.h"
 #include "base/ansi_text_win.h"
+#include "base/own_path_win.h"
+#include "base/owners_win.h"
 #include "install/manifest_win.h"
+#include "package/image_end_win.h"
 #include "package/package_format.h"
 
 namespace zephra {
@@ -18,12 +19,6 @@ const wchar_t kMovieName[] = L"zephra.movie";
 const wchar_t kPackageName[] = L"game.pkg";
 
 namespace {
-
-std::wstring OwnPath() {
-    wchar_t path[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return length > 0 && length < MAX_PATH ? std::wstring(path, length) : std::wstring();
-}
 
 uint64_t SizeOf(const std::wstring& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
@@ -61,7 +56,7 @@ std::wstring CopyUninstaller(ManifestWriter& writer,
                              const std::string& package_path,
                              const std::string& movie_path,
                              uint64_t* bytes) {
-    const std::wstring host = OwnPath();
+    const std::wstring host = OwnPathW();
     const size_t cut = host.find_last_of(L'\\');
     if (host.empty() || cut == std::wstring::npos)
         return std::wstring();

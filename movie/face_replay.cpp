@@ -2,9 +2,9 @@
 // language and installed state. The panel's timer drives it, one line per tick, so the UI thread never blocks
 // on it; it pauses while the host window is disabled (a modal box of the host is open) and never starts a line
 // while another is still running, which a command whose handler opens a modal loop keeps doing.
+#include "base/utf8.h"
 #include "bridge/movie_trace.h"
 #include "movie/face_internal.h"
-#include "base/utf8.h"
 
 namespace zephra {
 

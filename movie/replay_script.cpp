@@ -1,7 +1,7 @@
 #include "movie/replay_script.h"
 
-#include "movie/face_variables.h"
 #include "base/utf8.h"
+#include "movie/face_variables.h"
 
 namespace zephra {
 

@@ -1,5 +1,5 @@
-#include "package/image_end.h"
 #include "base/le_bytes.h"
+#include "package/image_end.h"
 
 #include <cstring>
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <set>
 
-#include "package/image_end.h"
-#include "base/utf8.h"
 #include "base/le_bytes.h"
+#include "base/utf8.h"
+#include "package/image_end.h"
 
 namespace zephra {
 

@@ -65,4 +65,22 @@ TEST(AnsiChars, SearchesFindOnlyWholeCharacters) {
     EXPECT_EQ((std::vector<std::string>{kGong950, "", "b"}), SplitAtChars(950, kGong950 + "\\\\b", "\\"));
 }
 
+TEST(AnsiChars, PathsSplitAtTheirLastSeparatorCharacter) {
+    struct Case {
+        unsigned codepage;
+        std::string path, folder, last;
+    };
+    const Case cases[] = {
+        {950, "C:\\" + kGong950 + "\\game.exe", "C:\\" + kGong950, "game.exe"},
+        {950, "C:\\games\\" + kGong950, "C:\\games", kGong950},  // ends in the byte 0x5C, not a separator
+        {936, "D:/" + kCheng936 + "/a", "D:/" + kCheng936, "a"},
+        {950, kGong950, "", kGong950},
+        {kBytesCodePage, "x" + kGong950, "x\xA5", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.folder, ParentFolder(c.codepage, c.path)) << c.path;
+        EXPECT_EQ(c.last, LastComponent(c.codepage, c.path)) << c.path;
+    }
+}
+
 }  // namespace

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "bridge/requests.h"
 #include "base/utf8.h"
+#include "bridge/requests.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "package/package_format.h"
-#include "base/utf8.h"
 #include "base/le_bytes.h"
+#include "base/utf8.h"
+#include "package/package_format.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 
 #include <map>
 
-#include "package/image_end.h"
 #include "build_config.h"
+#include "package/image_end.h"
 #include "package/package_format.h"
 #include "tests/native/packer_test_util.h"
 #include "zip/zip_archive.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "package/image_end.h"
 #include "base/le_bytes.h"
+#include "package/image_end.h"
 #include "tests/support/temp_dir.h"
 #include "zip/zip_crypto.h"
 

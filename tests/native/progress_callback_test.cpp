@@ -1,5 +1,5 @@
-#include "install/progress_callback.h"
 #include "install/cancel_flag.h"
+#include "install/progress_callback.h"
 #include "tests/support/zip_writer.h"
 #include "zip/zip_archive.h"
 

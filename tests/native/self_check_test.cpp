@@ -1,6 +1,6 @@
 #include "app/self_check.h"
-#include "base/le_bytes.h"
 #include "app/sha256.h"
+#include "base/le_bytes.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
+#include "base/utf8.h"
 #include "movie/face_ids.h"
 #include "movie/movie_file.h"
-#include "base/utf8.h"
 #include "tests/support/face_driver.h"
 #include "tests/support/host_harness.h"
 #include "tests/support/setup_run.h"

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "base/utf8.h"
 #include "bridge/movie_player.h"
 #include "movie/face_ids.h"
-#include "base/utf8.h"
 
 namespace facetest {
 

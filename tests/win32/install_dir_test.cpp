@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "base/ansi_chars_win.h"
 #include "base/ansi_text_win.h"
 #include "bridge/movie_variables.h"
 #include "bridge/requests.h"
 #include "game/path_rules.h"
-#include "base/ansi_chars_win.h"
 #include "package/package_format.h"
 #include "tests/support/driver.h"
 #include "tests/support/temp_folder.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "bridge/movie_variables.h"
-#include "base/owners_win.h"
 #include "base/ansi_text_win.h"
+#include "base/owners_win.h"
+#include "bridge/movie_variables.h"
 #include "bridge/requests.h"
 #include "game/install_record.h"
 #include "install/cancel_flag.h"

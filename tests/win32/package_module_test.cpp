@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "package/image_end_win.h"
 #include "base/le_bytes.h"
+#include "package/image_end_win.h"
 #include "package/package_format.h"
 #include "tools/zpack/packer.h"
 

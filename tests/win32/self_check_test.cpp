@@ -1,6 +1,6 @@
 // The self-check over real files: this test program is stamped by the build exactly as zephra.exe is.
-#include "package/image_end_win.h"
 #include "app/self_check_win.h"
+#include "package/image_end_win.h"
 
 #include <gtest/gtest.h>
 

@@ -17,12 +17,14 @@
 
 #include "base/ansi_chars.h"
 #include "base/ansi_chars_win.h"
+#include "base/own_path_win.h"
 
 namespace {
 
 using zephra::ActiveCodePage;
 using zephra::FindCharOf;
 using zephra::FindLastCharOf;
+using zephra::OwnPath;
 
 const char kCaption[] = "Setup";
 const char kUsage[] =
@@ -38,12 +40,9 @@ int Fail(const std::string& text, int status) {
 }
 
 std::string OwnFolder() {
-    char path[MAX_PATH];
-    DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-    if (n == 0 || n >= sizeof path)
-        return std::string();
-    std::string folder(path, n);
-    return folder.substr(0, FindLastCharOf(ActiveCodePage(), folder, "\\/") + 1);
+    const std::string own = OwnPath();
+    const size_t cut = FindLastCharOf(ActiveCodePage(), own, "\\/");
+    return cut == std::string::npos ? std::string() : own.substr(0, cut + 1);
 }
 
 // The arguments, split by the system from the wide command line and converted to the ANSI code page. The C

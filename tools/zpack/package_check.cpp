@@ -3,9 +3,9 @@
 #include <map>
 
 #include "base/ansi_chars.h"
+#include "base/utf8.h"
 #include "install/install_rules.h"
 #include "package/package_format.h"
-#include "base/utf8.h"
 #include "tools/zpack/output_file.h"
 #include "zip/zip_archive.h"
 #include "zip/zip_platform.h"

@@ -7,10 +7,10 @@
 #include <optional>
 #include <random>
 
-#include "package/image_end.h"
-#include "build_config.h"
-#include "package/package_format.h"
 #include "base/utf8.h"
+#include "build_config.h"
+#include "package/image_end.h"
+#include "package/package_format.h"
 #include "tools/zpack/compress_pipeline.h"
 #include "tools/zpack/output_file.h"
 #include "tools/zpack/zip_records.h"

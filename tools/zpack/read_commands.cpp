@@ -13,12 +13,12 @@
 #include <unistd.h>
 #endif
 
-#include "package/image_end.h"
+#include "base/le_bytes.h"
 #include "build_config.h"
 #include "install/install_rules.h"
+#include "package/image_end.h"
 #include "tools/zpack/commands.h"
 #include "zip/zip_archive.h"
-#include "base/le_bytes.h"
 
 namespace zephra {
 namespace zpack {

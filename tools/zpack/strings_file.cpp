@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "package/package_format.h"
 #include "base/utf8.h"
+#include "package/package_format.h"
 
 namespace zephra {
 

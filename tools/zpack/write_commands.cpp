@@ -13,10 +13,10 @@
 #include <unistd.h>
 #endif
 
-#include "package/image_end.h"
-#include "build_config.h"
-#include "package/package_format.h"
 #include "base/utf8.h"
+#include "build_config.h"
+#include "package/image_end.h"
+#include "package/package_format.h"
 #include "tools/zpack/commands.h"
 #include "tools/zpack/output_file.h"
 #include "tools/zpack/package_check.h"
