@@ -1,15 +1,16 @@
 #include "app/host_dlg.h"
 
 #include "app/about_dlg.h"
-#include "bridge/dispatch.h"
-#include "bridge/worker_notify.h"
+#include "app/command_table.h"
+#include "install/worker_notify.h"
 #include "res/resource.h"
 
 namespace zephra {
 
-CZephraDlg::CZephraDlg(HINSTANCE instance, char* command_line)
+CZephraDlg::CZephraDlg(HINSTANCE instance, char* command_line, HostState& state)
     : m_hInstance(instance),
       m_pszCommandLine(command_line),
+      m_state(state),
       m_hIcon(LoadIconA(instance, MAKEINTRESOURCEA(IDR_MAINFRAME))) {}
 
 // m_startupFile closes the handle if it is still open; one that start-up closed is not closed again.
@@ -62,7 +63,7 @@ INT_PTR CZephraDlg::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
         case WMU_TOTAL_PROGRESS:
             return Result(OnTotalProgress(m_movie, wparam));
         case WMU_INSTALL_RESULT:
-            return Result(OnInstallResult(m_movie, wparam));
+            return Result(OnInstallResult(m_movie, m_state.keys, wparam));
         case WM_NOTIFY:
             return OnNotify(reinterpret_cast<const NMHDR*>(lparam));
     }
@@ -120,7 +121,7 @@ BOOL CZephraDlg::OnNotify(const NMHDR* header) {
     if (header->idFrom != IDC_MOVIE || header->code != kMovieNotifyFSCommand)
         return FALSE;
     const auto* event = reinterpret_cast<const MovieCommandNotify*>(header);
-    DispatchMovieCommand(m_hWnd, m_movie, event->command, event->args);
+    DispatchMovieCommand(m_state, m_movie, event->command, event->args);
     return Result(0);
 }
 

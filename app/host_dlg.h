@@ -8,6 +8,7 @@
 #include "base/owners_win.h"
 #include "bridge/movie_control.h"
 #include "bridge/shockwave_flash.h"
+#include "install/host_state_win.h"
 
 namespace zephra {
 
@@ -15,7 +16,9 @@ class CZephraDlg {
   public:
     // `command_line` is the launcher's "package|movie|number", split in place at start-up; it must stay valid
     // until DoModal returns. `instance` holds the templates, the icon and the own strings.
-    CZephraDlg(HINSTANCE instance, char* command_line);
+    // `state` receives what start-up learns; the handlers and the install worker read it from there, and it must
+    // outlive any installation that the window starts.
+    CZephraDlg(HINSTANCE instance, char* command_line, HostState& state);
     // Closes the start-up file handle if start-up left it open (after a failed self-check).
     ~CZephraDlg();
     CZephraDlg(const CZephraDlg&) = delete;
@@ -46,17 +49,17 @@ class CZephraDlg {
     BOOL RefuseCommandLine();
     bool RunSelfCheck();
     BOOL FailSelfCheck();
-    void ReadArchiveBase(const char* package);
     void FitToMovie();
     void LoadPackage();
     void CentreOnWorkArea();
 
     HINSTANCE m_hInstance;
     char* m_pszCommandLine;
+    HostState& m_state;
     HWND m_hWnd = nullptr;
     HICON m_hIcon = nullptr;
     CShockwaveflash1 m_movie;
-    FileHandle m_startupFile;  // the own file, then the package file, while start-up reads them
+    FileHandle m_startupFile;  // the own file, while start-up checks it
     bool m_bStartupFailed = false;
 };
 

@@ -5,14 +5,13 @@
 
 #include "app/command_line.h"
 #include "app/host_dlg.h"
-#include "app/process_state.h"
 #include "app/self_check_win.h"
 #include "base/ansi_chars.h"
 #include "base/ansi_chars_win.h"
-#include "base/le_bytes.h"
 #include "base/own_path_win.h"
 #include "bridge/requests.h"
-#include "game/install_record.h"
+#include "install/install_record.h"
+#include "install/worker_notify.h"
 #include "package/image_end_win.h"
 #include "package/package_format.h"
 #include "res/resource.h"
@@ -52,25 +51,24 @@ BOOL CZephraDlg::OnInitDialog() {
     AddAboutMenuItem();
     SendMessageA(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
     SendMessageA(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
-    g_process.host_window = m_hWnd;
+    m_state.host_window = m_hWnd;
 
     CommandLineFields fields;
-    if (!SplitCommandLine(m_pszCommandLine, ActiveCodePage(), &fields) ||
-        std::strlen(fields.package) >= sizeof g_process.package_path)
+    if (!SplitCommandLine(m_pszCommandLine, ActiveCodePage(), &fields) || std::strlen(fields.package) >= MAX_PATH)
         return RefuseCommandLine();
-    std::strcpy(g_process.package_path, fields.package);
-    if (std::strlen(fields.movie) < sizeof g_process.movie_path)
-        std::strcpy(g_process.movie_path, fields.movie);
+    if (std::strlen(fields.movie) < MAX_PATH)
+        m_state.movie_path = fields.movie;
 
     if (!RunSelfCheck())
         return FailSelfCheck();
-    ReadArchiveBase(fields.package);
+    m_startupFile.Reset();
+    m_state.package.Open(fields.package);
 
     m_movie.SetMovie(fields.movie);
     FitToMovie();
     LoadPackage();
     m_movie.CallFunction(requests::SetLanguage(GetACP()));
-    ReportInstalledState(m_movie);
+    ReportInstalledState(m_movie, m_state.keys);
     MessageBoxA(m_hWnd, ZEPHRA_NOTICE_TEXT, "Notice", MB_OK | MB_ICONINFORMATION);
 
     CentreOnWorkArea();
@@ -121,30 +119,6 @@ BOOL CZephraDlg::FailSelfCheck() {
     return FALSE;
 }
 
-// The archive base offset: 4 bytes at the package's image end + 12, in its 16-byte trailer. A package that cannot be
-// opened or ends before its 16-byte trailer leaves the offset unsettled (an installation then reports installFailBad).
-void CZephraDlg::ReadArchiveBase(const char* package) {
-    m_startupFile.Reset();  // the own file
-    m_startupFile.Reset(CreateFileA(package, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-    g_process.archive_base_offset = 0;
-    g_process.archive_base_settled = false;
-    LARGE_INTEGER size;
-    if (m_startupFile && GetFileSizeEx(m_startupFile.Get(), &size)) {
-        const uint64_t end = ImageEndOffsetOfFile(m_startupFile.Get());
-        LARGE_INTEGER at;
-        at.QuadPart = static_cast<LONGLONG>(end + kTrailerBaseOffsetAt);
-        unsigned char offset[4];
-        DWORD read = 0;
-        if (static_cast<uint64_t>(size.QuadPart) >= end + kTrailerSize &&
-            SetFilePointerEx(m_startupFile.Get(), at, nullptr, FILE_BEGIN) &&
-            ReadFile(m_startupFile.Get(), offset, sizeof offset, &read, nullptr) && read == sizeof offset) {
-            g_process.archive_base_offset = ReadLe32(offset);
-            g_process.archive_base_settled = true;
-        }
-    }
-    m_startupFile.Reset();
-}
-
 // The movie fills an 800 x 600 client area at the client's origin; the window grows by its frame and caption,
 // whatever their sizes on this system. The window's corner stays at the screen origin for now.
 void CZephraDlg::FitToMovie() {
@@ -158,24 +132,20 @@ void CZephraDlg::FitToMovie() {
     MoveWindow(m_hWnd, 0, 0, width, height, TRUE);
 }
 
-// The package is mapped as an image resource, never loaded as a program: no code of it runs, and its strings
-// still load with LoadStringA. A package whose trailer could not be read is not mapped at all.
+// The package's title and the record's keys. A package whose trailer could not be read is not mapped at all, and
+// every string of it reads empty.
 void CZephraDlg::LoadPackage() {
-    g_process.package_module = nullptr;
-    if (g_process.archive_base_settled)
-        g_process.package_module =
-            LoadLibraryExA(g_process.package_path, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-    DebugLine(g_process.package_module ? "handle valid" : "handle invalid");
-
-    char title[kTextSize];
-    if (!LoadText(g_process.package_module, IDS_WINDOW_TITLE, title))
+    const PackageFile& package = m_state.package;
+    DebugLine(package.Mapped() ? "handle valid" : "handle invalid");
+    const std::string title = package.String(IDS_WINDOW_TITLE);
+    if (title.empty())
         DebugLine("g_restext failed");
-    if (!LoadText(g_process.package_module, IDS_USER_KEY, g_process.user_key_path))
+    if (package.String(IDS_USER_KEY).empty())
         DebugLine("RegKeyCU failed");
-    if (!LoadText(g_process.package_module, IDS_MACHINE_KEY, g_process.machine_key_path))
+    if (package.String(IDS_MACHINE_KEY).empty())
         DebugLine("RegKeyLM failed");
-    ForgetUnsafeKeyPaths();  // a record outside Software is never written nor deleted
-    SetWindowTextA(m_hWnd, title);
+    m_state.keys = RecordKeysOf(package);  // a record outside Software is never written nor deleted
+    SetWindowTextA(m_hWnd, title.c_str());
 }
 
 // Centred on the primary monitor's work area before it is first shown; on an axis where the window is larger,

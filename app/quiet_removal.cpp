@@ -6,14 +6,14 @@
 #include <string>
 
 #include "app/command_line.h"
-#include "app/process_state.h"
 #include "app/self_check_win.h"
 #include "base/ansi_chars_win.h"
 #include "base/own_path_win.h"
 #include "base/owners_win.h"
-#include "game/install_record.h"
 #include "game/removal_win.h"
+#include "install/install_record.h"
 #include "package/image_end_win.h"
+#include "package/package_file_win.h"
 #include "package/package_format.h"
 
 namespace zephra {
@@ -38,18 +38,14 @@ bool RunQuietRemovalIfAsked(const char* command_line, int* exit_code) {
     if (!SplitCommandLine(&line[0], ActiveCodePage(), &fields) || std::strcmp(fields.rest, kQuietRemovalField) != 0)
         return false;
     *exit_code = kQuietRefused;
-    if (std::strlen(fields.package) >= sizeof g_process.package_path || !OwnFilePassesSelfCheck())
+    if (std::strlen(fields.package) >= MAX_PATH || !OwnFilePassesSelfCheck())
         return true;
-    std::strcpy(g_process.package_path, fields.package);
-    // The package as an image resource, as start-up maps it: its strings, no code.
-    g_process.package_module =
-        LoadLibraryExA(g_process.package_path, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-    if (!g_process.package_module)
+    // The package as start-up opens it: its strings, no code.
+    PackageFile package;
+    package.Open(fields.package);
+    if (!package.Mapped())
         return true;
-    LoadStringA(g_process.package_module, IDS_USER_KEY, g_process.user_key_path, MAX_PATH);
-    LoadStringA(g_process.package_module, IDS_MACHINE_KEY, g_process.machine_key_path, MAX_PATH);
-    ForgetUnsafeKeyPaths();
-    *exit_code = RemoveInstalledGame(false) ? kQuietRemoved : kQuietNotInstalled;
+    *exit_code = RemoveInstalledGame(package, RecordKeysOf(package), false) ? kQuietRemoved : kQuietNotInstalled;
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "app/quiet_removal.h"
 #include "bridge/movie_control.h"
 #include "install/install_worker.h"
+#include "movie/face.h"
 
 namespace zephra {
 
@@ -29,9 +30,12 @@ int CZephraApp::InitInstance() {
         return quiet_exit;  // no window at all
     InitCommonControls();
     HINSTANCE instance = GetModuleHandleA(nullptr);
-    RegisterMovieControlClass(instance);  // the template's movie control, hosted by a class of ours
+    SetMoviePlayerFactory(CreateMovieFace);  // the face that ships plays in the movie control
+    RegisterMovieControlClass(instance);     // the template's movie control, hosted by a class of ours
 
-    CZephraDlg dialog(instance, GetCommandLineA());
+    // Kept for the process's life: an installation still running when the window closes reads it to its end.
+    HostState& state = *new HostState;
+    CZephraDlg dialog(instance, GetCommandLineA(), state);
     dialog.DoModal();
     return dialog.StartupFailed() ? 1 : InstallExitCode();
 }

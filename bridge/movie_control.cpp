@@ -11,7 +11,7 @@ namespace zephra {
 
 namespace {
 
-MoviePlayerFactory g_factory = CreateMovieFace;
+MoviePlayerFactory g_factory = nullptr;
 
 // The settings that the template's record gives; a control without a readable record starts with these.
 MovieSettings DefaultSettings() {

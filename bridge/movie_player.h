@@ -38,13 +38,11 @@ class IMoviePlayer {
     virtual std::wstring GetVariable(const std::wstring& path) = 0;
 };
 
-// The control asks this factory for its player when its window is created. The program's default is the
-// built-in movie face; tests put a recording movie in its place before the host window is created.
+// The control asks this factory for its player when its window is created; without one it has no player and
+// shows nothing. The program installs the built-in movie face (movie/face.h); tests put a recording movie in its
+// place before the host window is created.
 using MoviePlayerFactory = std::unique_ptr<IMoviePlayer> (*)();
 void SetMoviePlayerFactory(MoviePlayerFactory factory);
 MoviePlayerFactory GetMoviePlayerFactory();
-
-// The built-in movie face (movie/), the player that ships.
-std::unique_ptr<IMoviePlayer> CreateMovieFace();
 
 }  // namespace zephra

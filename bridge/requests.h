@@ -1,34 +1,70 @@
-// Invoke requests: the calls of movie functions in the Flash player's ExternalInterface XML form.
-// Portable; composed in std::string, so no name or path is ever cut.
+// Invoke requests: the calls of movie functions in the Flash player's ExternalInterface XML form, made from the
+// movie contract's list of functions: calling a function the contract lacks, or with an argument of another kind,
+// does not compile. Portable; composed in std::string, so no name or path is ever cut.
 #pragma once
 
 #include <string>
 
+#include "bridge/movie_contract.h"
+
 namespace zephra {
 namespace requests {
-
-// The six requests without an argument, sent as they stand.
-extern const char kRemoveComplete[];
-extern const char kShowInstallDialog[];
-extern const char kInstallComplete[];
-extern const char kInstallFailMkdir[];
-extern const char kInstallFailBad[];
-extern const char kInstallFailCancel[];
 
 // Text written between <string> and </string>: '&', '<' and '>' become character references, so that
 // a path with '&' reaches the movie as the text itself and no argument can leave its element.
 std::string EscapeXml(const std::string& text);
 
+// The request for `function` with its string or number argument, escaped and written as its kind asks.
+std::string ComposeString(MovieFunction function, const std::string& text);
+std::string ComposeNumber(MovieFunction function, int value);
+
+template <MovieFunction F>
+std::string Call(const std::string& text) {
+    static_assert(Info(F).argument == ArgumentKind::String, "this movie function does not take a string");
+    return ComposeString(F, text);
+}
+
+template <MovieFunction F>
+std::string Call(int value) {
+    static_assert(Info(F).argument == ArgumentKind::Number, "this movie function does not take a number");
+    return ComposeNumber(F, value);
+}
+
+// The requests without an argument, sent as they stand.
+#define ZEPHRA_PLAIN_REQUEST(constant, function)                                                                 \
+    static_assert(Info(MovieFunction::function).argument == ArgumentKind::None, #function " takes an argument"); \
+    inline constexpr char constant[] =                                                                           \
+        "<invoke name=\"" #function "\" returntype=\"xml\"><arguments></arguments></invoke>";
+ZEPHRA_PLAIN_REQUEST(kRemoveComplete, removeComplete)
+ZEPHRA_PLAIN_REQUEST(kShowInstallDialog, showInstallDialog)
+ZEPHRA_PLAIN_REQUEST(kInstallComplete, installComplete)
+ZEPHRA_PLAIN_REQUEST(kInstallFailMkdir, installFailMkdir)
+ZEPHRA_PLAIN_REQUEST(kInstallFailBad, installFailBad)
+ZEPHRA_PLAIN_REQUEST(kInstallFailCancel, installFailCancel)
+#undef ZEPHRA_PLAIN_REQUEST
+
 // setLanguage: 0 for the ANSI code page 936, 1 for every other.
 std::string SetLanguage(unsigned ansi_code_page);
-// setInstalled: the stored request with its one digit set.
+// setInstalled: the digit 1 or 0, as a string.
 std::string SetInstalled(bool installed);
-std::string AddFont(const std::string& full_name);
-std::string SetDefaultFont(const std::string& name);
-std::string SetDirectory(const std::string& path);
-std::string SetInstallFile(const std::string& entry_name);
-std::string SetInstallSinglePb(int percent);
-std::string SetInstallTotalPb(int percent);
+inline std::string AddFont(const std::string& full_name) {
+    return Call<MovieFunction::addFont>(full_name);
+}
+inline std::string SetDefaultFont(const std::string& name) {
+    return Call<MovieFunction::setDefaultFont>(name);
+}
+inline std::string SetDirectory(const std::string& path) {
+    return Call<MovieFunction::setDirectory>(path);
+}
+inline std::string SetInstallFile(const std::string& entry_name) {
+    return Call<MovieFunction::setInstallFile>(entry_name);
+}
+inline std::string SetInstallSinglePb(int percent) {
+    return Call<MovieFunction::setInstallSinglePb>(percent);
+}
+inline std::string SetInstallTotalPb(int percent) {
+    return Call<MovieFunction::setInstallTotalPb>(percent);
+}
 
 }  // namespace requests
 }  // namespace zephra

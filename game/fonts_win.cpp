@@ -36,17 +36,17 @@ BYTE CharsetOf(bool traditional) {
 
 }  // namespace
 
-void OnEnumFonts(HWND host, CShockwaveflash1& movie, bool flag) {
+void OnEnumFonts(HostState& state, CShockwaveflash1& movie, bool flag) {
     {
-        WindowDC dc(host);
+        WindowDC dc(state.host_window);
         LOGFONTA all = {};  // no face name: every family of the character set
         all.lfCharSet = CharsetOf(flag);
         EnumFontFamiliesExA(dc.Get(), &all, AddFontCallback, reinterpret_cast<LPARAM>(&movie), 0);
     }
-    OnResetDefaultFont(host, movie, flag);
+    OnResetDefaultFont(state, movie, flag);
 }
 
-void OnResetDefaultFont(HWND, CShockwaveflash1& movie, bool flag) {
+void OnResetDefaultFont(HostState&, CShockwaveflash1& movie, bool flag) {
     movie.CallFunction(requests::SetDefaultFont(DefaultFontName(GetACP(), flag)));
 }
 

@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "app/process_state.h"
 #include "base/ansi_chars_win.h"
 #include "base/owners_win.h"
 #include "bridge/movie_variables.h"
@@ -41,18 +40,15 @@ int CALLBACK PreselectCallback(HWND dialog, UINT message, LPARAM, LPARAM data) {
 
 }  // namespace
 
-void OnSetDefaultDir(HWND, CShockwaveflash1& movie, bool) {
+void OnSetDefaultDir(HostState& state, CShockwaveflash1& movie, bool) {
     // Each piece that cannot be found adds nothing: the other one is sent alone.
     char program_files[MAX_PATH] = "";
     if (!SHGetSpecialFolderPathA(nullptr, program_files, CSIDL_PROGRAM_FILES, FALSE))
         program_files[0] = '\0';
-    char folder[MAX_PATH] = "";
-    if (g_process.package_module)
-        LoadStringA(g_process.package_module, IDS_DEFAULT_FOLDER, folder, sizeof folder);
-    movie.CallFunction(requests::SetDirectory(std::string(program_files) + folder));
+    movie.CallFunction(requests::SetDirectory(program_files + state.package.String(IDS_DEFAULT_FOLDER)));
 }
 
-void OnBrowseFolder(HWND, CShockwaveflash1& movie, bool) {
+void OnBrowseFolder(HostState&, CShockwaveflash1& movie, bool) {
     // The dialog's new style needs COM in an apartment on this thread.
     ComInit com;
     BROWSEINFOA info = {};

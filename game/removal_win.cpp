@@ -6,14 +6,14 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/process_state.h"
 #include "base/ansi_chars_win.h"
 #include "base/ansi_text_win.h"
 #include "base/owners_win.h"
-#include "game/install_record.h"
 #include "game/path_rules.h"
 #include "install/directory_tree.h"
+#include "install/install_record.h"
 #include "install/manifest_win.h"
+#include "package/package_file_win.h"
 #include "package/package_format.h"
 
 namespace zephra {
@@ -21,13 +21,6 @@ namespace zephra {
 namespace {
 
 // A package string as the table holds it, in wide text: no code page stands between it and the file system.
-std::wstring PackageStringW(unsigned id) {
-    wchar_t text[MAX_PATH] = L"";
-    if (g_process.package_module)
-        LoadStringW(g_process.package_module, id, text, MAX_PATH);
-    return text;
-}
-
 // Full, long, without trailing separators, upper case: two spellings of one folder compare equal.
 std::wstring Normalised(const std::wstring& path) {
     wchar_t full[MAX_PATH];
@@ -272,8 +265,8 @@ bool MayRemoveTree(const char* directory) {
 }
 
 // The Start-menu shortcut that the installation made: the Programs folder, package string 107, ".lnk".
-void DeleteGameShortcut() {
-    const std::wstring name = PackageStringW(IDS_SHORTCUT_NAME);
+void DeleteGameShortcut(const PackageFile& package) {
+    const std::wstring name = package.WideString(IDS_SHORTCUT_NAME);
     wchar_t programs[MAX_PATH];
     if (!IsSafeShortcutName(WideToUtf8(name)) ||
         FAILED(SHGetFolderPathW(nullptr, CSIDL_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, programs)))
@@ -299,7 +292,7 @@ bool LeadsThroughLinkW(const std::wstring& folder, const std::wstring& relative)
     }
 }
 
-bool RemoveInstalledGame(bool remove_all) {
+bool RemoveInstalledGame(const PackageFile& package, const RecordKeys& keys, bool remove_all) {
     // The uninstaller's copy is started with its own folder as the working folder, which would keep that folder
     // from going.
     wchar_t temp[MAX_PATH];
@@ -308,14 +301,14 @@ bool RemoveInstalledGame(bool remove_all) {
         SetCurrentDirectoryW(temp);
     // One byte more than the query fills: a value of 260 bytes without its own terminator still ends.
     char directory[kDataDirSize + 1] = {};
-    if (QueryDataDir(directory) == 0)
+    if (QueryDataDir(keys, directory) == 0)
         return false;
     std::string manifest_path;
-    if (QueryRecordedManifest(&manifest_path)) {
+    if (QueryRecordedManifest(keys, &manifest_path)) {
         // Only the manifest of this game in the recorded folder itself counts: a value pointing elsewhere, or
         // at a list of another game, removes nothing.
         const std::wstring folder = TrimSeparators(AnsiToWide(directory));
-        const int slot = FindManifestSlot(folder, g_process.user_key_path);
+        const int slot = FindManifestSlot(folder, keys.user);
         Manifest manifest;
         if (slot > 0 && IsRemovableInstallDir(directory, ActiveCodePage()) &&
             Normalised(AnsiToWide(manifest_path)) == Normalised(folder + L"\\" + Utf8ToWide(ManifestFileName(slot))) &&
@@ -326,8 +319,8 @@ bool RemoveInstalledGame(bool remove_all) {
         // and the record still goes, so that the movie and the system no longer count the game as installed.
         RemoveDirectoryTree(directory, remove_all);
     }
-    DeleteGameShortcut();
-    DeleteInstallRecord();
+    DeleteGameShortcut(package);
+    DeleteInstallRecord(keys);
     return true;
 }
 

@@ -7,11 +7,15 @@
 
 namespace zephra {
 
-// Removes the game of the installation record: its files, the Start-menu shortcut it made and the record. With
+class PackageFile;
+struct RecordKeys;
+
+// Removes the game of the installation record under `keys`: its files, the Start-menu shortcut it made (package
+// string 107 of `package`) and the record. With
 // `remove_all` false every directory named "save" stays with its contents. False, with nothing touched, when
 // there is no record. When the running program is the uninstaller's copy in the install folder, that copy goes
 // too: what is still in use is moved out of the folder and deleted at the next start of the system.
-bool RemoveInstalledGame(bool remove_all);
+bool RemoveInstalledGame(const PackageFile& package, const RecordKeys& keys, bool remove_all);
 
 // A folder whose tree must never be removed whole: a drive root or a folder directly below one, a folder that
 // the shell names (Program Files, Windows, the user's profile and its known folders, the desktop, documents...)

@@ -5,13 +5,15 @@
 #include <atomic>
 #include <string>
 
-#include "bridge/command_handler.h"
+#include "install/host_state_win.h"
 
 namespace zephra {
 
 // `startinstall`: starts the worker and returns at once; nothing keeps or waits for the thread. One worker at a
 // time: while a run is under way, a further request is ignored, and the movie hears of nothing new.
-void OnStartInstall(HWND host, CShockwaveflash1& movie, bool flag);
+void OnStartInstall(HostState& state, CShockwaveflash1& movie, bool flag);
+// `terminstall`: sets the cancel flag, nothing else.
+void OnTermInstall(HostState& state, CShockwaveflash1& movie, bool flag);
 
 // The program's exit code after its installations, as Windows installers give it: 0 when the last run installed
 // the game or none was attempted, 1602 when it was cancelled or is still running (the window was closed under

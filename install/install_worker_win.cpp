@@ -1,6 +1,5 @@
 // The install worker: one run per `startinstall`, on a thread of its own, reporting to the movie only through
 // worker notifications, which the host window turns into invoke requests on the UI thread.
-#include "bridge/movie_variables.h"
 #include "install/install_worker.h"
 
 #include <windows.h>
@@ -8,26 +7,27 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
 #include "base/ansi_chars.h"
 #include "base/ansi_chars_win.h"
 #include "base/ansi_text_win.h"
 #include "base/owners_win.h"
+#include "bridge/movie_variables.h"
 #include "bridge/shockwave_flash.h"
-#include "bridge/worker_notify.h"
 #include "build_config.h"
-#include "game/install_record.h"
-#include "install/cancel_flag.h"
 #include "install/directory_tree.h"
+#include "install/install_record.h"
 #include "install/install_rules.h"
 #include "install/manifest.h"
 #include "install/manifest_win.h"
 #include "install/progress_callback.h"
 #include "install/shortcut.h"
 #include "install/uninstaller_copy_win.h"
+#include "install/worker_notify.h"
+#include "package/package_file_win.h"
 #include "package/package_format.h"
 #include "zip/zip_archive.h"
 #include "zip/zip_platform.h"
@@ -47,25 +47,21 @@ std::atomic<int> g_last_install_result{-1};
 // The reporter's percentages go to the host window as worker notifications.
 class NotifyingSink final : public IProgressSink {
   public:
-    void FilePercent(int percent) override { NotifyHost(WMU_FILE_PROGRESS, static_cast<WPARAM>(percent), 0); }
-    void TotalPercent(int percent) override { NotifyHost(WMU_TOTAL_PROGRESS, static_cast<WPARAM>(percent), 0); }
+    explicit NotifyingSink(HWND host) : host_(host) {}
+    void FilePercent(int percent) override { NotifyHost(host_, WMU_FILE_PROGRESS, static_cast<WPARAM>(percent), 0); }
+    void TotalPercent(int percent) override { NotifyHost(host_, WMU_TOTAL_PROGRESS, static_cast<WPARAM>(percent), 0); }
+
+  private:
+    HWND host_;
 };
 
-// A package string into the worker's own storage: LoadStringA with a 260-byte buffer, empty when it is missing.
-std::string LoadPackageString(unsigned id) {
-    char text[MAX_PATH] = "";
-    if (g_process.package_module)
-        LoadStringA(g_process.package_module, id, text, sizeof text);
-    return text;
-}
-
-// The same as the table holds it, in UTF-8: the checks see the characters themselves, whatever the code page.
-std::string PackageStringUtf8(unsigned id) {
-    wchar_t text[MAX_PATH] = L"";
-    if (g_process.package_module)
-        LoadStringW(g_process.package_module, id, text, MAX_PATH);
-    return WideToUtf8(text);
-}
+// What the player chose on the install form, each read from the movie once: the directory first, the font and
+// the language once the directory exists (a run that cannot create it reads nothing more).
+struct InstallChoices {
+    std::string directory;
+    std::string font;
+    bool traditional = false;
+};
 
 // Paths longer than the ANSI file functions take: the system would refuse the file too, but only after the reader
 // had made the directories on its way. Checked first, such an entry fails before anything of it is created.
@@ -105,19 +101,22 @@ void PrepareEntryTarget(ManifestWriter& manifest, const std::string& base, const
 // Opens the package's archive and extracts every entry that the language choice keeps, in index order, each one
 // listed in the manifest before it is written. Returns the result code: complete (0), or failed (2) or cancelled
 // (3) when the reader raised; `bytes` is what the extracted entries hold.
-int ExtractArchive(const std::string& directory, bool traditional, ManifestWriter& manifest, uint64_t* bytes) {
+int ExtractArchive(HostState& state, const InstallChoices& choices, ManifestWriter& manifest, uint64_t* bytes) {
+    const std::string& directory = choices.directory;
+    const bool traditional = choices.traditional;
     // The archive is declared after the reporter, so it is closed and gone before the reporter goes.
-    NotifyingSink sink;
-    CProgressCallback reporter(&sink);
+    NotifyingSink sink(state.host_window);
+    CProgressCallback reporter(&sink, &state.cancel_install);
     CZipArchive zip;
+    const PackageFile& package = state.package;
     try {
         // A package whose trailer could not be read has no known archive start: reading at a made-up offset
         // could only fail later or read the wrong bytes.
-        if (!g_process.archive_base_settled)
-            throw CZipException(CZipException::cdirNotFound, g_process.package_path);
+        if (!package.ArchiveSettled())
+            throw CZipException(CZipException::cdirNotFound, package.Path());
         if (zip.IsClosed())
-            zip.SetBytesBeforeZip(g_process.archive_base_offset);
-        zip.Open(g_process.package_path, CZipArchive::zipOpenReadOnly, 0);
+            zip.SetBytesBeforeZip(package.ArchiveBaseOffset());
+        zip.Open(package.Path().c_str(), CZipArchive::zipOpenReadOnly, 0);
         zip.SetPassword(ZEPHRA_ARCHIVE_PASSWORD);
 
         const uint16_t count = zip.GetCount();
@@ -140,7 +139,7 @@ int ExtractArchive(const std::string& directory, bool traditional, ManifestWrite
         zip.Close(1);
         return kInstallFailBad;
     }
-    g_cancel_install = false;
+    state.cancel_install = false;
     zip.SetCallback(&reporter, CZipActionCallback::cbAll);
 
     try {
@@ -154,7 +153,7 @@ int ExtractArchive(const std::string& directory, bool traditional, ManifestWrite
             std::string name = stored;
             if (!KeepForLanguage(name, traditional))
                 continue;
-            NotifyFileProgress(0, name.c_str());
+            NotifyFileProgress(state.host_window, 0, name.c_str());
             PrepareEntryTarget(manifest, ReaderBase(directory), CheckEntryTarget(directory, stored, name));
             zip.ExtractFile(i, directory.c_str(), true, name.c_str(), kExtractBufferSize);
             reporter.m_uDone += size;
@@ -163,7 +162,7 @@ int ExtractArchive(const std::string& directory, bool traditional, ManifestWrite
     } catch (const CZipException&) {
         // The cause is told apart only by the cancel flag: a stop after `terminstall` and a failure that
         // happened while it was set both count as cancelled.
-        const int result = g_cancel_install ? kInstallFailCancel : kInstallFailBad;
+        const int result = state.cancel_install ? kInstallFailCancel : kInstallFailBad;
         zip.Close(1);
         return result;
     }
@@ -174,11 +173,11 @@ int ExtractArchive(const std::string& directory, bool traditional, ManifestWrite
 // The package strings that place things on disk or in the registry, checked before anything is written: a game
 // executable or shortcut name that leads out of its folder, or a key outside Software, ends the run as a bad
 // package. Missing strings are no fault here: the steps that need them do nothing.
-bool PackageStringsAreSafe() {
-    const std::string game_exe = PackageStringUtf8(IDS_GAME_EXE);
-    const std::string shortcut = PackageStringUtf8(IDS_SHORTCUT_NAME);
-    const std::string user_key = PackageStringUtf8(IDS_USER_KEY);
-    const std::string machine_key = PackageStringUtf8(IDS_MACHINE_KEY);
+bool PackageStringsAreSafe(const PackageFile& package) {
+    const std::string game_exe = package.Utf8String(IDS_GAME_EXE);
+    const std::string shortcut = package.Utf8String(IDS_SHORTCUT_NAME);
+    const std::string user_key = package.Utf8String(IDS_USER_KEY);
+    const std::string machine_key = package.Utf8String(IDS_MACHINE_KEY);
     return (game_exe.empty() || IsSafeGameExe(game_exe)) && (shortcut.empty() || IsSafeShortcutName(shortcut)) &&
            (user_key.empty() || IsKeyBelowSoftware(user_key)) &&
            (machine_key.empty() || IsKeyBelowSoftware(machine_key));
@@ -215,10 +214,13 @@ std::string Quoted(const std::wstring& path) {
 }
 
 // One run; returns the result code to report. A run that does not complete takes back what it wrote.
-int RunInstallation(CShockwaveflash1& movie) {
-    const std::string directory = movie.GetVariable(kMovieVarInstallDir);
-    if (!PackageStringsAreSafe()) {
-        NotifyHost(WMU_SHOW_INSTALL);
+int RunInstallation(HostState& state, CShockwaveflash1& movie) {
+    const PackageFile& package = state.package;
+    InstallChoices choices;
+    choices.directory = movie.GetVariable(kMovieVarInstallDir);
+    const std::string& directory = choices.directory;
+    if (!PackageStringsAreSafe(package)) {
+        NotifyHost(state.host_window, WMU_SHOW_INSTALL);
         return kInstallFailBad;
     }
     const std::wstring wide_directory = TrimSeparators(AnsiToWide(directory));
@@ -228,7 +230,7 @@ int RunInstallation(CShockwaveflash1& movie) {
         return kInstallFailMkdir;
     }
     ManifestWriter manifest;
-    bool listed = manifest.Begin(wide_directory, g_process.user_key_path);
+    bool listed = manifest.Begin(wide_directory, state.keys.user);
     for (int up : missing)
         listed = listed && manifest.RecordUp(up);
     if (!listed) {
@@ -236,59 +238,65 @@ int RunInstallation(CShockwaveflash1& movie) {
         RemoveCreatedLevels(wide_directory, missing);
         return kInstallFailMkdir;  // a folder that cannot hold the list cannot hold the game either
     }
-    const std::string font = movie.GetVariable(kMovieVarFont);
-    const bool traditional = IsTraditionalChoice(movie.GetVariable(kMovieVarLanguage));
-    NotifyHost(WMU_SHOW_INSTALL);
+    choices.font = movie.GetVariable(kMovieVarFont);
+    choices.traditional = IsTraditionalChoice(movie.GetVariable(kMovieVarLanguage));
+    NotifyHost(state.host_window, WMU_SHOW_INSTALL);
 
     uint64_t bytes = 0;
-    const int extracted = ExtractArchive(directory, traditional, manifest, &bytes);
+    const int extracted = ExtractArchive(state, choices, manifest, &bytes);
     if (extracted != kInstallComplete) {
         manifest.RollBack();
         return extracted;
     }
 
     // From here on the cancel flag changes nothing, and no failure is reported: the files are in place.
-    const std::string game_exe = LoadPackageString(IDS_GAME_EXE);
+    const std::string game_exe = package.String(IDS_GAME_EXE);
     const std::string executable = directory + game_exe;
-    const std::string offset_text = LoadPackageString(IDS_FONT_PATCH_OFFSET);
-    PatchFontName(executable, offset_text.c_str(), font);
+    PatchFontName(executable, package.String(IDS_FONT_PATCH_OFFSET).c_str(), choices.font);
 
     UninstallEntry entry;
-    const std::wstring launcher = CopyUninstaller(manifest, g_process.package_path, g_process.movie_path, &bytes);
+    const std::wstring launcher = CopyUninstaller(manifest, package.Path(), state.movie_path, &bytes);
     if (!launcher.empty()) {
         entry.uninstall = Quoted(launcher) + " --remove";
         entry.quiet_uninstall = Quoted(launcher) + " --remove-quiet";
     }
     if (!game_exe.empty())
         entry.display_icon = executable;
-    entry.display_version = LoadPackageString(IDS_DISPLAY_VERSION);
-    entry.publisher = LoadPackageString(IDS_PUBLISHER);
+    entry.display_version = package.String(IDS_DISPLAY_VERSION);
+    entry.publisher = package.String(IDS_PUBLISHER);
     entry.install_location = directory;
     entry.estimated_kb = static_cast<uint32_t>(std::min<uint64_t>((bytes + 1023) / 1024, 0xFFFFFFFFu));
     entry.manifest = WideToAnsi(manifest.Path());
     manifest.Finish();
 
-    const std::string shortcut_name = LoadPackageString(IDS_SHORTCUT_NAME);
+    const std::string shortcut_name = package.String(IDS_SHORTCUT_NAME);
     CShortcut shortcut;
     if (!shortcut_name.empty())
         shortcut.Create(executable, shortcut_name, CSIDL_PROGRAMS, shortcut_name, "", 0);
 
-    WriteInstallRecord(shortcut_name, directory, &entry);
+    WriteInstallRecord(state.keys, shortcut_name, directory, &entry);
     return kInstallComplete;
 }
 
 // The result goes out last, once the archive is closed and the guard is clear: a startinstall that the movie
 // raises on hearing it starts a fresh run.
+struct WorkerStart {
+    HostState* state;
+    CShockwaveflash1* movie;
+};
+
 DWORD WINAPI InstallWorkerProc(LPVOID parameter) {
+    const WorkerStart start = *static_cast<WorkerStart*>(parameter);
+    delete static_cast<WorkerStart*>(parameter);
     int result = kInstallFailBad;
     try {
-        result = RunInstallation(*static_cast<CShockwaveflash1*>(parameter));
+        result = RunInstallation(*start.state, *start.movie);
     } catch (...) {
         // Out of memory or the like: the movie still hears that the run has ended.
     }
     g_last_install_result = result;
     g_install_running = false;
-    NotifyHost(WMU_INSTALL_RESULT, static_cast<WPARAM>(result));
+    NotifyHost(start.state->host_window, WMU_INSTALL_RESULT, static_cast<WPARAM>(result));
     return 0;
 }
 
@@ -310,16 +318,26 @@ int InstallExitCode() {
     }
 }
 
-void OnStartInstall(HWND, CShockwaveflash1& movie, bool) {
+void OnStartInstall(HostState& state, CShockwaveflash1& movie, bool) {
     bool idle = false;
     if (!g_install_running.compare_exchange_strong(idle, true))
         return;  // a run is under way; it alone drives the movie's progress display
-    HANDLE thread = CreateThread(nullptr, 0, InstallWorkerProc, &movie, 0, nullptr);
+    auto* start = new (std::nothrow) WorkerStart{&state, &movie};
+    if (!start) {
+        g_install_running = false;
+        return;
+    }
+    HANDLE thread = CreateThread(nullptr, 0, InstallWorkerProc, start, 0, nullptr);
     if (!thread) {
+        delete start;  // the thread never ran to take it
         g_install_running = false;
         return;
     }
     CloseHandle(thread);  // neither kept nor waited for
+}
+
+void OnTermInstall(HostState& state, CShockwaveflash1&, bool) {
+    state.cancel_install = true;
 }
 
 bool PatchFontName(const std::string& executable, const char* offset_text, const std::string& font) {

@@ -1,7 +1,5 @@
 #include "install/progress_callback.h"
 
-#include "install/cancel_flag.h"
-
 namespace zephra {
 
 namespace {
@@ -33,7 +31,7 @@ void CProgressCallback::Init(const char* szFileInZip, const char* szExternalFile
 }
 
 bool CProgressCallback::Callback(uint32_t) {
-    if (g_cancel_install.load())
+    if (m_pCancel->load())
         return false;
     if (!m_bActive || m_uProcessed <= m_uThreshold)
         return true;

@@ -3,6 +3,7 @@
 // only when it changes, and answers "stop" once the installation is cancelled.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "zip/zip_callback.h"
@@ -22,7 +23,8 @@ class IProgressSink {
 
 class CProgressCallback : public CZipActionCallback {
   public:
-    explicit CProgressCallback(IProgressSink* sink) : m_pSink(sink) {}
+    // `cancel` is the installation's cancel flag; it must outlive the reporter.
+    CProgressCallback(IProgressSink* sink, const std::atomic<bool>* cancel) : m_pSink(sink), m_pCancel(cancel) {}
 
     // The progress test: false ("stop") whenever the cancel flag is set; otherwise recomputes the percentages
     // about every hundredth of the entry and reports those that changed.
@@ -40,6 +42,7 @@ class CProgressCallback : public CZipActionCallback {
 
   private:
     IProgressSink* m_pSink;
+    const std::atomic<bool>* m_pCancel;
 };
 
 }  // namespace zephra

@@ -5,6 +5,7 @@
 
 #include "base/ansi_text_win.h"
 #include "base/utf8.h"
+#include "movie/face.h"
 #include "movie/face_internal.h"
 #include "movie/movie_file.h"
 

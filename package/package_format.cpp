@@ -1,5 +1,6 @@
 #include "package/package_format.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <set>
@@ -53,6 +54,19 @@ void WriteTrailer(unsigned char* trailer, uint32_t archive_base_offset) {
 
 uint32_t ReadTrailerBaseOffset(const unsigned char* trailer) {
     return ReadLe32(trailer + kTrailerBaseOffsetAt);
+}
+
+bool ReadArchiveBaseOffset(uint64_t file_size, const PackageReadAt& read_at, uint32_t* base) {
+    unsigned char head[kImageHeaderScan];
+    const size_t scanned = static_cast<size_t>(std::min<uint64_t>(file_size, sizeof head));
+    if (!read_at(0, head, scanned))
+        return false;
+    const uint64_t end = ImageEndOffset(head, scanned);
+    unsigned char trailer[kTrailerSize];
+    if (end == 0 || file_size < end + kTrailerSize || !read_at(end, trailer, sizeof trailer))
+        return false;
+    *base = ReadTrailerBaseOffset(trailer);
+    return true;
 }
 
 // ---- Writing the resource module ----

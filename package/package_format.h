@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -44,6 +45,14 @@ constexpr size_t kTrailerBaseOffsetAt = 12;
 
 void WriteTrailer(unsigned char* trailer, uint32_t archive_base_offset);
 uint32_t ReadTrailerBaseOffset(const unsigned char* trailer);
+
+// Reads `size` bytes at `offset` of a package file into `buffer`; false when they cannot all be read.
+using PackageReadAt = std::function<bool(uint64_t offset, unsigned char* buffer, size_t size)>;
+
+// Where a package's archive begins: the image end E from the file's first bytes, then the base offset at E + 12.
+// False when the file is no package: it has no image end (no ".rsrc" header in its first 1024 bytes), or it ends
+// before its 16-byte trailer. The installer and zpack both find the archive with this one reading.
+bool ReadArchiveBaseOffset(uint64_t file_size, const PackageReadAt& read_at, uint32_t* base);
 
 // A string table: id -> text in UTF-16, as the module stores it.
 using StringTable = std::map<uint16_t, std::u16string>;

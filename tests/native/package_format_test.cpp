@@ -54,6 +54,38 @@ TEST(Trailer, BaseOffsetAtTwelveLittleEndian) {
     EXPECT_EQ(0x12345678u, ReadTrailerBaseOffset(t));
 }
 
+// The one reading of where a package's archive begins, which the installer and zpack share.
+TEST(Trailer, ArchiveBaseOffsetOnlyFromAWholePackage) {
+    const std::vector<unsigned char> module = Module(kStrings);
+    struct Case {
+        const char* what;
+        size_t module_bytes;  // of the module, the rest cut off
+        size_t trailer_bytes;
+        bool found;
+    };
+    const Case cases[] = {
+        {"module, trailer, archive", module.size(), kTrailerSize, true},
+        {"trailer cut short", module.size(), kTrailerSize - 1, false},
+        {"no trailer", module.size(), 0, false},
+        {"no image at all", 0, kTrailerSize, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<unsigned char> file(module.begin(), module.begin() + c.module_bytes);
+        unsigned char trailer[kTrailerSize];
+        WriteTrailer(trailer, 0xA0B0C0D0);
+        file.insert(file.end(), trailer, trailer + c.trailer_bytes);
+        const PackageReadAt read_at = [&file](uint64_t offset, unsigned char* buffer, size_t count) {
+            if (offset > file.size() || file.size() - offset < count)
+                return false;
+            std::memcpy(buffer, file.data() + offset, count);
+            return true;
+        };
+        uint32_t base = 7;
+        EXPECT_EQ(c.found, ReadArchiveBaseOffset(file.size(), read_at, &base)) << c.what;
+        EXPECT_EQ(c.found ? 0xA0B0C0D0u : 7u, base) << c.what;
+    }
+}
+
 TEST(Utf8ToUtf16, ValidAndInvalid) {
     struct Case {
         const char* utf8;

@@ -1,10 +1,10 @@
-#include "install/cancel_flag.h"
 #include "install/progress_callback.h"
 #include "tests/support/zip_writer.h"
 #include "zip/zip_archive.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
 
 using zephra::CProgressCallback;
@@ -35,10 +35,9 @@ bool PlayEntry(CProgressCallback& reporter, int type, uint32_t size, uint32_t ch
 
 class Progress : public ::testing::Test {
   protected:
-    void SetUp() override { zephra::g_cancel_install = false; }
-    void TearDown() override { zephra::g_cancel_install = false; }
     Recorder sink;
-    CProgressCallback reporter{&sink};
+    std::atomic<bool> cancel{false};
+    CProgressCallback reporter{&sink, &cancel};
 };
 
 TEST_F(Progress, QuotientBeforeTheMultiplicationAndTruncated) {
@@ -62,7 +61,7 @@ TEST_F(Progress, LastPercentOfLargeEntriesFollowsTheThreshold) {
     const Case cases[] = {{10000000, 99}, {6553601, 100}, {65536, 100}, {1, 100}};
     for (const Case& c : cases) {
         Recorder r;
-        CProgressCallback p{&r};
+        CProgressCallback p{&r, &cancel};
         p.m_uGrandTotal = c.size;
         ASSERT_TRUE(PlayEntry(p, CZipActionCallback::cbExtract, c.size, 65536));
         ASSERT_FALSE(r.file.empty()) << c.size;
@@ -99,7 +98,7 @@ TEST_F(Progress, CancelStopsAtTheNextReportWhateverTheOperation) {
     reporter.Init("a", "b");
     reporter.SetTotal(1000);
     EXPECT_TRUE(reporter.RequestCallback(100));
-    zephra::g_cancel_install = true;
+    cancel = true;
     EXPECT_FALSE(reporter.RequestCallback(100));
     EXPECT_FALSE(PlayEntry(reporter, CZipActionCallback::cbSave, 10, 10));
     // An empty entry makes no report, so it cannot notice the flag.
@@ -140,7 +139,7 @@ TEST_F(Progress, WithTheArchiveReader) {
     EXPECT_EQ(100, sink.total.back());
     EXPECT_LE(sink.file.size(), 2u * 101);  // at most one per hundredth of each entry with data
 
-    zephra::g_cancel_install = true;
+    cancel = true;
     EXPECT_THROW(archive.TestFile(0, 65536), CZipException);
     archive.Close(1);
 }

@@ -3,7 +3,6 @@
 #include <commctrl.h>
 
 #include "app/host_dlg.h"
-#include "app/process_state.h"
 #include "bridge/movie_control.h"
 #include "tests/support/driver.h"
 
@@ -51,7 +50,8 @@ HostHarness::~HostHarness() {
 }
 
 bool HostHarness::Start(const std::string& package) {
-    g_process = ProcessState();
+    // Never freed, as the program keeps its own: a worker that a test leaves running reads it to its end.
+    state_ = new HostState;
     ended_ = false;
     window_ = nullptr;
     RecordingMovie::Install();
@@ -66,12 +66,12 @@ bool HostHarness::Start(const std::string& package) {
     PostCommand(notice, IDOK);
     // The window shows once start-up has returned.
     const DWORD start = GetTickCount();
-    while (!(g_process.host_window && IsWindowVisible(g_process.host_window))) {
+    while (!(state_->host_window && IsWindowVisible(state_->host_window))) {
         if (GetTickCount() - start > kStartTimeoutMs)
             return false;
         Sleep(10);
     }
-    window_ = g_process.host_window;
+    window_ = state_->host_window;
     return true;
 }
 
@@ -80,7 +80,7 @@ void HostHarness::Run(std::string command_line) {
     InitCommonControls();
     HINSTANCE instance = GetModuleHandleA(nullptr);
     RegisterMovieControlClass(instance);
-    CZephraDlg dialog(instance, &command_line[0]);
+    CZephraDlg dialog(instance, &command_line[0], *state_);
     dialog.DoModal();
     ended_ = true;
 }
@@ -99,7 +99,7 @@ BOOL CALLBACK CloseOtherWindow(HWND window, LPARAM host) {
 void HostHarness::Close() {
     if (!ui_thread_.joinable())
         return;
-    HWND window = window_ ? window_ : g_process.host_window;
+    HWND window = window_ ? window_ : state_->host_window;
     for (int round = 0; !ended_ && round < 100; ++round) {
         EnumThreadWindows(ui_thread_id_, CloseOtherWindow, reinterpret_cast<LPARAM>(window));
         if (window && IsWindow(window))

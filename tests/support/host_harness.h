@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "install/host_state_win.h"
 #include "tests/support/recording_movie.h"
 
 namespace zephra {
@@ -34,6 +35,8 @@ class HostHarness {
     HWND Window() const { return window_; }
     DWORD UiThread() const { return ui_thread_id_; }
     RecordingMovie* Movie() const { return RecordingMovie::Latest(); }
+    // What start-up learnt: the package, the record's keys, the cancel flag.
+    HostState& State() const { return *state_; }
 
     // Closes the host window (IDCANCEL) and waits until its modal run has ended.
     void Close();
@@ -45,6 +48,7 @@ class HostHarness {
     std::atomic<DWORD> ui_thread_id_{0};
     std::atomic<bool> ended_{false};
     HWND window_ = nullptr;
+    HostState* state_ = nullptr;
 };
 
 // Waits for a top-level window of this process with `title` (and class #32770: dialogs and message boxes).

@@ -16,6 +16,7 @@
 
 #include "base/utf8.h"
 #include "bridge/movie_player.h"
+#include "movie/face.h"
 #include "movie/face_ids.h"
 
 namespace facetest {

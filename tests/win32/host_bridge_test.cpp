@@ -8,13 +8,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/process_state.h"
 #include "base/ansi_text_win.h"
 #include "bridge/dispatch.h"
 #include "bridge/requests.h"
 #include "bridge/shockwave_flash.h"
-#include "bridge/worker_notify.h"
-#include "install/cancel_flag.h"
+#include "install/worker_notify.h"
 #include "tests/support/driver.h"
 #include "tests/support/host_harness.h"
 
@@ -75,7 +73,7 @@ TEST_F(HostBridge, NamesMatchOnlyExactlyOthersGetTheFallbackBox) {
         {"startgam", "one less"},
         {"hello", "安裝 & <text>"},
     };
-    g_cancel_install = false;
+    host_.State().cancel_install = false;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         HWND box = RaiseAndWaitForBox(c.command, c.args);
@@ -94,7 +92,7 @@ TEST_F(HostBridge, NamesMatchOnlyExactlyOthersGetTheFallbackBox) {
         EXPECT_TRUE(FindWindows({kAboutTitle, L"#32770", GetCurrentProcessId()}).empty());
         CloseBox(box);
     }
-    EXPECT_FALSE(g_cancel_install);
+    EXPECT_FALSE(host_.State().cancel_install);
     EXPECT_EQ(Requests{}, movie_->Requests());
 }
 
@@ -111,12 +109,12 @@ TEST_F(HostBridge, EveryNameOfTheTableReachesItsHandlerWithoutABox) {
 }
 
 TEST_F(HostBridge, TermInstallOnlySetsTheCancelFlag) {
-    g_cancel_install = false;
+    host_.State().cancel_install = false;
     movie_->PostCommand("terminstall", "");
     Sync();
-    EXPECT_TRUE(g_cancel_install);
+    EXPECT_TRUE(host_.State().cancel_install);
     EXPECT_EQ(Requests{}, movie_->Requests());
-    g_cancel_install = false;
+    host_.State().cancel_install = false;
 }
 
 TEST_F(HostBridge, AboutOpensTheAboutBoxModallyEachTime) {
@@ -160,34 +158,23 @@ TEST_F(HostBridge, WindowUsesTheApplicationIcon) {
     EXPECT_EQ(icon, reinterpret_cast<HICON>(SendMessageW(host, WM_GETICON, ICON_SMALL, 0)));
 }
 
-// Every handler receives the flag of the first entry that matches, and only that handler runs.
-std::vector<std::pair<std::string, bool>> g_calls;
-void RecordFirst(HWND, CShockwaveflash1&, bool flag) {
-    g_calls.push_back({"first", flag});
-}
-void RecordSecond(HWND, CShockwaveflash1&, bool flag) {
-    g_calls.push_back({"second", flag});
-}
-
-TEST(Dispatch, FlagIsTheFirstCharacterBeingOne) {
+TEST(Dispatch, FlagIsTheFirstCharacterBeingOneForCommandsThatTakeOne) {
     struct Case {
         const char* args;
         bool flag;
     };
     const Case cases[] = {{"1", true},    {"10", true},    {"1 and more", true}, {"", false},  {"0", false},
                           {"yes", false}, {"true", false}, {" 1", false},        {"01", false}};
-    const MovieCommandEntry table[] = {
-        {"flagged", true, RecordFirst},
-        {"plain", false, RecordFirst},
-        {"flagged", true, RecordSecond},  // shadowed: the first match wins
-    };
-    CShockwaveflash1 movie;
     for (const Case& c : cases) {
-        g_calls.clear();
-        DispatchMovieCommand(table, 3, nullptr, movie, "flagged", c.args);
-        DispatchMovieCommand(table, 3, nullptr, movie, "plain", c.args);
-        using Calls = std::vector<std::pair<std::string, bool>>;
-        EXPECT_EQ((Calls{{"first", c.flag}, {"first", false}}), g_calls) << '"' << c.args << '"';
+        SCOPED_TRACE(c.args);
+        MovieCommand which;
+        bool flag = !c.flag;
+        ASSERT_TRUE(ResolveMovieCommand(nullptr, "removegame", c.args, &which, &flag));
+        EXPECT_EQ(MovieCommand::removegame, which);
+        EXPECT_EQ(c.flag, flag);
+        ASSERT_TRUE(ResolveMovieCommand(nullptr, "website", c.args, &which, &flag));
+        EXPECT_EQ(MovieCommand::website, which);
+        EXPECT_FALSE(flag);  // a command without a flag never sees one
         EXPECT_EQ(c.flag, FlagArgument(c.args));
     }
 }
@@ -233,7 +220,7 @@ TEST_F(HostBridge, NotificationsTurnIntoRequestsInOrder) {
     for (const Case& c : cases) {
         movie_->ClearRequests();
         // Sent from this thread, as the worker sends them; handled on the UI thread before the send returns.
-        EXPECT_EQ(0, SendMessageA(g_process.host_window, c.message, c.wparam, c.lparam)) << c.what;
+        EXPECT_EQ(0, SendMessageA(host_.Window(), c.message, c.wparam, c.lparam)) << c.what;
         EXPECT_EQ(c.expected, movie_->Requests()) << c.what;
     }
 }
@@ -245,9 +232,10 @@ TEST_F(HostBridge, NotificationIsHandledWhileTheUiThreadSitsInAModalBox) {
         HWND box = WaitForOwnDialog(std::string(command) == "about" ? kAboutTitle : AnsiToWide(command));
         ASSERT_NE(nullptr, box);
         movie_->ClearRequests();
-        std::thread worker([] {
-            NotifyFileProgress(0, "game.exe");
-            NotifyHost(WMU_TOTAL_PROGRESS, 42);
+        HWND host = host_.Window();
+        std::thread worker([host] {
+            NotifyFileProgress(host, 0, "game.exe");
+            NotifyHost(host, WMU_TOTAL_PROGRESS, 42);
         });
         worker.join();
         EXPECT_EQ((Requests{requests::SetInstallFile("game.exe"), requests::SetInstallSinglePb(0),

@@ -15,8 +15,7 @@
 #include "base/owners_win.h"
 #include "bridge/movie_variables.h"
 #include "bridge/requests.h"
-#include "game/install_record.h"
-#include "install/cancel_flag.h"
+#include "install/install_record.h"
 #include "install/install_worker.h"
 #include "package/package_format.h"
 #include "tests/support/host_harness.h"
@@ -78,12 +77,10 @@ class InstallWorker : public ::testing::Test {
         machine_key_ = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zephra Worker Test " + id;
         link_ = ProgramsFolder() + "\\" + kShortcutName + ".lnk";
         RemoveTraces();
-        g_cancel_install = false;
     }
     void TearDown() override {
         host_.Close();
         RemoveTraces();
-        g_cancel_install = false;
     }
     void RemoveTraces() {
         RegDeleteKeyA(HKEY_CURRENT_USER, user_key_.c_str());

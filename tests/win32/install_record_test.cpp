@@ -7,11 +7,11 @@
 #include <cstring>
 #include <string>
 
-#include "app/process_state.h"
 #include "bridge/movie_control.h"
 #include "bridge/requests.h"
 #include "bridge/shockwave_flash.h"
-#include "game/install_record.h"
+#include "install/install_record.h"
+#include "install/worker_notify.h"
 #include "res/resource.h"
 #include "tests/support/recording_movie.h"
 
@@ -23,7 +23,7 @@ class InstallRecord : public ::testing::Test {
   protected:
     void SetUp() override {
         key_path_ = "Software\\Zephra Test\\Record " + std::to_string(GetCurrentProcessId());
-        std::strcpy(g_process.user_key_path, key_path_.c_str());
+        keys_.user = key_path_;
         RegDeleteKeyA(HKEY_CURRENT_USER, key_path_.c_str());
     }
     void TearDown() override {
@@ -40,6 +40,7 @@ class InstallRecord : public ::testing::Test {
     }
 
     std::string key_path_;
+    RecordKeys keys_;
 };
 
 TEST_F(InstallRecord, QueryReportsTheStoredSizeAndCopiesWhatFits) {
@@ -73,10 +74,10 @@ TEST_F(InstallRecord, QueryReportsTheStoredSizeAndCopiesWhatFits) {
         } else if (c.make_key) {
             WriteDataDir(c.type, c.data, c.size);
         }
-        EXPECT_EQ(c.expected_size, QueryDataDir());
+        EXPECT_EQ(c.expected_size, QueryDataDir(keys_));
         char destination[kDataDirSize];
         std::memset(destination, '#', sizeof destination);
-        EXPECT_EQ(c.expected_with_destination, QueryDataDir(destination));
+        EXPECT_EQ(c.expected_with_destination, QueryDataDir(keys_, destination));
         if (c.expected_with_destination > 0) {
             EXPECT_EQ(0, std::memcmp(c.data.c_str(), destination, c.expected_with_destination));
         }
@@ -89,10 +90,10 @@ TEST_F(InstallRecord, EmptyKeyPathIsNotInstalledAndReadsNothing) {
     HKEY root = HKEY_CURRENT_USER;
     ASSERT_EQ(ERROR_SUCCESS,
               RegSetValueExA(root, "DataDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(root_value), sizeof root_value));
-    g_process.user_key_path[0] = '\0';
+    keys_.user.clear();
     char destination[kDataDirSize] = "untouched";
-    EXPECT_EQ(0u, QueryDataDir());
-    EXPECT_EQ(0u, QueryDataDir(destination));
+    EXPECT_EQ(0u, QueryDataDir(keys_));
+    EXPECT_EQ(0u, QueryDataDir(keys_, destination));
     EXPECT_STREQ("untouched", destination);
     RegDeleteValueA(root, "DataDir");
 }
@@ -108,11 +109,11 @@ TEST_F(InstallRecord, InstalledStateReportFollowsDataDir) {
     ASSERT_NE(nullptr, movie);
     CShockwaveflash1 flash(control);
 
-    ReportInstalledState(flash);
+    ReportInstalledState(flash, keys_);
     WriteDataDir(REG_SZ, "", 0);  // a value of size 0 still counts as not installed
-    ReportInstalledState(flash);
+    ReportInstalledState(flash, keys_);
     WriteDataDir(REG_SZ, "C:\\Games", 9);
-    ReportInstalledState(flash);
+    ReportInstalledState(flash, keys_);
     EXPECT_EQ((std::vector<std::string>{requests::SetInstalled(false), requests::SetInstalled(false),
                                         requests::SetInstalled(true)}),
               movie->Requests());
@@ -133,9 +134,9 @@ std::string ReadText(HKEY root, const std::string& path, const char* name, DWORD
 }
 
 TEST_F(InstallRecord, WrittenWholeThenDeleted) {
-    std::strcpy(g_process.machine_key_path, key_path_.c_str());
+    keys_.machine = key_path_;
     const std::string name(259, 'N');  // the longest package string, stored whole
-    WriteInstallRecord(name, "D:\\Games\\Varsel\\");
+    WriteInstallRecord(keys_, name, "D:\\Games\\Varsel\\");
     DWORD size = 0;
     EXPECT_EQ(name, ReadText(HKEY_LOCAL_MACHINE, key_path_, "DisplayName", &size));
     EXPECT_EQ(260u, size);
@@ -149,22 +150,21 @@ TEST_F(InstallRecord, WrittenWholeThenDeleted) {
     if (expected.find(' ') != std::string::npos)
         expected = "\"" + expected + "\"";
     EXPECT_EQ(expected, ReadText(HKEY_LOCAL_MACHINE, key_path_, "UninstallString"));
-    EXPECT_GT(QueryDataDir(), 0u);
+    EXPECT_GT(QueryDataDir(keys_), 0u);
 
-    DeleteInstallRecord();
+    DeleteInstallRecord(keys_);
     EXPECT_EQ("<no key>", ReadText(HKEY_LOCAL_MACHINE, key_path_, "DisplayName"));
     EXPECT_EQ("<no key>", ReadText(HKEY_CURRENT_USER, key_path_, "DataDir"));
-    EXPECT_EQ(0u, QueryDataDir());
+    EXPECT_EQ(0u, QueryDataDir(keys_));
 }
 
 // With package strings 103 and 104 missing, the paths are empty: no root key is written into or deleted.
 TEST_F(InstallRecord, EmptyKeyPathsTouchNoRootKey) {
-    g_process.user_key_path[0] = '\0';
-    g_process.machine_key_path[0] = '\0';
-    WriteInstallRecord("Varsel", "C:\\Games\\Varsel");
+    keys_ = RecordKeys();
+    WriteInstallRecord(keys_, "Varsel", "C:\\Games\\Varsel");
     EXPECT_EQ("<no value>", ReadText(HKEY_CURRENT_USER, "", "DataDir"));
     EXPECT_EQ("<no value>", ReadText(HKEY_LOCAL_MACHINE, "", "DisplayName"));
-    DeleteInstallRecord();  // must not try to delete a root key
+    DeleteInstallRecord(keys_);  // must not try to delete a root key
     EXPECT_NE("<no key>", ReadText(HKEY_CURRENT_USER, "Software", "x"));
 }
 

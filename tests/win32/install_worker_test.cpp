@@ -15,8 +15,7 @@
 #include "base/owners_win.h"
 #include "bridge/movie_variables.h"
 #include "bridge/requests.h"
-#include "game/install_record.h"
-#include "install/cancel_flag.h"
+#include "install/install_record.h"
 #include "install/install_worker.h"
 #include "package/package_format.h"
 #include "tests/support/host_harness.h"
@@ -180,7 +179,7 @@ TEST_F(InstallWorker, CancelInsideALargeEntryTakesBackEverythingOfTheRun) {
     // The run made the folder, so nothing of it stays: not the file before, nor the partial one, nor the list.
     EXPECT_FALSE(PathExists(dir));
     ExpectNoShortcutNorRecord();
-    EXPECT_TRUE(g_cancel_install);  // the flag stays set until the next run clears it
+    EXPECT_TRUE(host_.State().cancel_install);  // the flag stays set until the next run clears it
 
     // The next run clears the flag before extracting and overwrites the partial file.
     const Requests again = Install(dir);

@@ -12,6 +12,7 @@
 #include "bridge/movie_control.h"
 #include "bridge/movie_player.h"
 #include "bridge/shockwave_flash.h"
+#include "movie/face.h"
 #include "res/resource.h"
 #include "tests/support/temp_folder.h"
 

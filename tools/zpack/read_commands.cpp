@@ -13,10 +13,9 @@
 #include <unistd.h>
 #endif
 
-#include "base/le_bytes.h"
 #include "build_config.h"
 #include "install/install_rules.h"
-#include "package/image_end.h"
+#include "package/package_format.h"
 #include "tools/zpack/commands.h"
 #include "zip/zip_archive.h"
 
@@ -25,24 +24,21 @@ namespace zpack {
 
 namespace {
 
-// A package is a module image, a 16-byte trailer holding the archive's base offset at its byte 12, then
-// the archive. Anything else is read as a bare ZIP archive whose offsets the reader derives.
+// A package is a module image, a 16-byte trailer holding the archive's base offset, then the archive, found as
+// the installer finds it. Anything else is read as a bare ZIP archive whose offsets the reader derives.
 uint32_t ArchiveBaseOffset(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file)
         return 0;
-    unsigned char head[kImageHeaderScan];
-    file.read(reinterpret_cast<char*>(head), sizeof head);
-    uint32_t end = ImageEndOffset(head, static_cast<size_t>(file.gcount()));
-    file.clear();
-    file.seekg(0, std::ios::end);
-    uint64_t size = static_cast<uint64_t>(file.tellg());
-    if (end == 0 || size < uint64_t(end) + 16)
-        return 0;
-    unsigned char base[4];
-    file.seekg(static_cast<std::streamoff>(end) + 12);
-    file.read(reinterpret_cast<char*>(base), sizeof base);
-    return file ? ReadLe32(base) : 0;
+    const uint64_t size = static_cast<uint64_t>(file.tellg());
+    const PackageReadAt read_at = [&file](uint64_t offset, unsigned char* buffer, size_t count) {
+        file.clear();
+        file.seekg(static_cast<std::streamoff>(offset));
+        file.read(reinterpret_cast<char*>(buffer), static_cast<std::streamsize>(count));
+        return file.gcount() == static_cast<std::streamsize>(count);
+    };
+    uint32_t base = 0;
+    return ReadArchiveBaseOffset(size, read_at, &base) ? base : 0;
 }
 
 int Refused(const std::string& subject, const CZipException& e);

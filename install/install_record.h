@@ -10,19 +10,24 @@
 
 namespace zephra {
 
-class CShockwaveflash1;
+class PackageFile;
+
+// The record's two key paths: package string 103 (below HKEY_CURRENT_USER) and 104 (below HKEY_LOCAL_MACHINE), as
+// LoadStringA gives them. A path that the package lacks, or that does not lie below "Software\", stays empty:
+// nothing is then written, read or deleted there (an empty path would name the root key itself).
+struct RecordKeys {
+    std::string user;
+    std::string machine;
+};
+RecordKeys RecordKeysOf(const PackageFile& package);
 
 // Size of the destination that QueryDataDir fills.
 constexpr DWORD kDataDirSize = MAX_PATH;
 
 // The byte count of DataDir, terminator included, or 0 when the key or the value cannot be read. With a
 // `destination` of kDataDirSize bytes it also copies the value there; a longer value then gives 0.
-// An empty user key path (package string missing) would name HKEY_CURRENT_USER itself: the answer is 0 and
-// nothing is opened.
-DWORD QueryDataDir(char* destination = nullptr);
-
-// The installed-state report: setInstalled with 1 when DataDir has a size greater than 0, else 0. UI thread.
-void ReportInstalledState(CShockwaveflash1& movie);
+// With an empty user key path the answer is 0 and nothing is opened.
+DWORD QueryDataDir(const RecordKeys& keys, char* destination = nullptr);
 
 // What Windows' list of installed programs needs to show and remove the game, beyond its name. Empty texts and
 // a zero size are left out of the record.
@@ -42,20 +47,17 @@ struct UninstallEntry {
 // Without an `entry`, UninstallString is this program's own path, quoted when it holds a space so that the system
 // runs the right file; with one, its values, NoModify and NoRepair as well. Failures are not reported. A key whose
 // path is empty is left alone: nothing is ever written into a root key.
-void WriteInstallRecord(const std::string& display_name,
+void WriteInstallRecord(const RecordKeys& keys,
+                        const std::string& display_name,
                         const std::string& install_dir,
                         const UninstallEntry* entry = nullptr);
 
 // The manifest path that the record names (user key, value Manifest); false for a record from before manifests.
-bool QueryRecordedManifest(std::string* path);
-
-// Empties a key path (package string 103 or 104, as the package table holds it) that does not lie below
-// "Software\": the record is then neither written nor deleted there, as for a missing string.
-void ForgetUnsafeKeyPaths();
+bool QueryRecordedManifest(const RecordKeys& keys, std::string* path);
 
 // Deletes the record's values, and then the machine key and the user key where nothing else is left in them: a
 // key that holds another program's values or subkeys stays. An empty key path deletes nothing. Failures are not
 // reported.
-void DeleteInstallRecord();
+void DeleteInstallRecord(const RecordKeys& keys);
 
 }  // namespace zephra

@@ -1,18 +1,17 @@
-#include "bridge/worker_notify.h"
+#include "install/worker_notify.h"
 
-#include "app/process_state.h"
 #include "bridge/requests.h"
 #include "bridge/shockwave_flash.h"
-#include "game/install_record.h"
+#include "install/install_record.h"
 
 namespace zephra {
 
-void NotifyHost(UINT message, WPARAM wparam, LPARAM lparam) {
-    SendMessageA(g_process.host_window, message, wparam, lparam);
+void NotifyHost(HWND host, UINT message, WPARAM wparam, LPARAM lparam) {
+    SendMessageA(host, message, wparam, lparam);
 }
 
-void NotifyFileProgress(int percent, const char* name) {
-    NotifyHost(WMU_FILE_PROGRESS, static_cast<WPARAM>(percent), reinterpret_cast<LPARAM>(name));
+void NotifyFileProgress(HWND host, int percent, const char* name) {
+    NotifyHost(host, WMU_FILE_PROGRESS, static_cast<WPARAM>(percent), reinterpret_cast<LPARAM>(name));
 }
 
 LRESULT OnShowInstall(CShockwaveflash1& movie) {
@@ -33,11 +32,11 @@ LRESULT OnTotalProgress(CShockwaveflash1& movie, WPARAM percent) {
     return 0;
 }
 
-LRESULT OnInstallResult(CShockwaveflash1& movie, WPARAM code) {
+LRESULT OnInstallResult(CShockwaveflash1& movie, const RecordKeys& keys, WPARAM code) {
     switch (code) {
         case kInstallComplete:
             movie.CallFunction(requests::kInstallComplete);
-            ReportInstalledState(movie);
+            ReportInstalledState(movie, keys);
             break;
         case kInstallFailMkdir:
             movie.CallFunction(requests::kInstallFailMkdir);
@@ -52,6 +51,10 @@ LRESULT OnInstallResult(CShockwaveflash1& movie, WPARAM code) {
             break;
     }
     return 0;
+}
+
+void ReportInstalledState(CShockwaveflash1& movie, const RecordKeys& keys) {
+    movie.CallFunction(requests::SetInstalled(QueryDataDir(keys) > 0));
 }
 
 }  // namespace zephra

@@ -1,25 +1,32 @@
-#include "game/install_record.h"
+#include "install/install_record.h"
 
 #include <utility>
 
-#include "app/process_state.h"
 #include "base/ansi_text_win.h"
 #include "base/own_path_win.h"
 #include "base/owners_win.h"
-#include "bridge/requests.h"
-#include "bridge/shockwave_flash.h"
 #include "install/manifest.h"
+#include "package/package_file_win.h"
 #include "package/package_format.h"
 
 namespace zephra {
 
 // The read side: used at start-up, after an installation and by the game commands.
 
-DWORD QueryDataDir(char* destination) {
-    if (g_process.user_key_path[0] == '\0')
+RecordKeys RecordKeysOf(const PackageFile& package) {
+    RecordKeys keys;
+    if (IsKeyBelowSoftware(package.Utf8String(IDS_USER_KEY)))
+        keys.user = package.String(IDS_USER_KEY);
+    if (IsKeyBelowSoftware(package.Utf8String(IDS_MACHINE_KEY)))
+        keys.machine = package.String(IDS_MACHINE_KEY);
+    return keys;
+}
+
+DWORD QueryDataDir(const RecordKeys& keys, char* destination) {
+    if (keys.user.empty())
         return 0;
     RegKey key;
-    if (RegOpenKeyA(HKEY_CURRENT_USER, g_process.user_key_path, key.Put()) != ERROR_SUCCESS)
+    if (RegOpenKeyA(HKEY_CURRENT_USER, keys.user.c_str(), key.Put()) != ERROR_SUCCESS)
         return 0;
     // Without a destination the call reports the stored size whatever it is; with one, a value longer than the
     // destination fails with ERROR_MORE_DATA. The type is not looked at.
@@ -28,10 +35,6 @@ DWORD QueryDataDir(char* destination) {
         ERROR_SUCCESS)
         size = 0;
     return size;
-}
-
-void ReportInstalledState(CShockwaveflash1& movie) {
-    movie.CallFunction(requests::SetInstalled(QueryDataDir() > 0));
 }
 
 // The write side: the install worker writes the record, removegame deletes it.
@@ -49,7 +52,10 @@ void SetNumber(HKEY key, const char* name, DWORD number) {
 
 }  // namespace
 
-void WriteInstallRecord(const std::string& display_name, const std::string& install_dir, const UninstallEntry* entry) {
+void WriteInstallRecord(const RecordKeys& keys,
+                        const std::string& display_name,
+                        const std::string& install_dir,
+                        const UninstallEntry* entry) {
     // A path cut at the buffer's end names no file; such an UninstallString is left out.
     std::string uninstall = OwnPath();
     if (uninstall.find(' ') != std::string::npos)
@@ -58,8 +64,8 @@ void WriteInstallRecord(const std::string& display_name, const std::string& inst
         uninstall = entry->uninstall;
 
     RegKey machine;
-    if (g_process.machine_key_path[0] != '\0' &&
-        RegCreateKeyA(HKEY_LOCAL_MACHINE, g_process.machine_key_path, machine.Put()) == ERROR_SUCCESS) {
+    if (!keys.machine.empty() &&
+        RegCreateKeyA(HKEY_LOCAL_MACHINE, keys.machine.c_str(), machine.Put()) == ERROR_SUCCESS) {
         SetText(machine.Get(), "DisplayName", display_name);
         if (!uninstall.empty())
             SetText(machine.Get(), "UninstallString", uninstall);
@@ -80,19 +86,18 @@ void WriteInstallRecord(const std::string& display_name, const std::string& inst
         }
     }
     RegKey user;
-    if (g_process.user_key_path[0] != '\0' &&
-        RegCreateKeyA(HKEY_CURRENT_USER, g_process.user_key_path, user.Put()) == ERROR_SUCCESS) {
+    if (!keys.user.empty() && RegCreateKeyA(HKEY_CURRENT_USER, keys.user.c_str(), user.Put()) == ERROR_SUCCESS) {
         SetText(user.Get(), "DataDir", install_dir);
         if (entry && !entry->manifest.empty())
             SetText(user.Get(), "Manifest", entry->manifest);
     }
 }
 
-bool QueryRecordedManifest(std::string* path) {
-    if (g_process.user_key_path[0] == '\0')
+bool QueryRecordedManifest(const RecordKeys& keys, std::string* path) {
+    if (keys.user.empty())
         return false;
     RegKey key;
-    if (RegOpenKeyA(HKEY_CURRENT_USER, g_process.user_key_path, key.Put()) != ERROR_SUCCESS)
+    if (RegOpenKeyA(HKEY_CURRENT_USER, keys.user.c_str(), key.Put()) != ERROR_SUCCESS)
         return false;
     char text[MAX_PATH + 1] = {};
     DWORD size = MAX_PATH;
@@ -112,12 +117,12 @@ const char* const kMachineValues[] = {"DisplayName",    "UninstallString", "Quie
 const char* const kUserValues[] = {"DataDir", "Manifest"};
 
 template <size_t N>
-void DeleteOwnValues(HKEY root, const char* path, const char* const (&values)[N]) {
-    if (path[0] == '\0')
+void DeleteOwnValues(HKEY root, const std::string& path, const char* const (&values)[N]) {
+    if (path.empty())
         return;
     {
         RegKey key;
-        if (RegOpenKeyExA(root, path, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, key.Put()) != ERROR_SUCCESS)
+        if (RegOpenKeyExA(root, path.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, key.Put()) != ERROR_SUCCESS)
             return;
         for (const char* value : values)
             RegDeleteValueA(key.Get(), value);
@@ -127,26 +132,14 @@ void DeleteOwnValues(HKEY root, const char* path, const char* const (&values)[N]
             subkeys > 0 || others > 0)
             return;
     }
-    RegDeleteKeyA(root, path);
+    RegDeleteKeyA(root, path.c_str());
 }
 
 }  // namespace
 
-void ForgetUnsafeKeyPaths() {
-    const std::pair<unsigned, char*> paths[] = {{IDS_USER_KEY, g_process.user_key_path},
-                                                {IDS_MACHINE_KEY, g_process.machine_key_path}};
-    for (const auto& path : paths) {
-        wchar_t text[MAX_PATH] = L"";
-        if (g_process.package_module)
-            LoadStringW(g_process.package_module, path.first, text, MAX_PATH);
-        if (!IsKeyBelowSoftware(FromWide(text, CP_UTF8)))
-            path.second[0] = '\0';
-    }
-}
-
-void DeleteInstallRecord() {
-    DeleteOwnValues(HKEY_LOCAL_MACHINE, g_process.machine_key_path, kMachineValues);
-    DeleteOwnValues(HKEY_CURRENT_USER, g_process.user_key_path, kUserValues);
+void DeleteInstallRecord(const RecordKeys& keys) {
+    DeleteOwnValues(HKEY_LOCAL_MACHINE, keys.machine, kMachineValues);
+    DeleteOwnValues(HKEY_CURRENT_USER, keys.user, kUserValues);
 }
 
 }  // namespace zephra

@@ -8,6 +8,7 @@
 namespace zephra {
 
 class CShockwaveflash1;
+struct RecordKeys;
 
 enum : UINT {
     WMU_SHOW_INSTALL = WM_USER + 1,    // (0, 0)
@@ -24,15 +25,20 @@ enum InstallResult : int {
     kInstallFailCancel = 3,
 };
 
-// For the worker's thread: SendMessageA to the host window (g_process.host_window); returns when the UI thread
-// has handled the notification, or at once when the window is gone. `name` must live until then.
-void NotifyHost(UINT message, WPARAM wparam = 0, LPARAM lparam = 0);
-void NotifyFileProgress(int percent, const char* name);
+// For the worker's thread: SendMessageA to the host window; returns when the UI thread has handled the
+// notification, or at once when the window is gone. `name` must live until then.
+void NotifyHost(HWND host, UINT message, WPARAM wparam = 0, LPARAM lparam = 0);
+void NotifyFileProgress(HWND host, int percent, const char* name);
 
 // The host window's handlers, one per notification; each returns 0.
 LRESULT OnShowInstall(CShockwaveflash1& movie);
 LRESULT OnFileProgress(CShockwaveflash1& movie, WPARAM percent, LPARAM name);
 LRESULT OnTotalProgress(CShockwaveflash1& movie, WPARAM percent);
-LRESULT OnInstallResult(CShockwaveflash1& movie, WPARAM code);
+// After a complete installation it also reports the installed state anew.
+LRESULT OnInstallResult(CShockwaveflash1& movie, const RecordKeys& keys, WPARAM code);
+
+// The installed-state report: setInstalled with 1 when the record's DataDir has a size greater than 0, else 0.
+// UI thread; at start-up, after an installation and after a removal.
+void ReportInstalledState(CShockwaveflash1& movie, const RecordKeys& keys);
 
 }  // namespace zephra
