@@ -56,12 +56,13 @@ class MovieFace : public IMoviePlayer {
     void Attach(HWND window, IMovieSite* site) override {
         face_->control = window;
         face_->site = site;
-        ReadReplayScriptPath(face_.get());
         ReadOpeningScreen(face_.get());
-        if (!CreateFacePanel(face_.get()))
+        if (!CreateFacePanel(face_.get())) {
             DebugLine(L"zephra movie: the face's window could not be created (error " +
                       std::to_wstring(GetLastError()) + L")");
-        MaybeStartReplay(face_.get());
+            return;
+        }
+        AttachReplay(face_.get());
     }
 
     void LoadMovie(const std::wstring& path) override { LoadMovieTexts(face_.get(), path); }

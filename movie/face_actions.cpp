@@ -23,37 +23,38 @@ void OpenInstallForm(FaceState* face) {
     Enable(face, IDC_FACE_START_INSTALL, true);
     ClearFonts(face);
     ShowScreen(face, FaceScreen::kForm);
-    if (!RaiseCommand(face, L"setdefaultdir", std::wstring()))
+    if (!RaiseCommand(face, MovieCommand::setdefaultdir, std::wstring()))
         return;
-    RaiseCommand(face, L"enumfonts", LanguageFlag(face));
+    RaiseCommand(face, MovieCommand::enumfonts, LanguageFlag(face));
 }
 
 // A second startinstall would start a second worker on the same directory, so the button stays disabled
 // until the form is opened again or the installation has failed.
 void StartInstall(FaceState* face) {
     Enable(face, IDC_FACE_START_INSTALL, false);
-    RaiseCommand(face, L"startinstall", std::wstring());
+    RaiseCommand(face, MovieCommand::startinstall, std::wstring());
 }
 
 void CancelInstall(FaceState* face) {
     face->cancelling = true;
     Enable(face, IDC_FACE_CANCEL, false);
     ShowScreen(face, FaceScreen::kProgress);  // shows the cancelling text
-    RaiseCommand(face, L"terminstall", std::wstring());
+    RaiseCommand(face, MovieCommand::terminstall, std::wstring());
 }
 
 void OnLanguageChanged(FaceState* face) {
     ClearFonts(face);
-    RaiseCommand(face, L"enumfonts", LanguageFlag(face));
+    RaiseCommand(face, MovieCommand::enumfonts, LanguageFlag(face));
 }
 
 // Buttons that raise one command with an empty argument and do nothing else.
 const struct {
     int id;
-    const wchar_t* command;
+    MovieCommand command;
 } kPlainButtons[] = {
-    {IDC_FACE_PLAY, L"startgame"}, {IDC_FACE_WEBSITE, L"website"},     {IDC_FACE_ABOUT, L"about"},
-    {IDC_FACE_EXIT, L"exit"},      {IDC_FACE_BROWSE, L"browsefolder"}, {IDC_FACE_DEFAULT_DIR, L"setdefaultdir"},
+    {IDC_FACE_PLAY, MovieCommand::startgame},      {IDC_FACE_WEBSITE, MovieCommand::website},
+    {IDC_FACE_ABOUT, MovieCommand::about},         {IDC_FACE_EXIT, MovieCommand::exit},
+    {IDC_FACE_BROWSE, MovieCommand::browsefolder}, {IDC_FACE_DEFAULT_DIR, MovieCommand::setdefaultdir},
 };
 
 void OnClick(FaceState* face, int id) {
@@ -68,10 +69,10 @@ void OnClick(FaceState* face, int id) {
             OpenInstallForm(face);
             break;
         case IDC_FACE_REMOVE:
-            RaiseCommand(face, L"removegame", Checked(face, IDC_FACE_REMOVE_SAVES) ? L"1" : L"0");
+            RaiseCommand(face, MovieCommand::removegame, Checked(face, IDC_FACE_REMOVE_SAVES) ? L"1" : L"0");
             break;
         case IDC_FACE_DEFAULT_FONT:
-            RaiseCommand(face, L"resetdefaultfont", LanguageFlag(face));
+            RaiseCommand(face, MovieCommand::resetdefaultfont, LanguageFlag(face));
             break;
         case IDC_FACE_START_INSTALL:
             StartInstall(face);
@@ -88,12 +89,16 @@ void OnClick(FaceState* face, int id) {
 
 }  // namespace
 
-bool RaiseCommand(FaceState* face, const wchar_t* command, const std::wstring& argument) {
+bool RaiseCommandNamed(FaceState* face, const std::wstring& command, const std::wstring& argument) {
     if (!face->site)
         return true;
     std::shared_ptr<bool> alive = face->alive;
     face->site->FSCommand(command, argument);
     return *alive && face->panel != nullptr;
+}
+
+bool RaiseCommand(FaceState* face, MovieCommand command, const std::wstring& argument) {
+    return RaiseCommandNamed(face, Info(command).wide_name, argument);
 }
 
 void OnFaceCommand(FaceState* face, int id, int notification) {

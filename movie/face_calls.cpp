@@ -93,66 +93,70 @@ void ResetProgress(FaceState* face) {
 }
 
 // --- The movie functions ----------------------------------------------------------------------------------
-// Each takes the text of the request's first argument, or null when it has none.
+// Each takes the text of the request's first argument, or null when it has none. Named as the contract names them:
+// a function of the contract that the face lacks does not compile.
+struct FaceFunctions {
+#define ZEPHRA_FACE_FUNCTION(function, kind) static void function(FaceState* face, const std::wstring* argument);
+    ZEPHRA_MOVIE_FUNCTIONS(ZEPHRA_FACE_FUNCTION)
+#undef ZEPHRA_FACE_FUNCTION
+};
 
-void SetLanguage(FaceState* face, const std::wstring* argument) {
+void FaceFunctions::setLanguage(FaceState* face, const std::wstring* argument) {
     int value;
     if (!argument || !InvokeTextToInt(*argument, &value) || (value != 0 && value != 1))
         return;
     face->language = value ? FaceLanguage::kTraditional : FaceLanguage::kSimplified;
-    face->got_language = true;
     ApplyTexts(face);
     SelectLanguageChoice(face, value == 1);
 }
 
-void SetInstalled(FaceState* face, const std::wstring* argument) {
+void FaceFunctions::setInstalled(FaceState* face, const std::wstring* argument) {
     if (!argument)
         return;
     face->installed = !argument->empty() && (*argument)[0] == L'1';
-    face->got_installed = true;
     if (face->screen == FaceScreen::kStart)
         ShowScreen(face, FaceScreen::kStart);
 }
 
-void OnAddFont(FaceState* face, const std::wstring* argument) {
+void FaceFunctions::addFont(FaceState* face, const std::wstring* argument) {
     if (argument)
         AddFont(face, *argument);
 }
 
-void OnSetDefaultFont(FaceState* face, const std::wstring* argument) {
+void FaceFunctions::setDefaultFont(FaceState* face, const std::wstring* argument) {
     if (argument)
         SelectFont(face, *argument);
 }
 
-void SetDirectory(FaceState* face, const std::wstring* argument) {
+void FaceFunctions::setDirectory(FaceState* face, const std::wstring* argument) {
     if (argument)
         SetWindowTextW(Item(face, IDC_FACE_DIR_EDIT), argument->c_str());
 }
 
-void ShowInstallDialog(FaceState* face, const std::wstring*) {
+void FaceFunctions::showInstallDialog(FaceState* face, const std::wstring*) {
     ResetProgress(face);
     ShowScreen(face, FaceScreen::kProgress);
 }
 
-void SetInstallFile(FaceState* face, const std::wstring* argument) {
+void FaceFunctions::setInstallFile(FaceState* face, const std::wstring* argument) {
     if (argument)
         UpdateQuietly(face, IDC_FACE_FILE_NAME,
                       [argument](HWND control) { SetWindowTextW(control, argument->c_str()); });
 }
 
-void SetInstallSinglePb(FaceState* face, const std::wstring* argument) {
+void FaceFunctions::setInstallSinglePb(FaceState* face, const std::wstring* argument) {
     int value;
     if (argument && InvokeTextToInt(*argument, &value))
         SetProgress(face, IDC_FACE_SINGLE_BAR, IDC_FACE_SINGLE_PERCENT, value);
 }
 
-void SetInstallTotalPb(FaceState* face, const std::wstring* argument) {
+void FaceFunctions::setInstallTotalPb(FaceState* face, const std::wstring* argument) {
     int value;
     if (argument && InvokeTextToInt(*argument, &value))
         SetProgress(face, IDC_FACE_TOTAL_BAR, IDC_FACE_TOTAL_PERCENT, value);
 }
 
-void InstallComplete(FaceState* face, const std::wstring*) {
+void FaceFunctions::installComplete(FaceState* face, const std::wstring*) {
     ShowResult(face, FaceResult::kComplete);
 }
 
@@ -162,40 +166,27 @@ void InstallFailed(FaceState* face, FaceResult result) {
     ShowResult(face, result);
 }
 
-void InstallFailMkdir(FaceState* face, const std::wstring*) {
+void FaceFunctions::installFailMkdir(FaceState* face, const std::wstring*) {
     InstallFailed(face, FaceResult::kFailMkdir);
 }
 
-void InstallFailBad(FaceState* face, const std::wstring*) {
+void FaceFunctions::installFailBad(FaceState* face, const std::wstring*) {
     InstallFailed(face, FaceResult::kFailBad);
 }
 
-void InstallFailCancel(FaceState* face, const std::wstring*) {
+void FaceFunctions::installFailCancel(FaceState* face, const std::wstring*) {
     InstallFailed(face, FaceResult::kFailCancel);
 }
 
-void RemoveComplete(FaceState* face, const std::wstring*) {
+void FaceFunctions::removeComplete(FaceState* face, const std::wstring*) {
     ShowResult(face, FaceResult::kRemoved);
 }
 
-const struct {
-    const wchar_t* name;
-    void (*handle)(FaceState*, const std::wstring*);
-} kFunctions[] = {
-    {L"setLanguage", SetLanguage},
-    {L"setInstalled", SetInstalled},
-    {L"addFont", OnAddFont},
-    {L"setDefaultFont", OnSetDefaultFont},
-    {L"setDirectory", SetDirectory},
-    {L"removeComplete", RemoveComplete},
-    {L"showInstallDialog", ShowInstallDialog},
-    {L"setInstallFile", SetInstallFile},
-    {L"setInstallSinglePb", SetInstallSinglePb},
-    {L"setInstallTotalPb", SetInstallTotalPb},
-    {L"installComplete", InstallComplete},
-    {L"installFailMkdir", InstallFailMkdir},
-    {L"installFailBad", InstallFailBad},
-    {L"installFailCancel", InstallFailCancel},
+// In the contract's order.
+void (*const kFunctions[])(FaceState*, const std::wstring*) = {
+#define ZEPHRA_FACE_ENTRY(function, kind) &FaceFunctions::function,
+    ZEPHRA_MOVIE_FUNCTIONS(ZEPHRA_FACE_ENTRY)
+#undef ZEPHRA_FACE_ENTRY
 };
 
 }  // namespace
@@ -211,16 +202,12 @@ void HandleInvoke(FaceState* face, const std::wstring& text) {
     InvokeRequest request;
     if (!ParseInvokeRequest(text, &request))
         return;  // a movie ignores a call it cannot read, as the Flash player does
-    if (face->replay_active)
-        NoteReplayRequest(&face->replay, request.name);
     const std::wstring* argument = request.arguments.empty() ? nullptr : &request.arguments[0].text;
-    for (const auto& function : kFunctions) {
-        if (request.name == function.name) {
-            function.handle(face, argument);
-            break;
-        }
-    }
-    MaybeStartReplay(face);
+    MovieFunction function;
+    if (FindMovieFunction(request.name, &function))
+        kFunctions[static_cast<size_t>(function)](face, argument);
+    if (face->watch_requests)
+        face->watch_requests(request);
 }
 
 void ClearFonts(FaceState* face) {

@@ -3,18 +3,20 @@
 //   face_panel.cpp    the panel window, its controls, fonts, colours and screens
 //   face_actions.cpp  what the controls do: the commands raised by clicks
 //   face_calls.cpp    the movie functions (invoke requests) and the fields behind the variables
-//   face_replay.cpp   the replay of ZEPHRA_MOVIE_SCRIPT, driven by the panel's timer
+//   face_replay.cpp   the replay of ZEPHRA_MOVIE_SCRIPT: watches the requests from the side, on a timer of its own
 //   face_keys.cpp     the keyboard: Enter, Esc and the default button of each screen
 #pragma once
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "bridge/movie_contract.h"
 #include "bridge/movie_player.h"
 #include "movie/face_texts.h"
-#include "movie/replay_script.h"
+#include "movie/invoke_parser.h"
 
 namespace zephra {
 
@@ -46,15 +48,12 @@ struct FaceState {
     // has destroyed the player (exit, startgame), so whoever raises one keeps a copy and looks at it after.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
-    // Replay.
-    bool got_language = false;   // setLanguage has arrived
-    bool got_installed = false;  // setInstalled has arrived
-    std::wstring script_path;    // ZEPHRA_MOVIE_SCRIPT at Attach, empty when unset
-    bool replay_started = false;
-    bool repaint_due = false;    // progress values have changed since the last repaint
-    bool replay_active = false;  // running: requests are noted, the timer ticks
-    bool replay_busy = false;    // a line is being carried out
-    ReplayRun replay;
+    bool repaint_due = false;  // progress values have changed since the last repaint
+
+    // Watchers from the side (the replay): told of every request once the face has carried it out, and of their
+    // own timers on the panel. The screens know nothing of them.
+    std::function<void(const InvokeRequest& request)> watch_requests;
+    std::function<void(UINT_PTR timer)> watch_timer;
 };
 
 // face.cpp
@@ -81,7 +80,9 @@ void MarkDefaultButton(FaceState* face);
 void OnFaceCommand(FaceState* face, int id, int notification);
 // Raises a movie command through the site. False when the face is gone when the site returns: the caller must
 // then return at once without touching `face`.
-bool RaiseCommand(FaceState* face, const wchar_t* command, const std::wstring& argument);
+bool RaiseCommand(FaceState* face, MovieCommand command, const std::wstring& argument);
+// The same by name, for a script that may name what the contract lacks.
+bool RaiseCommandNamed(FaceState* face, const std::wstring& command, const std::wstring& argument);
 
 // face_calls.cpp
 void HandleInvoke(FaceState* face, const std::wstring& request);
@@ -94,11 +95,11 @@ void ClearFonts(FaceState* face);
 std::wstring LanguageFlag(FaceState* face);
 
 // face_replay.cpp
-void ReadReplayScriptPath(FaceState* face);
+// When ZEPHRA_MOVIE_SCRIPT names a script, sets the face's watchers so that the script plays once start-up has told
+// the face its language and installed state. Called once the panel exists.
+void AttachReplay(FaceState* face);
 // Reads ZEPHRA_FACE_SCREEN: "remove" opens the face on its removal screen.
 void ReadOpeningScreen(FaceState* face);
-void MaybeStartReplay(FaceState* face);
-void OnReplayTimer(FaceState* face);
 const UINT_PTR kReplayTimerId = 1;
 // The progress screen's controls take new values at once and are repainted together on this timer, at most once
 // per display frame, however many requests arrive in between.

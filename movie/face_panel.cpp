@@ -208,7 +208,7 @@ LRESULT OnCtlColorStatic(HWND panel, HDC dc, HWND control) {
     return reinterpret_cast<LRESULT>(face->page_brush);
 }
 
-LRESULT CALLBACK PanelProc(HWND panel, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT PanelMessage(HWND panel, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
         case WM_NCCREATE:
             SetWindowLongPtrW(panel, GWLP_USERDATA,
@@ -229,10 +229,10 @@ LRESULT CALLBACK PanelProc(HWND panel, UINT message, WPARAM wparam, LPARAM lpara
                 OnFaceCommand(face, LOWORD(wparam), HIWORD(wparam));
             return 0;
         case WM_TIMER:
-            if (FaceState* face = StateOf(panel); face && wparam == kReplayTimerId)
-                OnReplayTimer(face);
-            else if (face && wparam == kRepaintTimerId)
+            if (FaceState* face = StateOf(panel); face && wparam == kRepaintTimerId)
                 OnRepaintTimer(face);
+            else if (face && face->watch_timer)
+                face->watch_timer(wparam);
             return 0;
         case WM_NCDESTROY:
             // The control's window can go first and take the panel with it; the player then finds no panel.
@@ -242,6 +242,15 @@ LRESULT CALLBACK PanelProc(HWND panel, UINT message, WPARAM wparam, LPARAM lpara
             break;
     }
     return DefWindowProcW(panel, message, wparam, lparam);
+}
+
+LRESULT CALLBACK PanelProc(HWND panel, UINT message, WPARAM wparam, LPARAM lparam) {
+    try {
+        return PanelMessage(panel, message, wparam, lparam);
+    } catch (...) {
+        // Nothing may leave a window procedure; a message that failed takes the defaults.
+        return DefWindowProcW(panel, message, wparam, lparam);
+    }
 }
 
 bool RegisterPanelClass(HINSTANCE instance) {
