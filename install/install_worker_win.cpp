@@ -20,6 +20,7 @@
 #include "build_config.h"
 #include "install/directory_tree.h"
 #include "install/install_record.h"
+#include "install/install_plan.h"
 #include "install/install_rules.h"
 #include "install/manifest.h"
 #include "install/manifest_win.h"
@@ -109,6 +110,7 @@ int ExtractArchive(HostState& state, const InstallChoices& choices, ManifestWrit
     CProgressCallback reporter(&sink, &state.cancel_install);
     CZipArchive zip;
     const PackageFile& package = state.package;
+    InstallPlan plan;
     try {
         // A package whose trailer could not be read has no known archive start: reading at a made-up offset
         // could only fail later or read the wrong bytes.
@@ -119,21 +121,11 @@ int ExtractArchive(HostState& state, const InstallChoices& choices, ManifestWrit
         zip.Open(package.Path().c_str(), CZipArchive::zipOpenReadOnly, 0);
         zip.SetPassword(ZEPHRA_ARCHIVE_PASSWORD);
 
-        const uint16_t count = zip.GetCount();
-        uint32_t grand_total = 0;
-        CZipFileHeader header;
-        std::vector<uint16_t> order;  // the entries the loop below extracts, so the reader can decode them ahead
-        for (uint16_t i = 0; i < count; ++i) {
-            zip.GetFileInfo(header, i);
-            grand_total += header.GetUncomprSize();
-            std::string name = header.GetFileName(true);
-            if (!header.IsDirectory() && KeepForLanguage(name, traditional))
-                order.push_back(i);
-        }
-        reporter.m_uGrandTotal = grand_total;
+        plan = PlanInstallation(zip, traditional ? VariantChoice::kTraditional : VariantChoice::kSimplified);
+        reporter.m_uGrandTotal = plan.grand_total;
         reporter.m_uDone = 0;
         if (g_install_read_ahead)
-            zip.SetExtractionOrder(order, kExtractBufferSize);
+            zip.SetExtractionOrder(plan.Order(), kExtractBufferSize);
     } catch (const CZipException&) {
         // Nothing was extracted yet, and a cancel before this point is forgotten: the archive is bad.
         zip.Close(1);
@@ -143,21 +135,13 @@ int ExtractArchive(HostState& state, const InstallChoices& choices, ManifestWrit
     zip.SetCallback(&reporter, CZipActionCallback::cbAll);
 
     try {
-        CZipFileHeader header;
-        for (uint16_t i = 0; i < zip.GetCount(); ++i) {
-            zip.GetFileInfo(header, i);
-            const uint32_t size = header.GetUncomprSize();
-            if (header.IsDirectory())
-                continue;  // directories come into being only as parents of files
-            const std::string& stored = header.GetFileName(true);
-            std::string name = stored;
-            if (!KeepForLanguage(name, traditional))
-                continue;
-            NotifyFileProgress(state.host_window, 0, name.c_str());
-            PrepareEntryTarget(manifest, ReaderBase(directory), CheckEntryTarget(directory, stored, name));
-            zip.ExtractFile(i, directory.c_str(), true, name.c_str(), kExtractBufferSize);
-            reporter.m_uDone += size;
-            *bytes += size;
+        const std::string base = ReaderBase(directory);
+        for (const PlannedEntry& entry : plan.entries) {
+            NotifyFileProgress(state.host_window, 0, entry.install_name.c_str());
+            PrepareEntryTarget(manifest, base, CheckEntryTarget(directory, entry.stored_name, entry.install_name));
+            zip.ExtractFile(entry.index, directory.c_str(), true, entry.install_name.c_str(), kExtractBufferSize);
+            reporter.m_uDone += entry.size;
+            *bytes += entry.size;
         }
     } catch (const CZipException&) {
         // The cause is told apart only by the cancel flag: a stop after `terminstall` and a failure that

@@ -14,7 +14,7 @@
 #endif
 
 #include "build_config.h"
-#include "install/install_rules.h"
+#include "install/install_plan.h"
 #include "package/package_format.h"
 #include "tools/zpack/commands.h"
 #include "zip/zip_archive.h"
@@ -109,9 +109,15 @@ uint64_t SumOfSizes(const CZipArchive& archive) {
     return total;
 }
 
-// The installer's language variant rule, or every entry under its stored name.
-bool ApplyLanguage(Language language, std::string* name) {
-    return language == Language::kAll || KeepForLanguage(*name, language == Language::kTraditional);
+VariantChoice Choice(Language language) {
+    switch (language) {
+        case Language::kTraditional:
+            return VariantChoice::kTraditional;
+        case Language::kSimplified:
+            return VariantChoice::kSimplified;
+        default:
+            return VariantChoice::kEveryEntry;
+    }
 }
 
 }  // namespace
@@ -169,33 +175,22 @@ int Extract(const ReadOptions& options) {
     const std::string& directory = options.directory;
     Progress progress(SumOfSizes(archive));
     archive.SetCallback(&progress, CZipActionCallback::cbExtract);
-    CZipFileHeader h;
-    std::vector<uint16_t> order;  // the entries the loop below extracts, decoded ahead while it writes
-    for (uint16_t i = 0; i < archive.GetCount(); ++i) {
-        archive.GetFileInfo(h, i);
-        std::string name = h.GetFileName();
-        if (!h.IsDirectory() && ApplyLanguage(options.language, &name))
-            order.push_back(i);
-    }
-    archive.SetExtractionOrder(order);
+    // What the installer extracts, under the names it installs them as; decoded ahead while the loop writes.
+    const InstallPlan plan = PlanInstallation(archive, Choice(options.language));
+    archive.SetExtractionOrder(plan.Order());
     unsigned extracted = 0;
-    for (uint16_t i = 0; i < archive.GetCount(); ++i) {
-        archive.GetFileInfo(h, i);
-        if (h.IsDirectory())  // as the installer: directories come into being as parents of files only
-            continue;
-        std::string name = h.GetFileName();
-        if (!ApplyLanguage(options.language, &name))
-            continue;
+    for (const PlannedEntry& entry : plan.entries) {
+        const char* name = entry.install_name.c_str();
         try {
-            if (!archive.ExtractFile(i, directory.c_str(), true, name.c_str())) {
+            if (!archive.ExtractFile(entry.index, directory.c_str(), true, name)) {
                 progress.Finish();
-                std::fprintf(stderr, "zpack: %s: time or attributes not set\n", name.c_str());
+                std::fprintf(stderr, "zpack: %s: time or attributes not set\n", name);
             }
         } catch (const CZipException& e) {
             progress.Finish();
-            return Refused(h.GetFileName(), e);
+            return Refused(entry.stored_name, e);
         }
-        progress.EntryDone(h.m_uUncomprSize);
+        progress.EntryDone(entry.size);
         ++extracted;
     }
     progress.Finish();

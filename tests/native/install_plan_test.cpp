@@ -1,0 +1,69 @@
+// The installation's plan: which entries go, in which order, under which names, and what the progress counts.
+#include "install/install_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/zip_writer.h"
+#include "zip/zip_archive.h"
+
+namespace {
+
+using namespace zephra;
+
+const std::string kGong950 = "\xA5\x5C";  // 功: its second byte is '\'
+
+struct Planned {
+    uint16_t index;
+    std::string name;
+    bool operator==(const Planned& other) const { return index == other.index && name == other.name; }
+};
+
+std::vector<Planned> Names(const InstallPlan& plan) {
+    std::vector<Planned> names;
+    for (const PlannedEntry& entry : plan.entries)
+        names.push_back({entry.index, entry.install_name});
+    return names;
+}
+
+TEST(InstallPlan, VariantsDirectoriesAndEveryEntryCounted) {
+    ziptest::Archive archive;
+    archive.entries = {
+        {"data/", ""},                        // 0: a directory: counted, never extracted
+        {"game.exe.cht", "traditional exe"},  // 1
+        {"game.exe.chs", "simplified"},       // 2
+        {"readme.txt", "both"},               // 3
+        {"voice.CHT", "no variant: upper case"},
+        {kGong950 + "\\save.chs", "s"},  // 5: a Big5 folder whose name ends in the byte 0x5C
+    };
+    archive.entries[5].host = 10;  // Windows: the name's bytes are the code page's, not the OEM one's
+    const std::string bytes = archive.Build();
+    CZipArchive zip;
+    zip.SetNameCodePage(950);
+    ASSERT_TRUE(zip.OpenFromMemory(bytes.data(), bytes.size()));
+    zip.SetPassword("quillbrook");
+
+    struct Case {
+        VariantChoice choice;
+        std::vector<Planned> expected;
+    };
+    const Case cases[] = {
+        {VariantChoice::kTraditional, {{1, "game.exe"}, {3, "readme.txt"}, {4, "voice.CHT"}}},
+        {VariantChoice::kSimplified, {{2, "game.exe"}, {3, "readme.txt"}, {4, "voice.CHT"}, {5, kGong950 + "\\save"}}},
+        {VariantChoice::kEveryEntry,
+         {{1, "game.exe.cht"}, {2, "game.exe.chs"}, {3, "readme.txt"}, {4, "voice.CHT"}, {5, kGong950 + "\\save.chs"}}},
+    };
+    for (const Case& c : cases) {
+        const InstallPlan plan = PlanInstallation(zip, c.choice);
+        EXPECT_EQ(c.expected, Names(plan)) << static_cast<int>(c.choice);
+        EXPECT_EQ(15u + 10 + 4 + 22 + 1, plan.grand_total);  // both variants and the directory included
+        std::vector<uint16_t> order;
+        for (const Planned& p : c.expected)
+            order.push_back(p.index);
+        EXPECT_EQ(order, plan.Order());
+    }
+}
+
+}  // namespace
