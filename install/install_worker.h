@@ -1,5 +1,5 @@
 // The install worker: extracts the package's archive into the chosen directory on a thread of its own and
-// reports through worker notifications (bridge/worker_notify.h).
+// reports through worker notifications (install/worker_notify.h).
 #pragma once
 
 #include <atomic>
