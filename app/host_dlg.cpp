@@ -63,7 +63,7 @@ INT_PTR CZephraDlg::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
         case WMU_TOTAL_PROGRESS:
             return Result(OnTotalProgress(m_movie, wparam));
         case WMU_INSTALL_RESULT:
-            return Result(OnInstallResult(m_movie, m_state.keys, wparam));
+            return Result(OnInstallResult(m_movie, m_state.keys, wparam, lparam));
         case WM_NOTIFY:
             return OnNotify(reinterpret_cast<const NMHDR*>(lparam));
     }

@@ -23,6 +23,9 @@
     X(about, About, false)
 
 // X(function, argument): the movie function's name and the kind of its one argument (None, String or Number).
+// The last two are additions of ours, which a movie without them ignores: setFailReason (why the installation
+// failed, just before the failure's own request) and setSpaceNeeded (the bytes each language variant takes on
+// disk, "traditional simplified", when the install form asks for its default directory).
 #define ZEPHRA_MOVIE_FUNCTIONS(X) \
     X(setLanguage, Number)        \
     X(setInstalled, String)       \
@@ -37,7 +40,9 @@
     X(installComplete, None)      \
     X(installFailMkdir, None)     \
     X(installFailBad, None)       \
-    X(installFailCancel, None)
+    X(installFailCancel, None)           \
+    X(setFailReason, String)             \
+    X(setSpaceNeeded, String)
 
 namespace zephra {
 

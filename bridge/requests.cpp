@@ -45,6 +45,11 @@ std::string SetLanguage(unsigned ansi_code_page) {
     return Call<MovieFunction::setLanguage>(ansi_code_page == 936 ? 0 : 1);
 }
 
+std::string SetSpaceNeeded(uint64_t traditional_bytes, uint64_t simplified_bytes) {
+    return Call<MovieFunction::setSpaceNeeded>(std::to_string(traditional_bytes) + " " +
+                                               std::to_string(simplified_bytes));
+}
+
 std::string SetInstalled(bool installed) {
     return Call<MovieFunction::setInstalled>(installed ? "1" : "0");
 }

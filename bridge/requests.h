@@ -3,6 +3,7 @@
 // does not compile. Portable; composed in std::string, so no name or path is ever cut.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "bridge/movie_contract.h"
@@ -65,6 +66,12 @@ inline std::string SetInstallSinglePb(int percent) {
 inline std::string SetInstallTotalPb(int percent) {
     return Call<MovieFunction::setInstallTotalPb>(percent);
 }
+// setFailReason: "diskFull", "accessDenied", "pathTooLong", "damaged" or "wrongPassword".
+inline std::string SetFailReason(const std::string& reason) {
+    return Call<MovieFunction::setFailReason>(reason);
+}
+// setSpaceNeeded: the two byte counts in decimal, traditional first, one space between.
+std::string SetSpaceNeeded(uint64_t traditional_bytes, uint64_t simplified_bytes);
 
 }  // namespace requests
 }  // namespace zephra

@@ -10,6 +10,7 @@
 #include "bridge/shockwave_flash.h"
 #include "game/install_dir.h"
 #include "game/path_rules.h"
+#include "install/install_worker.h"
 #include "package/package_format.h"
 
 namespace zephra {
@@ -46,6 +47,10 @@ void OnSetDefaultDir(HostState& state, CShockwaveflash1& movie, bool) {
     if (!SHGetSpecialFolderPathA(nullptr, program_files, CSIDL_PROGRAM_FILES, FALSE))
         program_files[0] = '\0';
     movie.CallFunction(requests::SetDirectory(program_files + state.package.String(IDS_DEFAULT_FOLDER)));
+    // What each language variant needs on disk, for the form's space line: an addition a movie may ignore.
+    uint64_t traditional = 0, simplified = 0;
+    if (MeasurePackage(state.package, &traditional, &simplified))
+        movie.CallFunction(requests::SetSpaceNeeded(traditional, simplified));
 }
 
 void OnBrowseFolder(HostState&, CShockwaveflash1& movie, bool) {

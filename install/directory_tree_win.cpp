@@ -20,8 +20,10 @@ bool Exists(const std::string& path) {
 }  // namespace
 
 int MakeDirectoryPath(const char* path) {
-    if (std::strlen(path) > static_cast<size_t>(kMakeDirectoryPathMax))
+    if (std::strlen(path) > static_cast<size_t>(kMakeDirectoryPathMax)) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);  // for the caller that tells the player why
         return 0;
+    }
     for (const std::string& level : DirectoryLevels(path, ActiveCodePage())) {
         if (!Exists(level) && !CreateDirectoryA(level.c_str(), nullptr))
             return 0;

@@ -13,6 +13,14 @@ std::vector<uint16_t> InstallPlan::Order() const {
     return order;
 }
 
+uint64_t InstallPlan::DiskBytes() const {
+    constexpr uint64_t kCluster = 4096;
+    uint64_t bytes = 0;
+    for (const PlannedEntry& entry : entries)
+        bytes += (uint64_t(entry.size) + kCluster - 1) / kCluster * kCluster;
+    return bytes;
+}
+
 InstallPlan PlanInstallation(const CZipArchive& archive, VariantChoice choice) {
     InstallPlan plan;
     CZipFileHeader header;

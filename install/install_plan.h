@@ -26,6 +26,9 @@ struct InstallPlan {
 
     // The indexes of the entries, for the reader to decode ahead of their turn.
     std::vector<uint16_t> Order() const;
+    // What the entries take on disk: each file rounded up to whole clusters of 4 KB, the size NTFS gives most
+    // volumes; the space an installation needs.
+    uint64_t DiskBytes() const;
 };
 
 // How the language choice applies: the installer's rule for one variant, or every entry under its stored name.

@@ -27,6 +27,10 @@ int InstallExitCode();
 // tests turn it off to show that what the movie hears and what reaches the disk do not depend on it.
 extern std::atomic<bool> g_install_read_ahead;
 
+// What each language variant of `package` takes on disk (InstallPlan::DiskBytes); false when its archive cannot be
+// read.
+bool MeasurePackage(const PackageFile& package, uint64_t* traditional, uint64_t* simplified);
+
 // The font patch: writes `font` and one zero byte at the offset that `offset_text` (package string 109) names in
 // the file `executable`; the bytes behind them stay. Nothing is written, and the file is left untouched, when the
 // offset is not a number, the font name is longer than a face name holds, or the bytes would reach past the end

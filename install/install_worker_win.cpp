@@ -14,12 +14,14 @@
 #include "base/ansi_chars.h"
 #include "base/ansi_chars_win.h"
 #include "base/ansi_text_win.h"
+#include "base/disk_space_win.h"
 #include "base/owners_win.h"
 #include "bridge/movie_variables.h"
 #include "bridge/shockwave_flash.h"
 #include "build_config.h"
 #include "install/directory_tree.h"
 #include "install/install_record.h"
+#include "install/failure_cause.h"
 #include "install/install_plan.h"
 #include "install/install_rules.h"
 #include "install/manifest.h"
@@ -102,7 +104,29 @@ void PrepareEntryTarget(ManifestWriter& manifest, const std::string& base, const
 // Opens the package's archive and extracts every entry that the language choice keeps, in index order, each one
 // listed in the manifest before it is written. Returns the result code: complete (0), or failed (2) or cancelled
 // (3) when the reader raised; `bytes` is what the extracted entries hold.
-int ExtractArchive(HostState& state, const InstallChoices& choices, ManifestWriter& manifest, uint64_t* bytes) {
+// Opens the package's archive for reading, or raises CZipException.
+void OpenPackageArchive(CZipArchive& zip, const PackageFile& package) {
+    // A package whose trailer could not be read has no known archive start: reading at a made-up offset could only
+    // fail later or read the wrong bytes.
+    if (!package.ArchiveSettled())
+        throw CZipException(CZipException::cdirNotFound, package.Path());
+    if (zip.IsClosed())
+        zip.SetBytesBeforeZip(package.ArchiveBaseOffset());
+    zip.Open(package.Path().c_str(), CZipArchive::zipOpenReadOnly, 0);
+    zip.SetPassword(ZEPHRA_ARCHIVE_PASSWORD);
+}
+
+// Fails the run as a bad package with `cause`, or with "damaged" when the cause says nothing more.
+int FailBad(FailureCause found, FailureCause* cause) {
+    *cause = found == FailureCause::kNone ? FailureCause::kDamaged : found;
+    return kInstallFailBad;
+}
+
+int ExtractArchive(HostState& state,
+                   const InstallChoices& choices,
+                   ManifestWriter& manifest,
+                   uint64_t* bytes,
+                   FailureCause* cause) {
     const std::string& directory = choices.directory;
     const bool traditional = choices.traditional;
     // The archive is declared after the reporter, so it is closed and gone before the reporter goes.
@@ -112,24 +136,22 @@ int ExtractArchive(HostState& state, const InstallChoices& choices, ManifestWrit
     const PackageFile& package = state.package;
     InstallPlan plan;
     try {
-        // A package whose trailer could not be read has no known archive start: reading at a made-up offset
-        // could only fail later or read the wrong bytes.
-        if (!package.ArchiveSettled())
-            throw CZipException(CZipException::cdirNotFound, package.Path());
-        if (zip.IsClosed())
-            zip.SetBytesBeforeZip(package.ArchiveBaseOffset());
-        zip.Open(package.Path().c_str(), CZipArchive::zipOpenReadOnly, 0);
-        zip.SetPassword(ZEPHRA_ARCHIVE_PASSWORD);
-
+        OpenPackageArchive(zip, package);
         plan = PlanInstallation(zip, traditional ? VariantChoice::kTraditional : VariantChoice::kSimplified);
         reporter.m_uGrandTotal = plan.grand_total;
         reporter.m_uDone = 0;
         if (g_install_read_ahead)
             zip.SetExtractionOrder(plan.Order(), kExtractBufferSize);
-    } catch (const CZipException&) {
+    } catch (const CZipException& e) {
         // Nothing was extracted yet, and a cancel before this point is forgotten: the archive is bad.
         zip.Close(1);
-        return kInstallFailBad;
+        return FailBad(CauseOfZipFailure(e.m_iCause, static_cast<uint32_t>(e.m_iSystemError)), cause);
+    }
+    // Refused before anything is written when the files cannot fit, rather than stopped by a full disk halfway.
+    uint64_t free_bytes = 0;
+    if (FreeSpaceFor(AnsiToWide(directory), &free_bytes) && free_bytes < plan.DiskBytes()) {
+        zip.Close(1);
+        return FailBad(FailureCause::kDiskFull, cause);
     }
     state.cancel_install = false;
     zip.SetCallback(&reporter, CZipActionCallback::cbAll);
@@ -143,12 +165,13 @@ int ExtractArchive(HostState& state, const InstallChoices& choices, ManifestWrit
             reporter.m_uDone += entry.size;
             *bytes += entry.size;
         }
-    } catch (const CZipException&) {
-        // The cause is told apart only by the cancel flag: a stop after `terminstall` and a failure that
+    } catch (const CZipException& e) {
+        // The result is told apart only by the cancel flag: a stop after `terminstall` and a failure that
         // happened while it was set both count as cancelled.
-        const int result = state.cancel_install ? kInstallFailCancel : kInstallFailBad;
         zip.Close(1);
-        return result;
+        if (state.cancel_install)
+            return kInstallFailCancel;
+        return FailBad(CauseOfZipFailure(e.m_iCause, static_cast<uint32_t>(e.m_iSystemError)), cause);
     }
     zip.Close(0);
     return kInstallComplete;
@@ -198,18 +221,19 @@ std::string Quoted(const std::wstring& path) {
 }
 
 // One run; returns the result code to report. A run that does not complete takes back what it wrote.
-int RunInstallation(HostState& state, CShockwaveflash1& movie) {
+int RunInstallation(HostState& state, CShockwaveflash1& movie, FailureCause* cause) {
     const PackageFile& package = state.package;
     InstallChoices choices;
     choices.directory = movie.GetVariable(kMovieVarInstallDir);
     const std::string& directory = choices.directory;
     if (!PackageStringsAreSafe(package)) {
         NotifyHost(state.host_window, WMU_SHOW_INSTALL);
-        return kInstallFailBad;
+        return FailBad(FailureCause::kDamaged, cause);
     }
     const std::wstring wide_directory = TrimSeparators(AnsiToWide(directory));
     const std::vector<int> missing = MissingLevels(wide_directory);
     if (!MakeDirectoryPath(directory.c_str())) {
+        *cause = CauseOfSystemError(GetLastError());
         RemoveCreatedLevels(wide_directory, missing);
         return kInstallFailMkdir;
     }
@@ -218,6 +242,7 @@ int RunInstallation(HostState& state, CShockwaveflash1& movie) {
     for (int up : missing)
         listed = listed && manifest.RecordUp(up);
     if (!listed) {
+        *cause = CauseOfSystemError(GetLastError());
         manifest.RollBack();
         RemoveCreatedLevels(wide_directory, missing);
         return kInstallFailMkdir;  // a folder that cannot hold the list cannot hold the game either
@@ -227,7 +252,7 @@ int RunInstallation(HostState& state, CShockwaveflash1& movie) {
     NotifyHost(state.host_window, WMU_SHOW_INSTALL);
 
     uint64_t bytes = 0;
-    const int extracted = ExtractArchive(state, choices, manifest, &bytes);
+    const int extracted = ExtractArchive(state, choices, manifest, &bytes, cause);
     if (extracted != kInstallComplete) {
         manifest.RollBack();
         return extracted;
@@ -273,14 +298,16 @@ DWORD WINAPI InstallWorkerProc(LPVOID parameter) {
     const WorkerStart start = *static_cast<WorkerStart*>(parameter);
     delete static_cast<WorkerStart*>(parameter);
     int result = kInstallFailBad;
+    FailureCause cause = FailureCause::kNone;
     try {
-        result = RunInstallation(*start.state, *start.movie);
+        result = RunInstallation(*start.state, *start.movie, &cause);
     } catch (...) {
         // Out of memory or the like: the movie still hears that the run has ended.
     }
     g_last_install_result = result;
     g_install_running = false;
-    NotifyHost(start.state->host_window, WMU_INSTALL_RESULT, static_cast<WPARAM>(result));
+    NotifyHost(start.state->host_window, WMU_INSTALL_RESULT, static_cast<WPARAM>(result),
+               result == kInstallComplete ? 0 : static_cast<LPARAM>(cause));
     return 0;
 }
 
@@ -322,6 +349,20 @@ void OnStartInstall(HostState& state, CShockwaveflash1& movie, bool) {
 
 void OnTermInstall(HostState& state, CShockwaveflash1&, bool) {
     state.cancel_install = true;
+}
+
+bool MeasurePackage(const PackageFile& package, uint64_t* traditional, uint64_t* simplified) {
+    CZipArchive zip;
+    try {
+        OpenPackageArchive(zip, package);
+        *traditional = PlanInstallation(zip, VariantChoice::kTraditional).DiskBytes();
+        *simplified = PlanInstallation(zip, VariantChoice::kSimplified).DiskBytes();
+    } catch (const CZipException&) {
+        zip.Close(1);
+        return false;
+    }
+    zip.Close(0);
+    return true;
 }
 
 bool PatchFontName(const std::string& executable, const char* offset_text, const std::string& font) {

@@ -2,6 +2,7 @@
 
 #include "bridge/requests.h"
 #include "bridge/shockwave_flash.h"
+#include "install/failure_cause.h"
 #include "install/install_record.h"
 
 namespace zephra {
@@ -32,7 +33,10 @@ LRESULT OnTotalProgress(CShockwaveflash1& movie, WPARAM percent) {
     return 0;
 }
 
-LRESULT OnInstallResult(CShockwaveflash1& movie, const RecordKeys& keys, WPARAM code) {
+LRESULT OnInstallResult(CShockwaveflash1& movie, const RecordKeys& keys, WPARAM code, LPARAM cause) {
+    const std::string reason = FailureCauseName(static_cast<FailureCause>(cause));
+    if (code != kInstallComplete && code <= kInstallFailCancel && !reason.empty())
+        movie.CallFunction(requests::SetFailReason(reason));
     switch (code) {
         case kInstallComplete:
             movie.CallFunction(requests::kInstallComplete);

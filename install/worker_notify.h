@@ -14,7 +14,7 @@ enum : UINT {
     WMU_SHOW_INSTALL = WM_USER + 1,    // (0, 0)
     WMU_FILE_PROGRESS = WM_USER + 2,   // (per cent of the current file, address of the entry's name or 0)
     WMU_TOTAL_PROGRESS = WM_USER + 3,  // (per cent of the whole extraction, 0)
-    WMU_INSTALL_RESULT = WM_USER + 4,  // (result code, 0)
+    WMU_INSTALL_RESULT = WM_USER + 4,  // (result code, FailureCause: why it failed, 0 when not known)
 };
 
 // Result codes of WMU_INSTALL_RESULT.
@@ -34,8 +34,9 @@ void NotifyFileProgress(HWND host, int percent, const char* name);
 LRESULT OnShowInstall(CShockwaveflash1& movie);
 LRESULT OnFileProgress(CShockwaveflash1& movie, WPARAM percent, LPARAM name);
 LRESULT OnTotalProgress(CShockwaveflash1& movie, WPARAM percent);
-// After a complete installation it also reports the installed state anew.
-LRESULT OnInstallResult(CShockwaveflash1& movie, const RecordKeys& keys, WPARAM code);
+// After a complete installation it also reports the installed state anew; before a failure, its cause when known
+// (setFailReason).
+LRESULT OnInstallResult(CShockwaveflash1& movie, const RecordKeys& keys, WPARAM code, LPARAM cause);
 
 // The installed-state report: setInstalled with 1 when the record's DataDir has a size greater than 0, else 0.
 // UI thread; at start-up, after an installation and after a removal.

@@ -31,6 +31,8 @@ void OpenInstallForm(FaceState* face) {
 // A second startinstall would start a second worker on the same directory, so the button stays disabled
 // until the form is opened again or the installation has failed.
 void StartInstall(FaceState* face) {
+    if (!SpaceAllowsInstall(face))
+        return;
     Enable(face, IDC_FACE_START_INSTALL, false);
     RaiseCommand(face, MovieCommand::startinstall, std::wstring());
 }
@@ -43,6 +45,7 @@ void CancelInstall(FaceState* face) {
 }
 
 void OnLanguageChanged(FaceState* face) {
+    UpdateSpaceLine(face);
     ClearFonts(face);
     RaiseCommand(face, MovieCommand::enumfonts, LanguageFlag(face));
 }
@@ -102,6 +105,11 @@ bool RaiseCommand(FaceState* face, MovieCommand command, const std::wstring& arg
 }
 
 void OnFaceCommand(FaceState* face, int id, int notification) {
+    if (id == IDC_FACE_DIR_EDIT) {
+        if (notification == EN_CHANGE)
+            UpdateSpaceLine(face);
+        return;
+    }
     if (id == IDC_FACE_LANG_LIST) {
         if (notification == CBN_SELCHANGE)
             OnLanguageChanged(face);

@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 
 #include "movie/face_ids.h"
@@ -86,6 +87,7 @@ void SetProgress(FaceState* face, int bar, int label, int percent) {
 
 void ResetProgress(FaceState* face) {
     face->cancelling = false;
+    face->fail_reason.clear();
     SetWindowTextW(Item(face, IDC_FACE_FILE_NAME), L"");
     SetProgress(face, IDC_FACE_SINGLE_BAR, IDC_FACE_SINGLE_PERCENT, 0);
     SetProgress(face, IDC_FACE_TOTAL_BAR, IDC_FACE_TOTAL_PERCENT, 0);
@@ -180,6 +182,36 @@ void FaceFunctions::installFailCancel(FaceState* face, const std::wstring*) {
 
 void FaceFunctions::removeComplete(FaceState* face, const std::wstring*) {
     ShowResult(face, FaceResult::kRemoved);
+}
+
+void FaceFunctions::setFailReason(FaceState* face, const std::wstring* argument) {
+    if (argument)
+        face->fail_reason = *argument;
+}
+
+// "traditional simplified": two decimal byte counts, one space between. Anything else leaves the figures unknown.
+bool ParseByteCount(const std::wstring& text, size_t* at, uint64_t* value) {
+    const size_t start = *at;
+    *value = 0;
+    for (; *at < text.size() && text[*at] >= L'0' && text[*at] <= L'9'; ++*at) {
+        const uint64_t digit = static_cast<uint64_t>(text[*at] - L'0');
+        if (*value > (UINT64_MAX - digit) / 10)
+            return false;
+        *value = *value * 10 + digit;
+    }
+    return *at > start;
+}
+
+void FaceFunctions::setSpaceNeeded(FaceState* face, const std::wstring* argument) {
+    uint64_t traditional = 0, simplified = 0;
+    size_t at = 0;
+    if (!argument || !ParseByteCount(*argument, &at, &traditional) || at >= argument->size() ||
+        (*argument)[at++] != L' ' || !ParseByteCount(*argument, &at, &simplified) || at != argument->size())
+        return;
+    face->space_traditional = traditional;
+    face->space_simplified = simplified;
+    face->got_space = true;
+    UpdateSpaceLine(face);
 }
 
 // In the contract's order.

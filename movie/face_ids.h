@@ -35,6 +35,7 @@
 #define IDC_FACE_VOICE_CHECK 3030    // _root.my_win.content.m_chkVoice.selected
 #define IDC_FACE_START_INSTALL 3031  // startinstall
 #define IDC_FACE_FORM_BACK 3032      // back to the start screen
+#define IDC_FACE_SPACE 3033          // the space the chosen language variant needs and the drive has
 
 // Progress screen.
 #define IDC_FACE_FILE_LABEL 3040

@@ -5,10 +5,12 @@
 //   face_calls.cpp    the movie functions (invoke requests) and the fields behind the variables
 //   face_replay.cpp   the replay of ZEPHRA_MOVIE_SCRIPT: watches the requests from the side, on a timer of its own
 //   face_keys.cpp     the keyboard: Enter, Esc and the default button of each screen
+//   face_space.cpp    the install form's space line and the check before Start
 #pragma once
 
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -49,6 +51,13 @@ struct FaceState {
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
     bool repaint_due = false;  // progress values have changed since the last repaint
+
+    // setSpaceNeeded: the bytes each language variant takes on disk; unknown until the program says.
+    bool got_space = false;
+    uint64_t space_traditional = 0;
+    uint64_t space_simplified = 0;
+    // setFailReason: why the installation that ends next failed; shown with its result. A new run forgets it.
+    std::wstring fail_reason;
 
     // Watchers from the side (the replay): told of every request once the face has carried it out, and of their
     // own timers on the panel. The screens know nothing of them.
@@ -93,6 +102,12 @@ bool WriteVariable(FaceState* face, const std::wstring& path, const std::wstring
 void ClearFonts(FaceState* face);
 // The language choice as the flag of enumfonts and resetdefaultfont: "1" traditional, "0" simplified.
 std::wstring LanguageFlag(FaceState* face);
+
+// face_space.cpp
+// The form's line of the space needed and the space free on the directory's drive; empty while either is unknown.
+void UpdateSpaceLine(FaceState* face);
+// False, after telling the player in a box, when the chosen variant cannot fit on the directory's drive.
+bool SpaceAllowsInstall(FaceState* face);
 
 // face_replay.cpp
 // When ZEPHRA_MOVIE_SCRIPT names a script, sets the face's watchers so that the script plays once start-up has told

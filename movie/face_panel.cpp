@@ -91,6 +91,7 @@ const ControlSpec kControls[] = {
     {IDC_FACE_DEFAULT_FONT, L"BUTTON", kButton, 568, 319, 90, 28, TEXT_OF(kDefaultFont), kOnForm, Font::kBody},
     {IDC_FACE_STD_CHECK, L"BUTTON", kCheck, 170, 372, 240, 26, TEXT_OF(kStdCheck), kOnForm, Font::kBody},
     {IDC_FACE_VOICE_CHECK, L"BUTTON", kCheck, 420, 372, 240, 26, TEXT_OF(kVoiceCheck), kOnForm, Font::kBody},
+    {IDC_FACE_SPACE, L"STATIC", kLabel, 170, 412, 582, 24, kNoText, kOnForm, Font::kBody},
     {IDC_FACE_FORM_BACK, L"BUTTON", kButton, kMargin, 534, 120, 36, TEXT_OF(kBack), kOnForm, Font::kBody},
     {IDC_FACE_START_INSTALL, L"BUTTON", kButton, 592, 534, 160, 36, TEXT_OF(kStartInstall), kOnForm, Font::kBody},
     // Progress screen.
@@ -313,6 +314,21 @@ void ApplyScreenTexts(FaceState* face) {
             };
             heading = kResultTexts[static_cast<int>(face->result)][0];
             message = kResultTexts[static_cast<int>(face->result)][1];
+            // A failure whose cause the program told: that cause's own texts.
+            static const struct {
+                const wchar_t* reason;
+                TextId heading, message;
+            } kReasons[] = {
+                {L"diskFull", TextId::kFailDiskFullHeading, TextId::kFailDiskFullText},
+                {L"accessDenied", TextId::kFailAccessHeading, TextId::kFailAccessText},
+                {L"pathTooLong", TextId::kFailPathHeading, TextId::kFailPathText},
+                {L"wrongPassword", TextId::kFailPasswordHeading, TextId::kFailPasswordText},
+            };
+            const bool failed = face->result == FaceResult::kFailMkdir || face->result == FaceResult::kFailBad;
+            for (const auto& reason : kReasons) {
+                if (failed && face->fail_reason == reason.reason)
+                    heading = reason.heading, message = reason.message;
+            }
             break;
         }
     }

@@ -71,6 +71,30 @@ const Entry kEntries[] = {
      L"按一下「移除遊戲」將遊戲從這台電腦上移除。勾選右邊的選項會連同存檔一起移除。"},
     {TextId::kCancelQuestion, "progress.cancel_question", L"要取消安装吗？本次安装写入的文件将被删除。",
      L"要取消安裝嗎？本次安裝寫入的檔案將被刪除。"},
+    {TextId::kSpaceLine, "form.space", L"所需空间：%1　　可用空间：%2", L"所需空間：%1　　可用空間：%2"},
+    {TextId::kSpaceShort, "form.space_short",
+     L"所选磁盘的可用空间不足，无法安装：需要 %1，只有 %2。请选择其他磁盘，或释放空间后再试。",
+     L"所選磁碟的可用空間不足，無法安裝：需要 %1，只有 %2。請選擇其他磁碟，或釋放空間後再試。"},
+    {TextId::kFailDiskFullHeading, "result.disk_full.heading", L"磁盘空间不足", L"磁碟空間不足"},
+    {TextId::kFailDiskFullText, "result.disk_full.text",
+     L"磁盘空间不足，无法完成安装。本次安装写入的文件已经全部删除。请释放磁盘空间或选择其他磁盘后重新安装。",
+     L"磁碟空間不足，無法完成安裝。本次安裝寫入的檔案已經全部刪除。請釋放磁碟空間或選擇其他磁碟後重新安裝。"},
+    {TextId::kFailAccessHeading, "result.access.heading", L"无法写入文件", L"無法寫入檔案"},
+    {TextId::kFailAccessText, "result.access.text",
+     L"安装目录中的文件无法写入：没有权限，文件为只读，或正被其他程序使用。本次安装写入的文件已经全部删除。请关闭游戏等"
+     L"程序，"
+     L"或选择其他目录后重新安装。",
+     L"安裝目錄中的檔案無法寫入：沒有權限，檔案為唯讀，或正被其他程式使用。本次安裝寫入的檔案已經全部刪除。請關閉遊戲等"
+     L"程式，"
+     L"或選擇其他目錄後重新安裝。"},
+    {TextId::kFailPathHeading, "result.path.heading", L"安装路径太长", L"安裝路徑太長"},
+    {TextId::kFailPathText, "result.path.text",
+     L"安装路径太长，系统无法建立其中的文件。本次安装写入的文件已经全部删除。请选择较短的安装路径后重新安装。",
+     L"安裝路徑太長，系統無法建立其中的檔案。本次安裝寫入的檔案已經全部刪除。請選擇較短的安裝路徑後重新安裝。"},
+    {TextId::kFailPasswordHeading, "result.password.heading", L"安装文件无法解密", L"安裝檔案無法解密"},
+    {TextId::kFailPasswordText, "result.password.text",
+     L"安装文件无法解密，它不是这个安装程序的安装文件。本次安装写入的文件已经全部删除。请向发行商取得正确的安装文件。",
+     L"安裝檔案無法解密，它不是這個安裝程式的安裝檔案。本次安裝寫入的檔案已經全部刪除。請向發行商取得正確的安裝檔案。"},
 };
 static_assert(sizeof kEntries / sizeof kEntries[0] == kTextCount, "one entry per text");
 

@@ -57,6 +57,16 @@ enum class TextId {
     kRemovalHeading,
     kRemovalText,
     kCancelQuestion,
+    kSpaceLine,
+    kSpaceShort,
+    kFailDiskFullHeading,
+    kFailDiskFullText,
+    kFailAccessHeading,
+    kFailAccessText,
+    kFailPathHeading,
+    kFailPathText,
+    kFailPasswordHeading,
+    kFailPasswordText,
     kCount
 };
 const int kTextCount = static_cast<int>(TextId::kCount);

@@ -63,6 +63,7 @@ TEST(InstallPlan, VariantsDirectoriesAndEveryEntryCounted) {
         for (const Planned& p : c.expected)
             order.push_back(p.index);
         EXPECT_EQ(order, plan.Order());
+        EXPECT_EQ(4096u * c.expected.size(), plan.DiskBytes());  // every file under one cluster
     }
 }
 

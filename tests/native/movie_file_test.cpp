@@ -62,7 +62,7 @@ TEST(MovieFile, MissingKeysKeepTheirBuiltInTextsAndAreReported) {
     ASSERT_EQ(2u, problems.size());
     EXPECT_EQ(0u, problems[0].find("[zh-cn] lacks title, start.heading, "));
     EXPECT_EQ(0u, problems[1].find("[zh-tw] lacks start.heading, "));
-    EXPECT_NE(std::string::npos, problems[1].find("progress.cancel_question: built-in texts used"));
+    EXPECT_NE(std::string::npos, problems[1].find("result.password.text: built-in texts used"));
 }
 
 TEST(MovieFile, TextEscapes) {

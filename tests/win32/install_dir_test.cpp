@@ -127,7 +127,10 @@ class InstallDir : public HostTest {
 TEST_F(InstallDir, SetDefaultDirSendsProgramFilesWithThePackageFolder) {
     ASSERT_FALSE(ProgramFilesFolder().empty());
     movie_->PostCommand("setdefaultdir", "");
-    EXPECT_EQ(Requests{requests::SetDirectory(ProgramFilesFolder() + "\\Zephra Test\\Minimal")}, SentBeforeMark());
+    // Then what each language variant needs on disk: the minimal package's archive holds nothing.
+    EXPECT_EQ((Requests{requests::SetDirectory(ProgramFilesFolder() + "\\Zephra Test\\Minimal"),
+                        requests::SetSpaceNeeded(0, 0)}),
+              SentBeforeMark());
 
     // A package without the default folder: Program Files alone.
     TempFolder temp;
@@ -140,7 +143,8 @@ TEST_F(InstallDir, SetDefaultDirSendsProgramFilesWithThePackageFolder) {
     movie_ = host.Movie();
     movie_->ClearRequests();
     movie_->PostCommand("setdefaultdir", "");
-    EXPECT_EQ(Requests{requests::SetDirectory(ProgramFilesFolder())}, SentBeforeMark());
+    EXPECT_EQ((Requests{requests::SetDirectory(ProgramFilesFolder()), requests::SetSpaceNeeded(0, 0)}),
+              SentBeforeMark());
 }
 
 TEST_F(InstallDir, DialogOpensOnTheMovieFolderWithoutTheGameFolder) {

@@ -203,6 +203,7 @@ TEST_F(InstallWorker, AnEntryThatCannotBeWrittenEndsTheRunWithInstallFailBad) {
         std::string reported;   // the failing entry's name as announced
         const char* read_only;  // a read-only file put in the way
         Names left;             // what the install directory holds afterwards
+        const char* reason;     // what the movie is told before installFailBad
     };
     const Case cases[] = {
         {"read-only file in the way",
@@ -211,21 +212,24 @@ TEST_F(InstallWorker, AnEntryThatCannotBeWrittenEndsTheRunWithInstallFailBad) {
          "Game",
          "b.txt",
          "b.txt",
-         {"b.txt"}},
+         {"b.txt"},
+         "accessDenied"},
         {"wrong password",
          {DataEntry("ok.txt", "ok"), DataEntry("b.txt", "bbb"), DataEntry("c.txt", "c")},
          "not the password",
          "Game",
          "b.txt",
          nullptr,
-         {}},
+         {},
+         "wrongPassword"},
         {"name of 260 bytes",
          {DataEntry("ok.txt", "ok"), DataEntry(long_name, "n"), DataEntry("c.txt", "c")},
          nullptr,
          "Game",
          long_name,
          nullptr,
-         {}},
+         {},
+         "damaged"},
         // 200 characters below the temporary folder: the directory and sub fit, the entry's path does not, and
         // the refusal comes before sub is made.
         {"path past the limit",
@@ -234,14 +238,16 @@ TEST_F(InstallWorker, AnEntryThatCannotBeWrittenEndsTheRunWithInstallFailBad) {
          std::string(200, 'd'),
          "sub\\" + far_name.substr(4),
          nullptr,
-         {}},
+         {},
+         "pathTooLong"},
         {"variant cut to a directory name",
          {DataEntry("ok.txt", "ok"), DataEntry("sub/.chs", "s")},
          nullptr,
          "Game",
          "sub\\",
          nullptr,
-         {}},
+         {},
+         "damaged"},
     };
     int round = 0;
     for (const Case& c : cases) {
@@ -263,6 +269,7 @@ TEST_F(InstallWorker, AnEntryThatCannotBeWrittenEndsTheRunWithInstallFailBad) {
         ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(Strings(), entries, options)));
         const Requests seen = Install(dir);
         Requests tail = NewFile(c.reported);
+        tail.push_back(requests::SetFailReason(c.reason));
         tail.push_back(requests::kInstallFailBad);
         ASSERT_GE(seen.size(), tail.size());
         EXPECT_EQ(tail, Requests(seen.end() - static_cast<long>(tail.size()), seen.end()));
@@ -301,7 +308,9 @@ TEST_F(InstallWorker, APackageWithoutAReadableArchiveGetsInstallFailBad) {
         }
         ASSERT_NO_FATAL_FAILURE(StartHost(package));
         const std::string dir = folder_ / ("Game" + std::to_string(fault));
-        EXPECT_EQ((Requests{requests::kShowInstallDialog, requests::kInstallFailBad}), Install(dir));
+        EXPECT_EQ(
+            (Requests{requests::kShowInstallDialog, requests::SetFailReason("damaged"), requests::kInstallFailBad}),
+            Install(dir));
         EXPECT_EQ(Names{}, FolderNames(dir));
         host_.Close();
     }

@@ -145,7 +145,9 @@ TEST_F(Removal, HostilePackageStringsWriteNothing) {
         strings[c.id] = c.text;
         ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(strings, Game())));
         const std::string dir = folder_ / ("Hostile" + std::to_string(++round));
-        EXPECT_EQ((Requests{requests::kShowInstallDialog, requests::kInstallFailBad}), Install(dir));
+        EXPECT_EQ(
+            (Requests{requests::kShowInstallDialog, requests::SetFailReason("damaged"), requests::kInstallFailBad}),
+            Install(dir));
         EXPECT_FALSE(PathExists(dir));
         EXPECT_FALSE(PathExists(folder_ / "victim.bin"));
         ExpectNoShortcutNorRecord();
