@@ -1,0 +1,143 @@
+// A player's disk, as the player meets it: a drive too small for the game is refused on the form with the space
+// figures before anything is written, and a read-only file in the way ends the installation with the text that
+// says so, not with "the package may be damaged".
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/ansi_text_win.h"
+#include "bridge/requests.h"
+#include "movie/face_ids.h"
+#include "tests/support/driver.h"
+#include "tests/support/face_driver.h"
+#include "tests/support/host_harness.h"
+#include "tests/support/installer_walk.h"
+#include "tests/support/setup_run.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using namespace zephra;
+using namespace zephra::test;
+
+// A level file that deflate cannot shrink: `bytes` of noise.
+std::string Noise(size_t bytes) {
+    std::mt19937 random(7);
+    std::string data(bytes, '\0');
+    for (char& c : data)
+        c = static_cast<char>(random());
+    return data;
+}
+
+// Lays out media whose package holds readme.txt and an 8 MB level file.
+void LayOutGame(const TempFolder& folder, const std::string& media) {
+    const std::vector<PackEntry> entries = {DataEntry("readme.txt", "Read me first.\r\n"),
+                                            DataEntry("level.dat", Noise(8 << 20))};
+    std::string error;
+    ASSERT_TRUE(WritePackage(folder / "game.pkg", FixtureStrings(), entries, PackOptions(), &error)) << error;
+    ASSERT_TRUE(LayOutMedia(media, folder / "game.pkg"));
+}
+
+// The scenario's small drive (a tmpfs of 4 MB that the test command mounts), as Wine's Z: drive reaches it.
+std::string SmallDrive() {
+    const char* unix_path = std::getenv("ZEPHRA_SMALL_DRIVE");
+    if (!unix_path)
+        return std::string();
+    std::string path = std::string("Z:") + unix_path;
+    for (char& c : path)
+        c = c == '/' ? '\\' : c;
+    return path;
+}
+
+TEST(Disk, ADriveTooSmallIsRefusedOnTheFormWithTheFigures) {
+    const std::string drive = SmallDrive();
+    ASSERT_FALSE(drive.empty()) << "run by the test command, which mounts the small drive";
+    TempFolder folder;
+    ASSERT_NO_FATAL_FAILURE(LayOutGame(folder, "C:\\media"));
+    SetupRun run;
+    ASSERT_TRUE(run.Start("C:\\media", folder / "trace.txt"));
+    HWND host = run.PassNotice();
+    ASSERT_NE(nullptr, host);
+
+    ASSERT_TRUE(ClickFace(host, IDC_FACE_INSTALL));
+    ASSERT_TRUE(WaitForFaceControl(host, IDC_FACE_START_INSTALL, kWindowTimeoutMs));
+    // On the default folder's drive the game fits: the line shows what it needs, 8 MB and a little.
+    ASSERT_TRUE(WaitUntil([&] { return FaceText(host, IDC_FACE_SPACE).find(L"8.0 MB") != std::wstring::npos; },
+                          kWindowTimeoutMs))
+        << WideToUtf8(FaceText(host, IDC_FACE_SPACE));
+
+    const std::string directory = drive + "\\Games\\Varsel";
+    ASSERT_TRUE(TypeIntoFace(host, IDC_FACE_DIR_EDIT, AnsiToWide(directory)));
+    // The line follows the typed folder to the small drive: 4.0 MB there at most.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const std::wstring line = FaceText(host, IDC_FACE_SPACE);
+            return line.find(L"8.0 MB") != std::wstring::npos && line.find(L"4.0 MB") != std::wstring::npos;
+        },
+        kWindowTimeoutMs))
+        << WideToUtf8(FaceText(host, IDC_FACE_SPACE));
+
+    ASSERT_TRUE(ClickFace(host, IDC_FACE_START_INSTALL));
+    HWND box = run.WaitForBox(ShippedFaceText(SystemFaceLanguage(), TextId::kTitle));
+    ASSERT_NE(nullptr, box);
+    const std::wstring text = MessageBoxText(box);
+    EXPECT_NE(std::wstring::npos, text.find(L"8.0 MB")) << WideToUtf8(text);
+    PostCommand(box, IDOK);
+    ASSERT_TRUE(WaitForWindowGone(box, kWindowTimeoutMs));
+
+    // Still the form, and nothing was started or written.
+    EXPECT_EQ(FaceScreenShown::kForm, CurrentFaceScreen(host));
+    EXPECT_TRUE(LinesStartingWith(run.Trace(), "command startinstall").empty());
+    EXPECT_FALSE(PathExists(directory));
+    ASSERT_TRUE(ClickFace(host, IDC_FACE_FORM_BACK));
+    ASSERT_TRUE(WaitForFaceControl(host, IDC_FACE_EXIT, kWindowTimeoutMs));
+    ASSERT_TRUE(ClickFace(host, IDC_FACE_EXIT));
+    DWORD status = ~0u;
+    ASSERT_TRUE(run.WaitForExit(&status));
+    EXPECT_EQ(0u, status);  // nothing attempted
+}
+
+TEST(Disk, AReadOnlyFileInTheWayIsToldAsSuch) {
+    TempFolder folder;
+    ASSERT_NO_FATAL_FAILURE(LayOutGame(folder, "C:\\media"));
+    const std::string directory = "C:\\Games\\Varsel";
+    ASSERT_TRUE(CreateDirectoryA("C:\\Games", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    ASSERT_TRUE(CreateDirectoryA(directory.c_str(), nullptr));
+    ASSERT_TRUE(WriteFileText(directory + "\\level.dat", "a saved level the player marked read-only"));
+    ASSERT_TRUE(SetFileAttributesA((directory + "\\level.dat").c_str(), FILE_ATTRIBUTE_READONLY));
+
+    SetupRun run;
+    ASSERT_TRUE(run.Start("C:\\media", folder / "trace.txt"));
+    HWND host = run.PassNotice();
+    ASSERT_NE(nullptr, host);
+    InstallChoices choices;
+    choices.directory = AnsiToWide(directory);
+    ASSERT_TRUE(StartInstallFromForm(host, choices));
+    EXPECT_EQ(ShippedFaceText(SystemFaceLanguage(), TextId::kFailAccessHeading),
+              WaitForResultHeading(host, kInstallTimeoutMs));
+    EXPECT_EQ(ShippedFaceText(SystemFaceLanguage(), TextId::kFailAccessText), FaceText(host, IDC_FACE_MESSAGE));
+    // The movie contract's own result stays; the cause came with it.
+    const std::vector<std::string> trace = run.Trace();
+    std::vector<std::string> told = LinesStartingWith(trace, "call <invoke name=\"setFailReason\"");
+    for (const std::string& line : LinesStartingWith(trace, "call <invoke name=\"install"))
+        told.push_back(line);
+    EXPECT_EQ((std::vector<std::string>{"call " + requests::SetFailReason("accessDenied"),
+                                        "call " + std::string(requests::kInstallFailBad)}),
+              told);
+    EXPECT_EQ("a saved level the player marked read-only", ReadFileText(directory + "\\level.dat"));
+    EXPECT_FALSE(PathExists(directory + "\\readme.txt"));  // the run was taken back
+
+    ASSERT_TRUE(ClickFace(host, IDC_FACE_RESULT_BACK));
+    ASSERT_TRUE(WaitForFaceControl(host, IDC_FACE_EXIT, kWindowTimeoutMs));
+    ASSERT_TRUE(ClickFace(host, IDC_FACE_EXIT));
+    DWORD status = ~0u;
+    ASSERT_TRUE(run.WaitForExit(&status));
+    EXPECT_EQ(1603u, status);
+}
+
+}  // namespace
