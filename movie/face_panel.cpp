@@ -57,6 +57,8 @@ struct ControlSpec {
 #define TEXT_OF(id) static_cast<int>(TextId::id)
 
 const DWORD kLabel = WS_CHILD | SS_LEFT | SS_NOPREFIX;
+// A label whose mnemonic moves the focus to the field after it (the next control in the table).
+const DWORD kFieldLabel = WS_CHILD | SS_LEFT;
 const DWORD kButton = WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON;
 const DWORD kCheck = WS_CHILD | WS_TABSTOP | BS_AUTOCHECKBOX;
 const DWORD kDropList = WS_CHILD | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
@@ -79,14 +81,14 @@ const ControlSpec kControls[] = {
     {IDC_FACE_ABOUT, L"BUTTON", kButton, 180, 534, 120, 36, TEXT_OF(kAbout), kOnStart, Font::kBody},
     {IDC_FACE_EXIT, L"BUTTON", kButton, 632, 534, 120, 36, TEXT_OF(kExit), kOnStart | kOnRemoval, Font::kBody},
     // Install form.
-    {IDC_FACE_DIR_LABEL, L"STATIC", kLabel, kMargin, 224, 110, 24, TEXT_OF(kDirLabel), kOnForm, Font::kBody},
+    {IDC_FACE_DIR_LABEL, L"STATIC", kFieldLabel, kMargin, 224, 110, 24, TEXT_OF(kDirLabel), kOnForm, Font::kBody},
     {IDC_FACE_DIR_EDIT, L"EDIT", WS_CHILD | WS_TABSTOP | ES_AUTOHSCROLL, 170, 220, 388, 26, kNoText, kOnForm,
      Font::kBody},
     {IDC_FACE_BROWSE, L"BUTTON", kButton, 568, 219, 90, 28, TEXT_OF(kBrowse), kOnForm, Font::kBody},
     {IDC_FACE_DEFAULT_DIR, L"BUTTON", kButton, 666, 219, 86, 28, TEXT_OF(kDefaultDir), kOnForm, Font::kBody},
-    {IDC_FACE_LANG_LABEL, L"STATIC", kLabel, kMargin, 274, 110, 24, TEXT_OF(kLangLabel), kOnForm, Font::kBody},
+    {IDC_FACE_LANG_LABEL, L"STATIC", kFieldLabel, kMargin, 274, 110, 24, TEXT_OF(kLangLabel), kOnForm, Font::kBody},
     {IDC_FACE_LANG_LIST, L"COMBOBOX", kDropList, 170, 270, 220, 200, kNoText, kOnForm, Font::kBody},
-    {IDC_FACE_FONT_LABEL, L"STATIC", kLabel, kMargin, 324, 110, 24, TEXT_OF(kFontLabel), kOnForm, Font::kBody},
+    {IDC_FACE_FONT_LABEL, L"STATIC", kFieldLabel, kMargin, 324, 110, 24, TEXT_OF(kFontLabel), kOnForm, Font::kBody},
     {IDC_FACE_FONT_LIST, L"COMBOBOX", kDropList, 170, 320, 388, 260, kNoText, kOnForm, Font::kBody},
     {IDC_FACE_DEFAULT_FONT, L"BUTTON", kButton, 568, 319, 90, 28, TEXT_OF(kDefaultFont), kOnForm, Font::kBody},
     {IDC_FACE_STD_CHECK, L"BUTTON", kCheck, 170, 372, 240, 26, TEXT_OF(kStdCheck), kOnForm, Font::kBody},
