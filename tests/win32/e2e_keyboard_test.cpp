@@ -190,8 +190,9 @@ TEST(Keyboard, AltAndAMnemonicPressItsButton) {
     ASSERT_TRUE(WaitUntil([&] { return !FaceText(host, IDC_FACE_DIR_EDIT).empty(); }, kWindowTimeoutMs));
     EXPECT_EQ(FaceScreenShown::kForm, CurrentFaceScreen(host)) << "Alt+I pressed Start on the form as well";
     PressAlt(L'F');
-    EXPECT_TRUE(WaitForFocus(host, IDC_FACE_FONT_LIST)) << "Alt+F did not move to the font list; the focus is on "
-        << (FocusOf(host) ? GetDlgCtrlID(FocusOf(host)) : 0) << " screen " << FaceScreenName(CurrentFaceScreen(host));
+    EXPECT_TRUE(WaitForFocus(host, IDC_FACE_FONT_LIST))
+        << "Alt+F did not move to the font list; the focus is on " << (FocusOf(host) ? GetDlgCtrlID(FocusOf(host)) : 0)
+        << " screen " << FaceScreenName(CurrentFaceScreen(host));
     PressAlt(L'B');
     ASSERT_TRUE(WaitForFaceControl(host, IDC_FACE_INSTALL, kWindowTimeoutMs)) << "Alt+B did not go back";
 
@@ -217,11 +218,21 @@ TEST(Keyboard, EscDuringTheInstallationAsksBeforeCancelling) {
     ASSERT_TRUE(WaitForFaceText(host, IDC_FACE_FILE_NAME, L"data\\large.bin", kInstallTimeoutMs));
 
     const std::wstring question = ShippedFaceText(SystemFaceLanguage(), TextId::kCancelQuestion);
+    // The host window is a dialog too: the box is the other one of its process.
     WindowMatch box;
     box.class_name = L"#32770";
+    box.process_id = run.HostProcessId();
+    const auto question_box = [&] {
+        for (HWND window : FindWindows(box)) {
+            if (window != host)
+                return window;
+        }
+        return HWND{};
+    };
     for (bool yes : {false, true}) {
         Press(VK_ESCAPE);
-        HWND asked = WaitForWindow(box, kWindowTimeoutMs);
+        HWND asked = nullptr;
+        WaitUntil([&] { return (asked = question_box()) != nullptr; }, kWindowTimeoutMs);
         ASSERT_NE(nullptr, asked) << "Esc asked nothing";
         EXPECT_EQ(question, MessageBoxText(asked));
         EXPECT_TRUE(IsWindow(host)) << "Esc closed the window under the installation";
