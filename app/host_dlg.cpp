@@ -1,6 +1,7 @@
 #include "app/host_dlg.h"
 
 #include "app/about_dlg.h"
+#include "base/dpi_win.h"
 #include "bridge/dispatch.h"
 #include "bridge/worker_notify.h"
 #include "res/resource.h"
@@ -65,6 +66,8 @@ INT_PTR CZephraDlg::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
             return Result(OnInstallResult(m_movie, wparam));
         case WM_NOTIFY:
             return OnNotify(reinterpret_cast<const NMHDR*>(lparam));
+        case WM_DPICHANGED:
+            return OnDpiChanged(reinterpret_cast<const RECT*>(lparam));
     }
     return FALSE;
 }
@@ -113,6 +116,13 @@ BOOL CZephraDlg::OnCommand(WPARAM command) {
             return TRUE;
     }
     return FALSE;
+}
+
+// Moved to a monitor of another DPI: the window stays where the system suggests and sizes its client area to the
+// movie's logical size at the new DPI, exactly (the suggestion is the old size scaled, which may be a pixel off).
+BOOL CZephraDlg::OnDpiChanged(const RECT* suggested) {
+    FitToMovie(suggested->left, suggested->top);
+    return TRUE;
 }
 
 // The event map: one entry, FSCommand of the movie control, bound to the dispatch.

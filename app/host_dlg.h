@@ -39,6 +39,7 @@ class CZephraDlg {
     BOOL OnPaint();
     BOOL OnCommand(WPARAM command);
     BOOL OnNotify(const NMHDR* header);
+    BOOL OnDpiChanged(const RECT* suggested);
 
     // Start-up (host_startup.cpp), run at WM_INITDIALOG.
     BOOL OnInitDialog();
@@ -47,7 +48,8 @@ class CZephraDlg {
     bool RunSelfCheck();
     BOOL FailSelfCheck();
     void ReadArchiveBase(const char* package);
-    void FitToMovie();
+    // Sizes the window around the movie's 800 x 600 logical units at the window's DPI, its corner at (left, top).
+    void FitToMovie(int left = 0, int top = 0);
     void LoadPackage();
     void CentreOnWorkArea();
 
