@@ -101,9 +101,14 @@ TEST(Dpi, At144TheClientAreaIs1200By900AndTheFaceIsScaled) {
     const LRESULT field = SendMessageW(FaceControl(host, IDC_FACE_LANG_LIST), CB_GETITEMHEIGHT, -1, 0);
     EXPECT_GE(field, 24) << "the face's font is not scaled";
 
-    // The face works at this scale: the form opens with its directory.
+    // The face works at this scale: the form opens with its directory. Both screens are saved for people to look
+    // at (artifacts/dpi-144-*.png); no test looks at the pixels.
+    const std::string artifacts = ProgramFolder() + "..\\artifacts";
+    CreateDirectoryA(artifacts.c_str(), nullptr);
+    EXPECT_TRUE(SaveScreenshot(host, FromUtf8(artifacts + "\\dpi-144-start.png")));
     ASSERT_TRUE(ClickFace(host, IDC_FACE_INSTALL));
     EXPECT_TRUE(WaitUntil([&] { return !FaceText(host, IDC_FACE_DIR_EDIT).empty(); }, kWindowTimeoutMs));
+    EXPECT_TRUE(SaveScreenshot(host, FromUtf8(artifacts + "\\dpi-144-form.png")));
     ASSERT_TRUE(ClickFace(host, IDC_FACE_FORM_BACK));
     ASSERT_TRUE(WaitForFaceControl(host, IDC_FACE_EXIT, kWindowTimeoutMs));
     ASSERT_TRUE(ClickFace(host, IDC_FACE_EXIT));
