@@ -2,6 +2,7 @@
 
 #include "app/about_dlg.h"
 #include "app/command_table.h"
+#include "base/dpi_win.h"
 #include "install/worker_notify.h"
 #include "res/resource.h"
 
@@ -66,6 +67,8 @@ INT_PTR CZephraDlg::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
             return Result(OnInstallResult(m_movie, m_state.keys, wparam, lparam));
         case WM_NOTIFY:
             return OnNotify(reinterpret_cast<const NMHDR*>(lparam));
+        case WM_DPICHANGED:
+            return OnDpiChanged(reinterpret_cast<const RECT*>(lparam));
     }
     return FALSE;
 }
@@ -114,6 +117,13 @@ BOOL CZephraDlg::OnCommand(WPARAM command) {
             return TRUE;
     }
     return FALSE;
+}
+
+// Moved to a monitor of another DPI: the window stays where the system suggests and sizes its client area to the
+// movie's logical size at the new DPI, exactly (the suggestion is the old size scaled, which may be a pixel off).
+BOOL CZephraDlg::OnDpiChanged(const RECT* suggested) {
+    FitToMovie(suggested->left, suggested->top);
+    return TRUE;
 }
 
 // The event map: one entry, FSCommand of the movie control, bound to the dispatch.

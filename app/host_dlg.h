@@ -42,6 +42,7 @@ class CZephraDlg {
     BOOL OnPaint();
     BOOL OnCommand(WPARAM command);
     BOOL OnNotify(const NMHDR* header);
+    BOOL OnDpiChanged(const RECT* suggested);
 
     // Start-up (host_startup.cpp), run at WM_INITDIALOG.
     BOOL OnInitDialog();
@@ -49,7 +50,8 @@ class CZephraDlg {
     BOOL RefuseCommandLine();
     bool RunSelfCheck();
     BOOL FailSelfCheck();
-    void FitToMovie();
+    // Sizes the window around the movie's 800 x 600 logical units at the window's DPI, its corner at (left, top).
+    void FitToMovie(int left = 0, int top = 0);
     void LoadPackage();
     void CentreOnWorkArea();
 

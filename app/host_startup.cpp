@@ -8,6 +8,7 @@
 #include "app/self_check_win.h"
 #include "base/ansi_chars.h"
 #include "base/ansi_chars_win.h"
+#include "base/dpi_win.h"
 #include "base/own_path_win.h"
 #include "bridge/requests.h"
 #include "install/install_record.h"
@@ -119,17 +120,19 @@ BOOL CZephraDlg::FailSelfCheck() {
     return FALSE;
 }
 
-// The movie fills an 800 x 600 client area at the client's origin; the window grows by its frame and caption,
-// whatever their sizes on this system. The window's corner stays at the screen origin for now.
-void CZephraDlg::FitToMovie() {
-    const int kWidth = 800, kHeight = 600;
+// The movie fills an 800 x 600 client area at the client's origin, in logical units: the program is per-monitor DPI
+// aware, so at 144 DPI that is 1200 x 900 pixels. The window grows by its frame and caption, whatever their sizes
+// on this system. At start-up the window's corner stays at the screen origin for now.
+void CZephraDlg::FitToMovie(int left, int top) {
+    const UINT dpi = WindowDpi(m_hWnd);
+    const int kWidth = ScaleToDpi(800, dpi), kHeight = ScaleToDpi(600, dpi);
     MoveWindow(m_movie.GetSafeHwnd(), 0, 0, kWidth, kHeight, TRUE);
     RECT client, window;
     GetClientRect(m_hWnd, &client);
     GetWindowRect(m_hWnd, &window);
     int width = kWidth + (window.right - window.left) - (client.right - client.left);
     int height = kHeight + (window.bottom - window.top) - (client.bottom - client.top);
-    MoveWindow(m_hWnd, 0, 0, width, height, TRUE);
+    MoveWindow(m_hWnd, left, top, width, height, TRUE);
 }
 
 // The package's title and the record's keys. A package whose trailer could not be read is not mapped at all, and

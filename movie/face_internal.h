@@ -1,6 +1,7 @@
 // The built-in movie face, shared by its Win32 files: the face's state and the operations of its parts.
 //   face.cpp          the player (IMoviePlayer): Attach, LoadMovie, CallFunction, GetVariable
-//   face_panel.cpp    the panel window, its controls, fonts, colours and screens
+//   face_panel.cpp    the panel window, its controls, colours and screens, laid out at the host's DPI
+//   face_fonts.cpp    the fonts of the panel
 //   face_actions.cpp  what the controls do: the commands raised by clicks
 //   face_calls.cpp    the movie functions (invoke requests) and the fields behind the variables
 //   face_replay.cpp   the replay of ZEPHRA_MOVIE_SCRIPT: watches the requests from the side, on a timer of its own
@@ -40,6 +41,9 @@ struct FaceState {
     // is the removal screen, which offers only Remove, the saved-games box and Exit.
     bool removal_screen = false;
 
+    // The layout is in logical units (an 800 x 600 panel at 96 DPI), scaled to the DPI of the monitor the host is on.
+    UINT dpi = 0;
+    std::wstring font_family;
     HFONT title_font = nullptr;
     HFONT heading_font = nullptr;
     HFONT body_font = nullptr;
@@ -68,6 +72,12 @@ struct FaceState {
 // face.cpp
 // Reads a whole file of at most `limit` bytes; false when it cannot be opened or read or is larger.
 bool ReadSmallFile(const std::wstring& path, size_t limit, std::string* bytes, DWORD* error);
+
+// face_fonts.cpp
+// The first installed family of a list that draws Chinese well, else the dialog font's name.
+std::wstring ChooseFaceFamily();
+// A font of `family` whose characters are `pixels` high.
+HFONT MakeFaceFont(const std::wstring& family, int pixels, int weight);
 
 // face_panel.cpp
 bool CreateFacePanel(FaceState* face);

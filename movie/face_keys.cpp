@@ -4,6 +4,9 @@
 // for them instead where the screen has a use for them:
 //   Enter  presses the focused push button, or elsewhere the screen's default button;
 //   Esc    on the progress screen asks whether to cancel, and cancels; on the other screens it stays the host's.
+// Mnemonics are the dialog's own: every button's text names one ("安装游戏(&I)"), and Alt+letter presses the shown
+// button that underlines it, or moves to the field after a label that does. The letters are chosen in the texts
+// (face_texts.cpp, zephra.movie) so that no two on a screen are alike.
 #include <windows.h>
 
 #include <commctrl.h>

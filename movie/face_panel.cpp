@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include "base/dpi_win.h"
 #include "movie/face_ids.h"
 #include "movie/face_internal.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 const wchar_t kPanelClass[] = L"ZephraMovieFacePanel";
 
-// Layout of the 800 x 600 panel.
+// Layout of the panel, 800 x 600 in logical units.
 const int kBandHeight = 76;   // title band
 const int kAccentHeight = 4;  // strip under the band
 const int kFooterLine = 514;  // divider above the bottom row of buttons
@@ -57,6 +58,8 @@ struct ControlSpec {
 #define TEXT_OF(id) static_cast<int>(TextId::id)
 
 const DWORD kLabel = WS_CHILD | SS_LEFT | SS_NOPREFIX;
+// A label whose mnemonic moves the focus to the field after it (the next control in the table).
+const DWORD kFieldLabel = WS_CHILD | SS_LEFT;
 const DWORD kButton = WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON;
 const DWORD kCheck = WS_CHILD | WS_TABSTOP | BS_AUTOCHECKBOX;
 const DWORD kDropList = WS_CHILD | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
@@ -79,14 +82,14 @@ const ControlSpec kControls[] = {
     {IDC_FACE_ABOUT, L"BUTTON", kButton, 180, 534, 120, 36, TEXT_OF(kAbout), kOnStart, Font::kBody},
     {IDC_FACE_EXIT, L"BUTTON", kButton, 632, 534, 120, 36, TEXT_OF(kExit), kOnStart | kOnRemoval, Font::kBody},
     // Install form.
-    {IDC_FACE_DIR_LABEL, L"STATIC", kLabel, kMargin, 224, 110, 24, TEXT_OF(kDirLabel), kOnForm, Font::kBody},
+    {IDC_FACE_DIR_LABEL, L"STATIC", kFieldLabel, kMargin, 224, 110, 24, TEXT_OF(kDirLabel), kOnForm, Font::kBody},
     {IDC_FACE_DIR_EDIT, L"EDIT", WS_CHILD | WS_TABSTOP | ES_AUTOHSCROLL, 170, 220, 388, 26, kNoText, kOnForm,
      Font::kBody},
     {IDC_FACE_BROWSE, L"BUTTON", kButton, 568, 219, 90, 28, TEXT_OF(kBrowse), kOnForm, Font::kBody},
     {IDC_FACE_DEFAULT_DIR, L"BUTTON", kButton, 666, 219, 86, 28, TEXT_OF(kDefaultDir), kOnForm, Font::kBody},
-    {IDC_FACE_LANG_LABEL, L"STATIC", kLabel, kMargin, 274, 110, 24, TEXT_OF(kLangLabel), kOnForm, Font::kBody},
+    {IDC_FACE_LANG_LABEL, L"STATIC", kFieldLabel, kMargin, 274, 110, 24, TEXT_OF(kLangLabel), kOnForm, Font::kBody},
     {IDC_FACE_LANG_LIST, L"COMBOBOX", kDropList, 170, 270, 220, 200, kNoText, kOnForm, Font::kBody},
-    {IDC_FACE_FONT_LABEL, L"STATIC", kLabel, kMargin, 324, 110, 24, TEXT_OF(kFontLabel), kOnForm, Font::kBody},
+    {IDC_FACE_FONT_LABEL, L"STATIC", kFieldLabel, kMargin, 324, 110, 24, TEXT_OF(kFontLabel), kOnForm, Font::kBody},
     {IDC_FACE_FONT_LIST, L"COMBOBOX", kDropList, 170, 320, 388, 260, kNoText, kOnForm, Font::kBody},
     {IDC_FACE_DEFAULT_FONT, L"BUTTON", kButton, 568, 319, 90, 28, TEXT_OF(kDefaultFont), kOnForm, Font::kBody},
     {IDC_FACE_STD_CHECK, L"BUTTON", kCheck, 170, 372, 240, 26, TEXT_OF(kStdCheck), kOnForm, Font::kBody},
@@ -112,9 +115,15 @@ const ControlSpec kControls[] = {
 #undef TEXT_OF
 
 void FocusFirstControl(FaceState* face);
+void ApplyDpi(FaceState* face, UINT dpi);
 
 FaceState* StateOf(HWND panel) {
     return reinterpret_cast<FaceState*>(GetWindowLongPtrW(panel, GWLP_USERDATA));
+}
+
+// Logical units in the panel's pixels.
+int Px(const FaceState* face, int logical) {
+    return ScaleToDpi(logical, face->dpi);
 }
 
 const std::wstring& Text(const FaceState* face, TextId id) {
@@ -122,44 +131,6 @@ const std::wstring& Text(const FaceState* face, TextId id) {
 }
 
 // --- Fonts ---------------------------------------------------------------------------------------------
-
-int CALLBACK NoteFamily(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
-    *reinterpret_cast<bool*>(found) = true;
-    return 0;
-}
-
-bool FamilyInstalled(HDC dc, const wchar_t* family) {
-    LOGFONTW query = {};
-    query.lfCharSet = DEFAULT_CHARSET;
-    lstrcpynW(query.lfFaceName, family, LF_FACESIZE);
-    bool found = false;
-    EnumFontFamiliesExW(dc, &query, NoteFamily, reinterpret_cast<LPARAM>(&found), 0);
-    return found;
-}
-
-// The first installed family that draws Chinese well; "MS Shell Dlg 2" is a name every system maps to its
-// dialog font, which links a CJK font on systems with an East Asian code page.
-std::wstring ChooseFamily() {
-    static const wchar_t* const kFamilies[] = {
-        L"Microsoft YaHei",  L"Microsoft JhengHei", L"SimSun", L"PMingLiU", L"WenQuanYi Micro Hei",
-        L"Noto Sans CJK SC", L"Source Han Sans SC",
-    };
-    HDC dc = GetDC(nullptr);
-    std::wstring chosen = L"MS Shell Dlg 2";
-    for (const wchar_t* family : kFamilies) {
-        if (FamilyInstalled(dc, family)) {
-            chosen = family;
-            break;
-        }
-    }
-    ReleaseDC(nullptr, dc);
-    return chosen;
-}
-
-HFONT MakeFont(const std::wstring& family, int pixels, int weight) {
-    return CreateFontW(-pixels, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                       CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS, family.c_str());
-}
 
 HFONT FontFor(const FaceState* face, Font font) {
     switch (font) {
@@ -181,15 +152,17 @@ void OnPaint(HWND panel) {
     HDC dc = BeginPaint(panel, &ps);
     RECT client;
     GetClientRect(panel, &client);
-    RECT band = {0, 0, client.right, kBandHeight};
-    if (face)
+    if (face) {
+        RECT band = {0, 0, client.right, Px(face, kBandHeight)};
         FillRect(dc, &band, face->band_brush);
-    RECT accent = {0, kBandHeight, client.right, kBandHeight + kAccentHeight};
-    SetBkColor(dc, kAccentColor);
-    ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &accent, nullptr, 0, nullptr);
-    RECT divider = {kMargin, kFooterLine, client.right - kMargin, kFooterLine + 1};
-    SetBkColor(dc, kDividerColor);
-    ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &divider, nullptr, 0, nullptr);
+        RECT accent = {0, band.bottom, client.right, Px(face, kBandHeight + kAccentHeight)};
+        SetBkColor(dc, kAccentColor);
+        ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &accent, nullptr, 0, nullptr);
+        const int line = Px(face, kFooterLine);
+        RECT divider = {Px(face, kMargin), line, client.right - Px(face, kMargin), line + Px(face, 1)};
+        SetBkColor(dc, kDividerColor);
+        ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &divider, nullptr, 0, nullptr);
+    }
     EndPaint(panel, &ps);
 }
 
@@ -220,6 +193,13 @@ LRESULT PanelMessage(HWND panel, UINT message, WPARAM wparam, LPARAM lparam) {
             return 0;
         case WM_CTLCOLORSTATIC:
             return OnCtlColorStatic(panel, reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam));
+        case WM_SIZE:
+        case WM_DPICHANGED_AFTERPARENT:
+            // The host sizes the movie control to its DPI when it starts and when it moves to a monitor of another
+            // DPI; the panel follows the control, and the face follows the DPI.
+            if (FaceState* face = StateOf(panel); face && face->panel == panel && WindowDpi(panel) != face->dpi)
+                ApplyDpi(face, WindowDpi(panel));
+            break;
         case WM_SETFOCUS:
             // The movie control hands its focus to the panel, which passes it on to the screen's first control.
             if (FaceState* face = StateOf(panel))
@@ -369,13 +349,12 @@ void KeepFocusOnScreen(FaceState* face) {
         FocusFirstControl(face);
 }
 
+// The controls are made without a place or a font; ApplyDpi gives them both.
 void CreateControls(FaceState* face, HINSTANCE instance) {
     for (const ControlSpec& spec : kControls) {
         DWORD ex_style = spec.id == IDC_FACE_DIR_EDIT ? WS_EX_CLIENTEDGE : 0;
-        HWND control =
-            CreateWindowExW(ex_style, spec.window_class, L"", spec.style, spec.x, spec.y, spec.width, spec.height,
-                            face->panel, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance, nullptr);
-        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(face, spec.font)), FALSE);
+        HWND control = CreateWindowExW(ex_style, spec.window_class, L"", spec.style, 0, 0, 0, 0, face->panel,
+                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance, nullptr);
         if (spec.style & WS_TABSTOP)
             AddKeyHandling(face, control);
     }
@@ -385,10 +364,32 @@ void CreateControls(FaceState* face, HINSTANCE instance) {
         SendMessageW(control, PBM_SETBARCOLOR, 0, kBarColor);
         SendMessageW(control, PBM_SETBKCOLOR, 0, kBarBackColor);
     }
-    SendMessageW(GetDlgItem(face->panel, IDC_FACE_DIR_EDIT), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
-                 MAKELPARAM(4, 4));
     SendMessageW(GetDlgItem(face->panel, IDC_FACE_STD_CHECK), BM_SETCHECK, BST_CHECKED, 0);
     SendMessageW(GetDlgItem(face->panel, IDC_FACE_VOICE_CHECK), BM_SETCHECK, BST_CHECKED, 0);
+}
+
+// Lays the face out at `dpi`: the fonts, every control's place and the field's margins, from the logical units.
+// The new fonts go to the controls before the old ones are deleted.
+void ApplyDpi(FaceState* face, UINT dpi) {
+    face->dpi = dpi;
+    HGDIOBJ old_fonts[] = {face->title_font, face->heading_font, face->body_font};
+    face->title_font = MakeFaceFont(face->font_family, Px(face, 26), FW_BOLD);
+    face->heading_font = MakeFaceFont(face->font_family, Px(face, 22), FW_BOLD);
+    face->body_font = MakeFaceFont(face->font_family, Px(face, 16), FW_NORMAL);
+    for (const ControlSpec& spec : kControls) {
+        HWND control = GetDlgItem(face->panel, spec.id);
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(face, spec.font)), FALSE);
+        SetWindowPos(control, nullptr, Px(face, spec.x), Px(face, spec.y), Px(face, spec.width), Px(face, spec.height),
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    const int margin = Px(face, 4);
+    SendMessageW(GetDlgItem(face->panel, IDC_FACE_DIR_EDIT), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
+                 MAKELPARAM(margin, margin));
+    for (HGDIOBJ font : old_fonts) {
+        if (font)
+            DeleteObject(font);
+    }
+    InvalidateRect(face->panel, nullptr, TRUE);
 }
 
 }  // namespace
@@ -411,10 +412,7 @@ bool CreateFacePanel(FaceState* face) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     if (!RegisterPanelClass(instance))
         return false;
-    std::wstring family = ChooseFamily();
-    face->title_font = MakeFont(family, 26, FW_BOLD);
-    face->heading_font = MakeFont(family, 22, FW_BOLD);
-    face->body_font = MakeFont(family, 16, FW_NORMAL);
+    face->font_family = ChooseFaceFamily();
     face->band_brush = CreateSolidBrush(kBandColor);
     face->page_brush = CreateSolidBrush(kPageColor);
     RECT area;
@@ -425,6 +423,7 @@ bool CreateFacePanel(FaceState* face) {
     if (!face->panel)
         return false;
     CreateControls(face, instance);
+    ApplyDpi(face, WindowDpi(face->panel));
     ApplyTexts(face);
     ShowScreen(face, FaceScreen::kStart);
     return true;

@@ -74,6 +74,16 @@ void Press(WORD vk, bool shift = false) {
     }
 }
 
+// Alt+`letter` as the system delivers it: the key with the Alt bit (29) of its key data set. The host's message loop
+// translates it into the WM_SYSCHAR that the dialog's keyboard handling takes for a mnemonic, as it does a typed
+// key; posting that character too would press the button twice. Alt alone is not sent: its release on its own
+// would open the window menu.
+void PressAlt(wchar_t letter) {
+    const LPARAM alt = 1 << 29;
+    PostToFocus(WM_SYSKEYDOWN, letter, KeyData(letter, false) | alt);
+    PostToFocus(WM_SYSKEYUP, letter, KeyData(letter, true) | alt);
+}
+
 bool WaitForFocus(HWND host, int id) {
     return WaitUntil([&] { return FocusOf(host) && GetDlgCtrlID(FocusOf(host)) == id; }, kWindowTimeoutMs);
 }
@@ -163,6 +173,41 @@ TEST(Keyboard, AWholeInstallationByKeyboardAlone) {
     EXPECT_TRUE(run.WaitForExit(&status));
 }
 
+// Alt+letter presses the button that underlines the letter on the shown screen, wherever the focus is: Install
+// opens the form (and only once: its Start shares the letter), a label's letter moves to its field, Back returns,
+// About opens its box, Exit ends the installer having attempted nothing.
+TEST(Keyboard, AltAndAMnemonicPressItsButton) {
+    TempFolder temp;
+    SetupRun run;
+    HWND host = StartAtTheStartScreen(run, temp, 0);
+    ASSERT_NE(nullptr, host);
+    ASSERT_TRUE(WaitForFocus(host, IDC_FACE_INSTALL));
+    Press(VK_TAB);  // the focus away from the button that is pressed
+    ASSERT_TRUE(WaitForFocus(host, IDC_FACE_WEBSITE));
+
+    PressAlt(L'I');
+    ASSERT_TRUE(WaitForFaceControl(host, IDC_FACE_DIR_EDIT, kWindowTimeoutMs)) << "Alt+I did not open the form";
+    ASSERT_TRUE(WaitUntil([&] { return !FaceText(host, IDC_FACE_DIR_EDIT).empty(); }, kWindowTimeoutMs));
+    EXPECT_EQ(FaceScreenShown::kForm, CurrentFaceScreen(host)) << "Alt+I pressed Start on the form as well";
+    PressAlt(L'F');
+    EXPECT_TRUE(WaitForFocus(host, IDC_FACE_FONT_LIST))
+        << "Alt+F did not move to the font list; the focus is on " << (FocusOf(host) ? GetDlgCtrlID(FocusOf(host)) : 0)
+        << " screen " << FaceScreenName(CurrentFaceScreen(host));
+    PressAlt(L'B');
+    ASSERT_TRUE(WaitForFaceControl(host, IDC_FACE_INSTALL, kWindowTimeoutMs)) << "Alt+B did not go back";
+
+    PressAlt(L'A');
+    HWND box = run.WaitForBox(L"關於 Zephra");
+    ASSERT_NE(nullptr, box) << "Alt+A opened no About box";
+    PostCommand(box, IDOK);
+    ASSERT_TRUE(WaitForWindowGone(box, kWindowTimeoutMs));
+
+    PressAlt(L'X');
+    DWORD status = ~0u;
+    ASSERT_TRUE(run.WaitForExit(&status)) << "Alt+X did not end the installer";
+    EXPECT_EQ(0u, status);
+}
+
 // Esc while the files are being installed asks first: No goes on, Yes cancels; the window stays open either way.
 TEST(Keyboard, EscDuringTheInstallationAsksBeforeCancelling) {
     TempFolder temp;
@@ -173,11 +218,21 @@ TEST(Keyboard, EscDuringTheInstallationAsksBeforeCancelling) {
     ASSERT_TRUE(WaitForFaceText(host, IDC_FACE_FILE_NAME, L"data\\large.bin", kInstallTimeoutMs));
 
     const std::wstring question = ShippedFaceText(SystemFaceLanguage(), TextId::kCancelQuestion);
+    // The host window is a dialog too: the box is the other one of its process.
     WindowMatch box;
     box.class_name = L"#32770";
+    box.process_id = run.HostProcessId();
+    const auto question_box = [&] {
+        for (HWND window : FindWindows(box)) {
+            if (window != host)
+                return window;
+        }
+        return HWND{};
+    };
     for (bool yes : {false, true}) {
         Press(VK_ESCAPE);
-        HWND asked = WaitForWindow(box, kWindowTimeoutMs);
+        HWND asked = nullptr;
+        WaitUntil([&] { return (asked = question_box()) != nullptr; }, kWindowTimeoutMs);
         ASSERT_NE(nullptr, asked) << "Esc asked nothing";
         EXPECT_EQ(question, MessageBoxText(asked));
         EXPECT_TRUE(IsWindow(host)) << "Esc closed the window under the installation";

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "base/ansi_text_win.h"
+#include "base/dpi_win.h"
 #include "bridge/dispatch.h"
 #include "bridge/requests.h"
 #include "bridge/shockwave_flash.h"
 #include "install/worker_notify.h"
+#include "res/resource.h"
 #include "tests/support/driver.h"
 #include "tests/support/host_harness.h"
 
@@ -156,6 +158,31 @@ TEST_F(HostBridge, WindowUsesTheApplicationIcon) {
     EXPECT_NE(nullptr, icon);
     EXPECT_EQ(icon, reinterpret_cast<HICON>(SendMessageW(host, WM_GETICON, ICON_BIG, 0)));
     EXPECT_EQ(icon, reinterpret_cast<HICON>(SendMessageW(host, WM_GETICON, ICON_SMALL, 0)));
+}
+
+// Moved to a monitor of another DPI, the window goes where the system suggests, and its client area stays the
+// movie's logical size at the window's DPI exactly, however far the suggested size is off (it is the old size
+// scaled, rounded). The movie control fills it.
+TEST_F(HostBridge, DpiChangeKeepsTheMovieAreaExactAtTheSuggestedPlace) {
+    HWND host = host_.Window();
+    RECT before;
+    GetWindowRect(host, &before);
+    RECT suggested = {120, 70, 120 + (before.right - before.left) + 3, 70 + (before.bottom - before.top) - 2};
+    SendMessageW(host, WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&suggested));
+    RECT window, client, movie;
+    GetWindowRect(host, &window);
+    GetClientRect(host, &client);
+    EXPECT_EQ(120, window.left);
+    EXPECT_EQ(70, window.top);
+    EXPECT_EQ(800, client.right);
+    EXPECT_EQ(600, client.bottom);
+    HWND control = GetDlgItem(host, IDC_MOVIE);
+    GetWindowRect(control, &movie);
+    MapWindowPoints(nullptr, host, reinterpret_cast<POINT*>(&movie), 2);
+    EXPECT_EQ(0, movie.left);
+    EXPECT_EQ(0, movie.top);
+    EXPECT_EQ(800, movie.right);
+    EXPECT_EQ(600, movie.bottom);
 }
 
 TEST(Dispatch, FlagIsTheFirstCharacterBeingOneForCommandsThatTakeOne) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -204,7 +205,7 @@ TEST(MovieFace, TextsFollowSetLanguage) {
     AnswerLikeTheHost(&host);
     host.StartUp(1, false);
     EXPECT_EQ("Varsel 安裝程式", host.Text(IDC_FACE_TITLE));
-    EXPECT_EQ("安裝遊戲", host.Text(IDC_FACE_INSTALL));
+    EXPECT_EQ("安裝遊戲(&I)", host.Text(IDC_FACE_INSTALL));
     host.Click(IDC_FACE_INSTALL);
     EXPECT_EQ("enumfonts", host.site.commands.back().name);
     EXPECT_EQ("1", host.site.commands.back().argument);  // the language choice follows the language
@@ -214,9 +215,78 @@ TEST(MovieFace, TextsFollowSetLanguage) {
 
     host.Call(rq::SetLanguage(936));
     EXPECT_EQ("安装设置", host.Text(IDC_FACE_HEADING));
-    EXPECT_EQ("开始安装", host.Text(IDC_FACE_START_INSTALL));
+    EXPECT_EQ("开始安装(&I)", host.Text(IDC_FACE_START_INSTALL));
     host.Call("<invoke name=\"setLanguage\"><arguments><number>7</number></arguments></invoke>");
-    EXPECT_EQ("开始安装", host.Text(IDC_FACE_START_INSTALL));
+    EXPECT_EQ("开始安装(&I)", host.Text(IDC_FACE_START_INSTALL));
+}
+
+// The mnemonic of a control's text: the character after a single '&', upper-cased; 0 when it has none.
+wchar_t Mnemonic(HWND control) {
+    wchar_t text[256] = L"";
+    GetWindowTextW(control, text, 256);
+    for (const wchar_t* p = text; *p; ++p) {
+        if (*p == L'&' && p[1] == L'&')
+            ++p;
+        else if (*p == L'&' && p[1])
+            return static_cast<wchar_t>(towupper(p[1]));
+    }
+    return 0;
+}
+
+// On every screen, in both languages, from the shipped movie file and from the built-in texts: each button and
+// check box has a mnemonic, and no two controls that the screen shows share one (the dialog would press the first
+// it finds). Labels that take mnemonics count too.
+TEST(MovieFace, EveryButtonHasAMnemonicOfItsOwnOnItsScreen) {
+    auto check = [](const FaceHost& host, const std::string& where) {
+        std::vector<std::pair<wchar_t, int>> seen;
+        for (HWND child = GetWindow(host.Panel(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            if (!IsWindowVisible(child))
+                continue;
+            wchar_t kind[16] = L"";
+            GetClassNameW(child, kind, 16);
+            const bool button = lstrcmpiW(kind, L"Button") == 0;
+            const bool label = lstrcmpiW(kind, L"Static") == 0 && !(GetWindowLongW(child, GWL_STYLE) & SS_NOPREFIX);
+            const wchar_t letter = Mnemonic(child);
+            const int id = GetDlgCtrlID(child);
+            if (button) {
+                EXPECT_NE(0, letter) << where << ": control " << id << " \"" << host.Text(id) << "\"";
+            }
+            if (!letter || !(button || label))
+                continue;
+            for (const auto& other : seen)
+                EXPECT_NE(other.first, letter) << where << ": controls " << other.second << " and " << id;
+            seen.push_back({letter, id});
+        }
+        EXPECT_GE(seen.size(), 1u) << where;
+    };
+    for (const wchar_t* movie : {L"bin\\zephra.movie", L"bin\\no-such.movie"}) {
+        for (int language : {0, 1}) {
+            const std::string name = facetest::Utf8(movie) + (language ? " traditional " : " simplified ");
+            {
+                FaceHost host(movie);
+                AnswerLikeTheHost(&host);
+                host.StartUp(language, false);
+                check(host, name + "start");
+                host.Click(IDC_FACE_INSTALL);
+                check(host, name + "form");
+                host.Call(rq::kShowInstallDialog);
+                check(host, name + "progress");
+                host.Call(rq::kInstallComplete);
+                check(host, name + "result");
+                host.Call(rq::SetInstalled(true));
+                host.Click(IDC_FACE_RESULT_BACK);
+                check(host, name + "start, installed");
+            }
+            SetEnvironmentVariableW(L"ZEPHRA_FACE_SCREEN", L"remove");
+            {
+                FaceHost host(movie);
+                host.StartUp(language, true);
+                EXPECT_TRUE(host.Visible(IDC_FACE_REMOVE));
+                check(host, name + "removal");
+            }
+            SetEnvironmentVariableW(L"ZEPHRA_FACE_SCREEN", nullptr);
+        }
+    }
 }
 
 // What the face writes to the debugger output (OutputDebugStringA raises an exception that a vectored handler
@@ -237,7 +307,7 @@ TEST(MovieFace, MovieFileFallsBackToBuiltInTexts) {
         FaceHost host(L"bin\\no-such.movie");
         host.StartUp(0, false);
         EXPECT_EQ("游戏安装程序", host.Text(IDC_FACE_TITLE));
-        EXPECT_EQ("安装游戏", host.Text(IDC_FACE_INSTALL));
+        EXPECT_EQ("安装游戏(&I)", host.Text(IDC_FACE_INSTALL));
     }
     EXPECT_EQ(
         (std::vector<std::string>{"zephra movie: cannot read \"bin\\no-such.movie\" (error 2): built-in texts used\n"}),
@@ -256,7 +326,7 @@ TEST(MovieFace, MovieFileFallsBackToBuiltInTexts) {
         FaceHost host(path);
         host.StartUp(0, false);
         EXPECT_EQ("测试游戏", host.Text(IDC_FACE_TITLE));
-        EXPECT_EQ("安装游戏", host.Text(IDC_FACE_INSTALL));
+        EXPECT_EQ("安装游戏(&I)", host.Text(IDC_FACE_INSTALL));
         host.Call(rq::SetLanguage(950));
         EXPECT_EQ("遊戲安裝程式", host.Text(IDC_FACE_TITLE));
     }

@@ -288,6 +288,45 @@ TEST(Resources, MovieControlReadsItsRecordAtCreation) {
     DestroyWindow(parent);
 }
 
+// The host and the launcher declare per-monitor DPI awareness where the system reads it: the settings of the
+// activation context that each one's manifest makes (a setting in a wrong namespace would be ignored silently).
+TEST(Resources, ExecutablesDeclarePerMonitorDpiAwareness) {
+    using QuerySettingsFn = BOOL(WINAPI*)(DWORD, HANDLE, const wchar_t*, const wchar_t*, wchar_t*, SIZE_T, SIZE_T*);
+    const auto query_settings = reinterpret_cast<QuerySettingsFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "QueryActCtxSettingsW")));
+    ASSERT_NE(nullptr, query_settings);
+    wchar_t own[MAX_PATH];
+    GetModuleFileNameW(nullptr, own, MAX_PATH);
+    std::wstring folder = own;
+    folder.erase(folder.find_last_of(L'\\') + 1);
+    const struct {
+        const wchar_t* ns;
+        const wchar_t* name;
+        const wchar_t* value;
+    } settings[] = {
+        {L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness", L"PerMonitorV2, PerMonitor"},
+        {L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware", L"true/pm"},
+    };
+    for (const wchar_t* file : {L"zephra.exe", L"setup.exe"}) {
+        const std::wstring path = folder + file;
+        ACTCTXW request = {};
+        request.cbSize = sizeof request;
+        request.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+        request.lpSource = path.c_str();
+        request.lpResourceName = MAKEINTRESOURCEW(1);
+        HANDLE context = CreateActCtxW(&request);
+        ASSERT_NE(INVALID_HANDLE_VALUE, context) << WideToUtf8(file);
+        for (const auto& setting : settings) {
+            wchar_t value[64] = L"";
+            SIZE_T written = 0;
+            EXPECT_TRUE(query_settings(0, context, setting.ns, setting.name, value, 64, &written))
+                << WideToUtf8(file) << " " << WideToUtf8(setting.name);
+            EXPECT_EQ(std::wstring(setting.value), value) << WideToUtf8(file);
+        }
+        ReleaseActCtx(context);
+    }
+}
+
 // Each executable the publisher ships says what it is and which release it belongs to.
 TEST(Resources, ExecutablesCarryVersionInformation) {
     char own[MAX_PATH];
