@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/quiet_log.h"
 #include "app/self_check_win.h"
 #include "base/ansi_chars_win.h"
 #include "base/own_path_win.h"
@@ -20,32 +21,28 @@ namespace zephra {
 
 const char kQuietRemovalField[] = "remove-quiet";
 
-namespace {
-
-bool OwnFilePassesSelfCheck() {
-    const std::string own = OwnPath();
-    if (own.empty())
-        return false;
-    FileHandle file(CreateFileA(own.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-    return file && SelfCheckPasses(file.Get(), ImageEndOffsetOfFile(file.Get()));
-}
-
-}  // namespace
-
 bool RunQuietRemovalIfAsked(const char* command_line, int* exit_code) {
     std::string line = command_line;
     CommandLineFields fields;
     if (!SplitCommandLine(&line[0], ActiveCodePage(), &fields) || std::strcmp(fields.rest, kQuietRemovalField) != 0)
         return false;
+    QuietLog log;
+    log.Line("Zephra unattended removal");
     *exit_code = kQuietRefused;
-    if (std::strlen(fields.package) >= MAX_PATH || !OwnFilePassesSelfCheck())
+    if (std::strlen(fields.package) >= MAX_PATH || !OwnFilePassesSelfCheck()) {
+        log.Line("refused: the installer's own file failed its self-check");
         return true;
+    }
     // The package as start-up opens it: its strings, no code.
     PackageFile package;
     package.Open(fields.package);
-    if (!package.Mapped())
+    if (!package.Mapped()) {
+        log.Line("refused: the package cannot be read: " + std::string(fields.package));
         return true;
-    *exit_code = RemoveInstalledGame(package, RecordKeysOf(package), false) ? kQuietRemoved : kQuietNotInstalled;
+    }
+    const bool removed = RemoveInstalledGame(package, RecordKeysOf(package), false);
+    *exit_code = removed ? kQuietRemoved : kQuietNotInstalled;
+    log.Line(removed ? "result removed (saved games kept)" : "result nothing recorded: nothing removed");
     return true;
 }
 

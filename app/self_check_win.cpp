@@ -5,6 +5,9 @@
 
 #include "app/self_check.h"
 #include "app/sha256.h"
+#include "base/own_path_win.h"
+#include "base/owners_win.h"
+#include "package/image_end_win.h"
 
 namespace zephra {
 
@@ -53,6 +56,14 @@ bool SelfCheckPasses(HANDLE file, uint32_t image_end) {
         done += want;
     }
     return hash.FinishHex() == expected;
+}
+
+bool OwnFilePassesSelfCheck() {
+    const std::string own = OwnPath();
+    if (own.empty())
+        return false;
+    FileHandle file(CreateFileA(own.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    return file && SelfCheckPasses(file.Get(), ImageEndOffsetOfFile(file.Get()));
 }
 
 }  // namespace zephra

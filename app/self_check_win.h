@@ -13,4 +13,8 @@ namespace zephra {
 // changes has changed (app/self_check.h).
 bool SelfCheckPasses(HANDLE file, uint32_t image_end);
 
+// The check over the running program's own file, opened for reading beside other readers (the runs without a
+// window, which keep nothing open).
+bool OwnFilePassesSelfCheck();
+
 }  // namespace zephra

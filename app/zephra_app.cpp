@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "app/host_dlg.h"
+#include "app/quiet_install.h"
 #include "app/quiet_removal.h"
 #include "bridge/movie_control.h"
 #include "install/install_worker.h"
@@ -26,7 +27,8 @@ void RestrictDllSearch() {
 int CZephraApp::InitInstance() {
     RestrictDllSearch();
     int quiet_exit = 0;
-    if (RunQuietRemovalIfAsked(GetCommandLineA(), &quiet_exit))
+    if (RunQuietRemovalIfAsked(GetCommandLineA(), &quiet_exit) ||
+        RunQuietInstallIfAsked(GetCommandLineA(), &quiet_exit))
         return quiet_exit;  // no window at all
     InitCommonControls();
     HINSTANCE instance = GetModuleHandleA(nullptr);

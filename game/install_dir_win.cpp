@@ -41,12 +41,16 @@ int CALLBACK PreselectCallback(HWND dialog, UINT message, LPARAM, LPARAM data) {
 
 }  // namespace
 
-void OnSetDefaultDir(HostState& state, CShockwaveflash1& movie, bool) {
-    // Each piece that cannot be found adds nothing: the other one is sent alone.
+std::string DefaultInstallDirectory(const PackageFile& package) {
+    // Each piece that cannot be found adds nothing: the other one is used alone.
     char program_files[MAX_PATH] = "";
     if (!SHGetSpecialFolderPathA(nullptr, program_files, CSIDL_PROGRAM_FILES, FALSE))
         program_files[0] = '\0';
-    movie.CallFunction(requests::SetDirectory(program_files + state.package.String(IDS_DEFAULT_FOLDER)));
+    return program_files + package.String(IDS_DEFAULT_FOLDER);
+}
+
+void OnSetDefaultDir(HostState& state, CShockwaveflash1& movie, bool) {
+    movie.CallFunction(requests::SetDirectory(DefaultInstallDirectory(state.package)));
     // What each language variant needs on disk, for the form's space line: an addition a movie may ignore.
     uint64_t traditional = 0, simplified = 0;
     if (MeasurePackage(state.package, &traditional, &simplified))

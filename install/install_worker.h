@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 #include "install/host_state_win.h"
@@ -12,6 +13,15 @@ namespace zephra {
 // `startinstall`: starts the worker and returns at once; nothing keeps or waits for the thread. One worker at a
 // time: while a run is under way, a further request is ignored, and the movie hears of nothing new.
 void OnStartInstall(HostState& state, CShockwaveflash1& movie, bool flag);
+// Where a run's choices come from, by the movie variable that holds each: the movie's install form, or the options
+// of an unattended installation.
+using ChoiceReader = std::function<std::string(const char* variable)>;
+
+// One whole run on the calling thread, as the worker's thread runs it: its notifications go to
+// `state.host_window` (a window of this thread, or of a thread that keeps handling messages), the last one
+// WMU_INSTALL_RESULT. Returns the result code.
+int RunInstallationNow(HostState& state, const ChoiceReader& read);
+
 // `terminstall`: sets the cancel flag, nothing else.
 void OnTermInstall(HostState& state, CShockwaveflash1& movie, bool flag);
 

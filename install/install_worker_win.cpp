@@ -221,10 +221,10 @@ std::string Quoted(const std::wstring& path) {
 }
 
 // One run; returns the result code to report. A run that does not complete takes back what it wrote.
-int RunInstallation(HostState& state, CShockwaveflash1& movie, FailureCause* cause) {
+int RunInstallation(HostState& state, const ChoiceReader& read, FailureCause* cause) {
     const PackageFile& package = state.package;
     InstallChoices choices;
-    choices.directory = movie.GetVariable(kMovieVarInstallDir);
+    choices.directory = read(kMovieVarInstallDir);
     const std::string& directory = choices.directory;
     if (!PackageStringsAreSafe(package)) {
         NotifyHost(state.host_window, WMU_SHOW_INSTALL);
@@ -247,8 +247,8 @@ int RunInstallation(HostState& state, CShockwaveflash1& movie, FailureCause* cau
         RemoveCreatedLevels(wide_directory, missing);
         return kInstallFailMkdir;  // a folder that cannot hold the list cannot hold the game either
     }
-    choices.font = movie.GetVariable(kMovieVarFont);
-    choices.traditional = IsTraditionalChoice(movie.GetVariable(kMovieVarLanguage));
+    choices.font = read(kMovieVarFont);
+    choices.traditional = IsTraditionalChoice(read(kMovieVarLanguage));
     NotifyHost(state.host_window, WMU_SHOW_INSTALL);
 
     uint64_t bytes = 0;
@@ -297,21 +297,27 @@ struct WorkerStart {
 DWORD WINAPI InstallWorkerProc(LPVOID parameter) {
     const WorkerStart start = *static_cast<WorkerStart*>(parameter);
     delete static_cast<WorkerStart*>(parameter);
+    CShockwaveflash1* movie = start.movie;
+    RunInstallationNow(*start.state, [movie](const char* variable) { return movie->GetVariable(variable); });
+    return 0;
+}
+
+}  // namespace
+
+int RunInstallationNow(HostState& state, const ChoiceReader& read) {
     int result = kInstallFailBad;
     FailureCause cause = FailureCause::kNone;
     try {
-        result = RunInstallation(*start.state, *start.movie, &cause);
+        result = RunInstallation(state, read, &cause);
     } catch (...) {
         // Out of memory or the like: the movie still hears that the run has ended.
     }
     g_last_install_result = result;
     g_install_running = false;
-    NotifyHost(start.state->host_window, WMU_INSTALL_RESULT, static_cast<WPARAM>(result),
+    NotifyHost(state.host_window, WMU_INSTALL_RESULT, static_cast<WPARAM>(result),
                result == kInstallComplete ? 0 : static_cast<LPARAM>(cause));
-    return 0;
+    return result;
 }
-
-}  // namespace
 
 std::atomic<bool> g_install_read_ahead{true};
 

@@ -1,10 +1,14 @@
 // setup.exe: starts the installer host with its one accepted command line, "package|movie|number".
 //
 //   setup.exe [--host FILE] [--package FILE] [--movie FILE] [--number N] [--remove | --remove-quiet]
+//             [/S [/LANG=traditional|simplified] [/LOG=FILE] [/D=FOLDER]]
 //
 // --remove opens the face on its removal screen (ZEPHRA_FACE_SCREEN=remove in the host's environment), for the
 // uninstall entry's UninstallString. --remove-quiet asks the host for a removal without any window (the third
 // field "remove-quiet"), keeping saved games, and shows no message box either: the exit code tells the result.
+// /S installs without any window, as Windows installers do unattended: the third field "install-quiet", the
+// folder (/D=, the rest of the command line, spaces and all, as NSIS reads it), the language variant (/LANG=) and a
+// plain-text log (/LOG=) in the host's environment. --remove /S is --remove-quiet, with its log.
 // By default the host (zephra.exe), the package (game.pkg) and the movie (zephra.movie) lie beside setup.exe.
 // The paths are made absolute, so the host finds them whatever its working folder. setup.exe waits for the host
 // and ends with its exit code, so that scripts can wait for an installation run to end.
@@ -17,6 +21,7 @@
 
 #include "base/ansi_chars.h"
 #include "base/ansi_chars_win.h"
+#include "base/environment_win.h"
 #include "base/own_path_win.h"
 
 namespace {
@@ -25,13 +30,27 @@ using zephra::ActiveCodePage;
 using zephra::FindCharOf;
 using zephra::FindLastCharOf;
 using zephra::OwnPath;
+using zephra::SetAnsiEnvironment;
 
 const char kCaption[] = "Setup";
 const char kUsage[] =
-    "Usage: setup.exe [--host FILE] [--package FILE] [--movie FILE] [--number N] [--remove | --remove-quiet]\n\n"
-    "Without options, zephra.exe, game.pkg and zephra.movie beside setup.exe are used.";
+    "Usage: setup.exe [--host FILE] [--package FILE] [--movie FILE] [--number N] [--remove | --remove-quiet]\n"
+    "                 [/S [/LANG=traditional|simplified] [/LOG=FILE] [/D=FOLDER]]\n\n"
+    "Without options, zephra.exe, game.pkg and zephra.movie beside setup.exe are used. /S installs (or, with\n"
+    "--remove, removes) without any window; /D= must come last.";
 
-bool g_quiet = false;  // --remove-quiet: no window of any kind
+bool g_quiet = false;  // --remove-quiet or /S: no window of any kind
+
+// `option` begins with `prefix`, letters in either case ("/lang=" is "/LANG=").
+bool StartsWith(const std::string& option, const char* prefix) {
+    const size_t n = std::strlen(prefix);
+    return option.size() >= n && CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, option.c_str(), static_cast<int>(n),
+                                                prefix, static_cast<int>(n)) == CSTR_EQUAL;
+}
+
+bool Is(const std::string& option, const char* name) {
+    return option.size() == std::strlen(name) && StartsWith(option, name);
+}
 
 int Fail(const std::string& text, int status) {
     if (!g_quiet)
@@ -73,10 +92,11 @@ bool AnsiArguments(std::vector<std::string>* arguments, std::string* unwritable)
     return ok;
 }
 
+// The result ends at its terminator: Wine's GetFullPathNameA counts a double-byte character as one.
 std::string FullPath(const std::string& path) {
-    char full[MAX_PATH];
-    DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
-    return (n == 0 || n >= sizeof full) ? path : std::string(full, n);
+    char full[MAX_PATH + 1] = {};
+    DWORD n = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+    return (n == 0 || n >= MAX_PATH) ? path : std::string(full);
 }
 
 bool IsFile(const std::string& path) {
@@ -104,16 +124,37 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     std::string package = folder + "game.pkg";
     std::string movie = folder + "zephra.movie";
     std::string number = "0";
-    bool remove = false;
+    bool remove = false, remove_quiet = false;
+    bool silent = false;
+    std::string directory, language, log;
 
     std::vector<std::string> arguments;
     std::string unwritable;
     if (!AnsiArguments(&arguments, &unwritable))
         return Fail("This path cannot be written in the system's code page: " + unwritable, 2);
     for (size_t i = 0; i < arguments.size(); ++i) {
-        const char* option = arguments[i].c_str();
+        const std::string& argument = arguments[i];
+        if (Is(argument, "/S")) {
+            silent = g_quiet = true;
+            continue;
+        }
+        if (StartsWith(argument, "/LANG=")) {
+            language = argument.substr(6);
+            continue;
+        }
+        if (StartsWith(argument, "/LOG=")) {
+            log = argument.substr(5);
+            continue;
+        }
+        if (StartsWith(argument, "/D=")) {  // the rest of the line, as the folder may hold spaces
+            directory = argument.substr(3);
+            while (++i < arguments.size())
+                directory += " " + arguments[i];
+            break;
+        }
+        const char* option = argument.c_str();
         if (!std::strcmp(option, "--remove") || !std::strcmp(option, "--remove-quiet")) {
-            (option[8] ? g_quiet : remove) = true;
+            (option[8] ? remove_quiet : remove) = true;
             continue;
         }
         const char* value = i + 1 < arguments.size() ? arguments[i + 1].c_str() : nullptr;
@@ -131,8 +172,16 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         *target = value;
         ++i;
     }
-    if (!IsNumber(number.c_str()) || (remove && g_quiet))
+    if (remove_quiet)
+        g_quiet = true;
+    const bool quiet_removal = remove_quiet || (remove && silent);
+    const bool quiet_install = silent && !remove && !remove_quiet;
+    const bool traditional = Is(language, "traditional"), simplified = Is(language, "simplified");
+    if (!IsNumber(number.c_str()) || (remove && remove_quiet) ||
+        ((!directory.empty() || !language.empty()) && !quiet_install) ||
+        (!language.empty() && !traditional && !simplified) || (!log.empty() && !quiet_install && !quiet_removal))
         return Fail(kUsage, 2);
+    remove = remove && !silent;
 
     host = FullPath(host);
     package = FullPath(package);
@@ -147,9 +196,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     }
 
     // Exactly the three fields: no program name in front, no quotes around them.
-    std::string line = package + "|" + movie + "|" + (g_quiet ? std::string("remove-quiet") : number);
+    const std::string field = quiet_removal ? "remove-quiet" : quiet_install ? "install-quiet" : number;
+    std::string line = package + "|" + movie + "|" + field;
     if (remove)
         SetEnvironmentVariableA("ZEPHRA_FACE_SCREEN", "remove");
+    // The unattended run's options; none of them reaches the host from anywhere else.
+    SetAnsiEnvironment(L"ZEPHRA_QUIET_DIR", directory.empty() ? directory : FullPath(directory));
+    SetAnsiEnvironment(L"ZEPHRA_QUIET_LANG", traditional ? "traditional" : simplified ? "simplified" : "");
+    SetAnsiEnvironment(L"ZEPHRA_QUIET_LOG", log.empty() ? log : FullPath(log));
     const std::string host_folder = host.substr(0, FindLastCharOf(ActiveCodePage(), host, "\\") + 1);
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;

@@ -1,0 +1,150 @@
+#include "app/quiet_install.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+
+#include "app/command_line.h"
+#include "app/quiet_log.h"
+#include "app/self_check_win.h"
+#include "base/ansi_chars_win.h"
+#include "base/environment_win.h"
+#include "bridge/movie_variables.h"
+#include "game/font_choice.h"
+#include "game/install_dir.h"
+#include "install/failure_cause.h"
+#include "install/host_state_win.h"
+#include "install/install_worker.h"
+#include "install/worker_notify.h"
+
+namespace zephra {
+
+const char kQuietInstallField[] = "install-quiet";
+
+namespace {
+
+const char kWindowClass[] = "ZephraQuietInstall";
+
+const char* ResultName(WPARAM code) {
+    switch (code) {
+        case kInstallComplete:
+            return "installed";
+        case kInstallFailMkdir:
+            return "failed: the install folder cannot be created";
+        case kInstallFailBad:
+            return "failed";
+        case kInstallFailCancel:
+            return "cancelled";
+        default:
+            return "ended";
+    }
+}
+
+// The worker's notifications, which the face would show, go to the log instead: the steps, every file, and the
+// overall progress in tenths.
+struct QuietRun {
+    QuietLog log;
+    int logged_tenth = -1;
+};
+
+LRESULT CALLBACK QuietWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    auto* run = reinterpret_cast<QuietRun*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (!run)
+        return DefWindowProcA(window, message, wparam, lparam);
+    try {
+        switch (message) {
+            case WMU_SHOW_INSTALL:
+                run->log.Line("extracting the package");
+                return 0;
+            case WMU_FILE_PROGRESS:
+                if (lparam)
+                    run->log.Line(std::string("file ") + reinterpret_cast<const char*>(lparam));
+                return 0;
+            case WMU_TOTAL_PROGRESS:
+                if (static_cast<int>(wparam) / 10 > run->logged_tenth) {
+                    run->logged_tenth = static_cast<int>(wparam) / 10;
+                    run->log.Line("progress " + std::to_string(run->logged_tenth * 10) + "%");
+                }
+                return 0;
+            case WMU_INSTALL_RESULT: {
+                const std::string cause = FailureCauseName(static_cast<FailureCause>(lparam));
+                run->log.Line(std::string("result ") + ResultName(wparam) + (cause.empty() ? "" : " (" + cause + ")"));
+                return 0;
+            }
+        }
+    } catch (...) {
+        // Nothing may leave a window procedure; a line that could not be written is lost, the run goes on.
+        return 0;
+    }
+    return DefWindowProcA(window, message, wparam, lparam);
+}
+
+// A message-only window of this thread: the worker runs on this thread too, so each notification is a direct
+// call of the window procedure.
+HWND CreateQuietWindow(QuietRun* run) {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = QuietWindowProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = kWindowClass;
+    RegisterClassA(&wc);
+    HWND window = CreateWindowExA(0, kWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    if (window)
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(run));
+    return window;
+}
+
+}  // namespace
+
+bool RunQuietInstallIfAsked(const char* command_line, int* exit_code) {
+    std::string line = command_line;
+    CommandLineFields fields;
+    if (!SplitCommandLine(&line[0], ActiveCodePage(), &fields) || std::strcmp(fields.rest, kQuietInstallField) != 0)
+        return false;
+    QuietRun run;
+    run.log.Line("Zephra unattended installation");
+    *exit_code = 1;
+    if (std::strlen(fields.package) >= MAX_PATH || !OwnFilePassesSelfCheck()) {
+        run.log.Line("refused: the installer's own file failed its self-check");
+        return true;
+    }
+    *exit_code = kExitFailed;
+    HostState state;
+    state.package.Open(fields.package);
+    if (std::strlen(fields.movie) < MAX_PATH)
+        state.movie_path = fields.movie;
+    state.keys = RecordKeysOf(state.package);
+
+    const std::string language = AnsiEnvironment(L"ZEPHRA_QUIET_LANG");
+    const bool traditional = language.empty() ? GetACP() != 936 : language == "traditional";
+    std::string directory = AnsiEnvironment(L"ZEPHRA_QUIET_DIR");
+    if (directory.empty())
+        directory = DefaultInstallDirectory(state.package);
+    const std::string font = DefaultFontName(GetACP(), traditional);
+    run.log.Line("package " + state.package.Path());
+    run.log.Line("folder " + directory);
+    run.log.Line(std::string("language ") + (traditional ? "traditional" : "simplified"));
+    run.log.Line("font " + font);
+
+    state.host_window = CreateQuietWindow(&run);
+    if (!state.host_window) {
+        run.log.Line("failed: no window for the installation's notifications");
+        return true;
+    }
+    // The values the face's install form would hold.
+    const ChoiceReader read = [&](const char* variable) -> std::string {
+        if (std::strcmp(variable, kMovieVarInstallDir) == 0)
+            return directory;
+        if (std::strcmp(variable, kMovieVarFont) == 0)
+            return font;
+        if (std::strcmp(variable, kMovieVarLanguage) == 0)
+            return traditional ? "zh-tw" : "zh-cn";
+        return std::string();
+    };
+    RunInstallationNow(state, read);
+    DestroyWindow(state.host_window);
+    *exit_code = InstallExitCode();
+    return true;
+}
+
+}  // namespace zephra

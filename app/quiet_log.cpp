@@ -1,0 +1,24 @@
+#include "app/quiet_log.h"
+
+#include "base/ansi_text_win.h"
+#include "base/environment_win.h"
+
+namespace zephra {
+
+QuietLog::QuietLog() {
+    const std::string path = AnsiEnvironment(L"ZEPHRA_QUIET_LOG");
+    if (path.empty())
+        return;
+    file_.Reset(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                            nullptr));
+}
+
+void QuietLog::Line(const std::string& ansi_line) {
+    if (!file_)
+        return;
+    const std::string line = AnsiToUtf8(ansi_line) + "\r\n";
+    DWORD written = 0;
+    WriteFile(file_.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+}
+
+}  // namespace zephra

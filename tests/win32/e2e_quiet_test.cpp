@@ -1,0 +1,103 @@
+// The unattended installer, as an administrator's script runs it: setup.exe /S with the folder, the language and
+// a log, no window at all, the exit code as the verdict; then the uninstaller's copy with --remove /S.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/ansi_text_win.h"
+#include "tests/support/driver.h"
+#include "tests/support/host_harness.h"
+#include "tests/support/installer_walk.h"
+#include "tests/support/setup_run.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using namespace zephra;
+using namespace zephra::test;
+
+const char kUserKey[] = "Software\\Ondrel\\Varsel";  // the sample game's record
+
+// The lines of a log, without their line ends.
+std::vector<std::string> LogLines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::string text = ReadFileText(path), line;
+    for (char c : text) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else if (c != '\r') {
+            line += c;
+        }
+    }
+    return lines;
+}
+
+bool Has(const std::vector<std::string>& lines, const std::string& line) {
+    for (const std::string& l : lines) {
+        if (l == line)
+            return true;
+    }
+    return false;
+}
+
+// Runs `command` as a script would and gives its exit code; no box may appear, or the run would not end.
+DWORD RunQuietly(const std::string& command, const TempFolder& folder, const char* trace) {
+    SetupRun run;
+    EXPECT_TRUE(run.StartCommand(command, folder / trace));
+    DWORD status = ~0u;
+    EXPECT_TRUE(run.WaitForExit(&status, kInstallTimeoutMs));
+    return status;
+}
+
+// A folder whose Big5 name holds 功 (second byte '\') and a space, which /D= takes to the end of the line.
+TEST(Quiet, InstallsWithoutAWindowThenRemoves) {
+    TempFolder folder;
+    ASSERT_TRUE(LayOutMedia("C:\\media", ProgramFolder() + "game.pkg"));
+    const std::string directory = WideToAnsi(L"C:\\遊戲\\功能 Varsel");
+    const std::string log = "C:\\quiet install.log";
+    const DWORD status =
+        RunQuietly("C:\\media\\setup.exe /S /LANG=simplified \"/LOG=" + log + "\" /D=" + directory, folder, "t1.txt");
+    EXPECT_EQ(0u, status);
+    EXPECT_TRUE(PathExists(directory + "\\varsel.exe"));
+    std::string data_dir;
+    EXPECT_TRUE(ReadRegistryText(HKEY_CURRENT_USER, kUserKey, "DataDir", &data_dir));
+    EXPECT_EQ(directory, data_dir);
+    // Nothing of the movie was ever called: no face, no trace.
+    EXPECT_FALSE(PathExists(folder / "t1.txt"));
+
+    const std::vector<std::string> lines = LogLines(log);
+    EXPECT_TRUE(Has(lines, "folder " + AnsiToUtf8(directory)));
+    EXPECT_TRUE(Has(lines, "language simplified"));
+    EXPECT_TRUE(Has(lines, "file varsel.exe"));
+    EXPECT_TRUE(Has(lines, "progress 50%"));  // the overall progress, by tenths
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ("result installed", lines.back());
+
+    // The uninstaller's copy, as an administrator removes the game again.
+    const std::string removal_log = "C:\\quiet removal.log";
+    EXPECT_EQ(0u, RunQuietly("\"" + directory + "\\uninstall\\setup.exe\" --remove /S \"/LOG=" + removal_log + "\"",
+                             folder, "t2.txt"));
+    EXPECT_FALSE(PathExists(directory + "\\varsel.exe"));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, kUserKey));
+    ASSERT_FALSE(LogLines(removal_log).empty());
+    EXPECT_EQ("result removed (saved games kept)", LogLines(removal_log).back());
+}
+
+TEST(Quiet, AFailureEndsWith1603AndTheLogSaysWhy) {
+    TempFolder folder;
+    ASSERT_TRUE(LayOutMedia("C:\\media", ProgramFolder() + "game.pkg"));
+    ASSERT_TRUE(WriteFileText("C:\\in the way", "a file where the folder should go"));
+    const std::string log = "C:\\failed.log";
+    EXPECT_EQ(1603u, RunQuietly("C:\\media\\setup.exe /S /LOG=" + log + " /D=C:\\in the way\\Varsel", folder, "t.txt"));
+    EXPECT_EQ("result failed: the install folder cannot be created", LogLines(log).back());
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, kUserKey));
+
+    // A wrong option is refused before anything starts: the usage, and exit code 2.
+    EXPECT_EQ(2u, RunQuietly("C:\\media\\setup.exe /S /LANG=klingon", folder, "t3.txt"));
+}
+
+}  // namespace
