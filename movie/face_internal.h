@@ -21,6 +21,14 @@ namespace zephra {
 enum class FaceScreen { kStart, kForm, kProgress, kResult };
 enum class FaceResult { kComplete, kFailMkdir, kFailBad, kFailCancel, kRemoved };
 
+// The progress screen's values as the requests left them, and what the controls show (-1: not yet shown).
+struct ProgressValues {
+    std::wstring file;
+    int single = 0, total = 0;
+    bool file_changed = true;
+    int shown_single = -1, shown_total = -1;
+};
+
 struct FaceState {
     HWND control = nullptr;  // the movie control's window, which the panel fills
     HWND panel = nullptr;    // ours; null before Attach and once destroyed
@@ -51,6 +59,7 @@ struct FaceState {
     bool got_installed = false;  // setInstalled has arrived
     std::wstring script_path;    // ZEPHRA_MOVIE_SCRIPT at Attach, empty when unset
     bool replay_started = false;
+    ProgressValues progress;
     bool repaint_due = false;    // progress values have changed since the last repaint
     bool replay_active = false;  // running: requests are noted, the timer ticks
     bool replay_busy = false;    // a line is being carried out
@@ -100,8 +109,8 @@ void ReadOpeningScreen(FaceState* face);
 void MaybeStartReplay(FaceState* face);
 void OnReplayTimer(FaceState* face);
 const UINT_PTR kReplayTimerId = 1;
-// The progress screen's controls take new values at once and are repainted together on this timer, at most once
-// per display frame, however many requests arrive in between.
+// The progress screen's requests only store their values; this timer shows the latest ones in the controls, at most
+// once per display frame, however many requests arrive in between.
 const UINT_PTR kRepaintTimerId = 2;
 const UINT kRepaintIntervalMs = 16;
 void OnRepaintTimer(FaceState* face);
