@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # Installation speed of the host under Wine against `zpack.exe extract` of the same package under Wine.
 # The package is made once from make_tree.sh's game-like tree and kept in build/bench/. install_bench.exe runs
-# the real host and install worker in its own process with the recording movie and times one installation from
-# startinstall to installComplete (extraction, font patch, shortcut, record, every notification to the movie);
-# zpack.exe extract is started and timed by install_bench.exe too, from inside Wine, less the median time that
-# zpack.exe takes to start and end doing nothing. Both run in a Wine prefix of the benchmark's own, by turns, into
-# a fresh folder each time. Then the installation as the player runs it: setup.exe with the shipped face, a replay
-# script answering its screens (ZEPHRA_MOVIE_SCRIPT) and zdriver.exe closing the notice box, timed as a whole
-# process, by turns with an NSIS installer of the same tree (zlib, the same shortcut and registry values) run
-# silently into a fresh folder. The last lines:
-#   install_overhead: X                     installation time / zpack extract time
+# the real host and install worker in its own process with the shipped face in the movie control and times one
+# installation from startinstall to the face showing installComplete (extraction, font patch, uninstaller copy,
+# shortcut, record, every notification through the face); zpack.exe extract is started and timed by
+# install_bench.exe too, from inside Wine, less the median time that zpack.exe takes to start and end doing
+# nothing. Both run in a Wine prefix of the benchmark's own, by turns, into a fresh folder each time. Then the
+# installation as the player runs it: setup.exe with the shipped face, a replay script answering its screens
+# (ZEPHRA_MOVIE_SCRIPT) and install_bench.exe pressing OK in the notice box, timed as a whole process, by turns
+# with an NSIS installer of the same tree (zlib, the same shortcut and registry values) run silently into a fresh
+# folder. Both pay the same for Wine: the prefix's server and services are kept up for the whole comparison and
+# its desktop is up before either clock starts, so neither pays Wine's start-up. The last lines:
+#   install_overhead: X                     installation with the face / zpack extract time
 #   install_notification_us: X              one worker notification: (installation - zpack extract) / their count
 #   install_vs_nsis: X                      NSIS installer's median seconds / setup.exe's, whole processes
 #   install_notifications_max_per_entry: N  most worker notifications for one entry
-#   install_peak_mb: X                      peak working set of the installing process
+#   install_peak_mb: X                      peak working set of the installing process, face included
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 native=${ZEPHRA_NATIVE_BIN:-$root/build/native/bin}
@@ -76,12 +78,16 @@ fresh_out() {
 bench() { run "$win32/install_bench.exe" "$@" 2>"$work/install-bench.err" | tr -d '\r'; }
 seconds() { awk '$1 == "seconds" { print $2 }'; }
 bench --run "\"$zpack_exe\"" >/dev/null || true # the prefix is made before anything is timed
+# The server stays up between the runs, and with it Wine's services: otherwise a run that follows a pause (the
+# removal and sync of the last run's files) would pay their start-up again, whichever installer it times.
+WINEPREFIX=$ZEPHRA_WINEPREFIX wineserver -k 2>/dev/null || true
+WINEPREFIX=$ZEPHRA_WINEPREFIX wineserver -p
 : >"$work/install.runs"
 : >"$work/zpack.runs"
 : >"$work/start.runs"
 for _ in $(seq "$runs"); do
     fresh_out
-    bench "$wine_package" "$wine_out\\Game" zh-tw >"$work/install.txt" ||
+    bench --face "$wine_package" "$wine_out\\Game" zh-tw >"$work/install.txt" ||
         { echo "bench: the installation failed:" >&2; cat "$work/install-bench.err" >&2; exit 1; }
     seconds <"$work/install.txt" >>"$work/install.runs"
 
@@ -102,7 +108,7 @@ mb() { awk -v b="$1" 'BEGIN { printf "%.1f", b / 1048576 }'; }
 printf 'package: %s MB, %s entries installed, median of %s runs, load %s\n' "$(mb "$(stat -c %s "$package")")" \
     "$(value entries)" "$runs" "$(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-34s %9s\n' "" seconds
-printf '%-34s %9s\n' "installation (startinstall to end)" "$t_install"
+printf '%-34s %9s\n' "installation with the face" "$t_install"
 printf '%-34s %9s\n' "zpack.exe extract, whole process" "$t_zpack_raw"
 printf '%-34s %9s\n' "zpack.exe start and end alone" "$t_start"
 printf '%-34s %9s\n' "zpack.exe extract, net" "$t_zpack"
@@ -124,10 +130,8 @@ printf '%s\n' "set _root.my_win.content.m_txtInstallDir.text = $wine_out\\Game" 
     "wait installComplete 600" "command exit" >"$work/replay.txt"
 setup_once() {
     fresh_out
-    run "$win32/zdriver.exe" wait Notice 120 -- close Notice >/dev/null 2>&1 &
-    local driver=$!
-    ZEPHRA_MOVIE_SCRIPT=$(wine_path "$work/replay.txt") bench --run "\"$(wine_path "$setup_dir/setup.exe")\"" | seconds
-    wait "$driver" || true
+    ZEPHRA_MOVIE_SCRIPT=$(wine_path "$work/replay.txt") \
+        bench --run "\"$(wine_path "$setup_dir/setup.exe")\"" --answer-notice | seconds
     [ -f "$out/Game/game.exe" ] || echo "bench: setup.exe did not install the game" >&2
 }
 
