@@ -14,6 +14,7 @@
 #   install_overhead: X                     installation with the face / zpack extract time
 #   install_notification_us: X              one worker notification: (installation - zpack extract) / their count
 #   install_vs_nsis: X                      NSIS installer's median seconds / setup.exe's, whole processes
+#   install_vs_nsis_ui: X                   the same with NSIS's progress page shown
 #   install_notifications_max_per_entry: N  most worker notifications for one entry
 #   install_peak_mb: X                      peak working set of the installing process, face included
 set -euo pipefail
@@ -136,41 +137,62 @@ setup_once() {
 }
 
 nsis_exe=
+nsis_ui_exe=
 if command -v makensis >/dev/null; then
-    # The same tree (the traditional variant's files), zlib, the same shortcut and registry values.
-    printf '%s\n' 'Unicode true' 'SetCompressor zlib' 'Name "Zephra Bench NSIS"' \
-        "OutFile \"$work/nsis-setup.exe\"" 'InstallDir "C:\Zephra Bench NSIS"' 'RequestExecutionLevel user' \
-        'SilentInstall silent' 'Section' '  SetOutPath "$INSTDIR"' "  File /r /x *.chs \"$tree/*\"" \
-        '  CreateShortCut "$SMPROGRAMS\Zephra Bench NSIS.lnk" "$INSTDIR\game.exe"' \
-        '  WriteRegStr HKCU "Software\Zephra Bench\NSIS" "DataDir" "$INSTDIR"' \
-        '  WriteRegStr HKLM "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zephra Bench NSIS" "DisplayName" "Zephra Bench NSIS"' \
-        '  WriteRegStr HKLM "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zephra Bench NSIS" "UninstallString" "$INSTDIR\uninstall.exe"' \
-        '  WriteUninstaller "$INSTDIR\uninstall.exe"' 'SectionEnd' 'Section "Uninstall"' '  RMDir /r "$INSTDIR"' \
-        'SectionEnd' >"$work/install.nsi"
-    if [ ! -f "$work/nsis-setup.exe" ] || [ "$package" -nt "$work/nsis-setup.exe" ]; then
-        makensis -V1 "$work/install.nsi" >&2
-    fi
+    # The same tree (the traditional variant's files), zlib, the same shortcut and registry values; once silent (the
+    # figure install_vs_nsis) and once as a player sees it, its progress page shown and closed when done, each file
+    # reported to the page as our face is told of each (install_vs_nsis_ui).
+    nsis_script() { # output, the lines that make it silent or shown
+        local output=$1
+        shift
+        printf '%s\n' 'Unicode true' 'SetCompressor zlib' 'Name "Zephra Bench NSIS"' \
+            "OutFile \"$output\"" 'InstallDir "C:\Zephra Bench NSIS"' 'RequestExecutionLevel user' \
+            "$@" 'Section' '  SetOutPath "$INSTDIR"' "  File /r /x *.chs \"$tree/*\"" \
+            '  CreateShortCut "$SMPROGRAMS\Zephra Bench NSIS.lnk" "$INSTDIR\game.exe"' \
+            '  WriteRegStr HKCU "Software\Zephra Bench\NSIS" "DataDir" "$INSTDIR"' \
+            '  WriteRegStr HKLM "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zephra Bench NSIS" "DisplayName" "Zephra Bench NSIS"' \
+            '  WriteRegStr HKLM "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zephra Bench NSIS" "UninstallString" "$INSTDIR\uninstall.exe"' \
+            '  WriteUninstaller "$INSTDIR\uninstall.exe"' 'SectionEnd' 'Section "Uninstall"' '  RMDir /r "$INSTDIR"' \
+            'SectionEnd'
+    }
+    nsis_script "$work/nsis-setup.exe" 'SilentInstall silent' >"$work/install.nsi"
+    nsis_script "$work/nsis-ui-setup.exe" 'Page instfiles' 'AutoCloseWindow true' >"$work/install-ui.nsi"
+    for pair in install:nsis-setup.exe install-ui:nsis-ui-setup.exe; do
+        script=$work/${pair%%:*}.nsi
+        exe=$work/${pair#*:}
+        if [ ! -f "$exe" ] || [ "$package" -nt "$exe" ] || [ "$script" -nt "$exe" ]; then
+            makensis -V1 "$script" >&2
+        fi
+    done
     nsis_exe=$(wine_path "$work/nsis-setup.exe")
+    nsis_ui_exe=$(wine_path "$work/nsis-ui-setup.exe")
 else
     echo "bench: makensis is missing (tools/setup-deps.sh installs nsis); no NSIS comparison" >&2
 fi
-nsis_once() {
+nsis_once() { # installer, options before /D
     fresh_out
-    bench --run "\"$nsis_exe\" /S /D=$wine_out\\NSIS" | seconds
+    bench --run "\"$1\" $2 /D=$wine_out\\NSIS" | seconds
     [ -f "$out/NSIS/game.exe" ] || echo "bench: the NSIS installer did not install the game" >&2
 }
 
 : >"$work/setup.runs"
 : >"$work/nsis.runs"
+: >"$work/nsis-ui.runs"
 for _ in $(seq "$runs"); do
     setup_once >>"$work/setup.runs"
-    if [ -n "$nsis_exe" ]; then nsis_once >>"$work/nsis.runs"; fi
+    if [ -n "$nsis_exe" ]; then
+        nsis_once "$nsis_exe" /S >>"$work/nsis.runs"
+        nsis_once "$nsis_ui_exe" "" >>"$work/nsis-ui.runs"
+    fi
 done
 t_setup=$(median <"$work/setup.runs")
 t_nsis=
+t_nsis_ui=
 if [ -s "$work/nsis.runs" ]; then t_nsis=$(median <"$work/nsis.runs"); fi
+if [ -s "$work/nsis-ui.runs" ]; then t_nsis_ui=$(median <"$work/nsis-ui.runs"); fi
 printf '%-34s %9s\n' "setup.exe with the face, whole" "${t_setup:-n/a}"
 printf '%-34s %9s\n' "NSIS installer /S, whole process" "${t_nsis:-n/a}"
+printf '%-34s %9s\n' "NSIS installer, its progress page" "${t_nsis_ui:-n/a}"
 printf 'per notification: %s us (installation less zpack extract, over %s notifications)\n' "$notification_us" \
     "$notifications"
 
@@ -178,6 +200,9 @@ echo "install_overhead: $(awk -v a="$t_install" -v b="$t_zpack" 'BEGIN { printf 
 echo "install_notification_us: $notification_us"
 if [ -n "$t_nsis" ] && [ -n "$t_setup" ]; then
     echo "install_vs_nsis: $(awk -v a="$t_nsis" -v b="$t_setup" 'BEGIN { printf "%.2f", a / b }')"
+fi
+if [ -n "$t_nsis_ui" ] && [ -n "$t_setup" ]; then
+    echo "install_vs_nsis_ui: $(awk -v a="$t_nsis_ui" -v b="$t_setup" 'BEGIN { printf "%.2f", a / b }')"
 fi
 echo "install_notifications_max_per_entry: $(value max_per_entry)"
 echo "install_peak_mb: $(value peak_mb)"
