@@ -66,7 +66,6 @@ bool DirectoryExists(const std::string& path);
 // character; those name nothing and are passed over, and the real levels are among the cuts.
 bool LeadsThroughLink(const std::string& base, const std::string& target);
 
-
 // (Not "OemToAnsi": windows.h defines that as a macro.)
 // A name stored by an MS-DOS host, in the OEM code page, converted to the platform's 8-bit text:
 // OEM to ANSI on Windows, code page 437 to UTF-8 on POSIX.
