@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Extraction speed of `zpack extract` against unzip, 7-Zip and bsdtar on a game-like ZipCrypto archive,
 # and against the serial floor (decrypt, inflate, CRC in memory on one thread).
-# The archive is made once and kept in build/bench/. Prints medians, MB/s of output, peak memory, ratios.
+# The archives are made once and kept in build/bench/: the whole tree, and its small files and its large files each
+# on their own, against their own serial floors. Prints medians, MB/s of output, peak memory, ratios.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=${ZEPHRA_NATIVE_BIN:-$root/build/native/bin}
@@ -13,13 +14,19 @@ work=$root/build/bench
 archive=$work/game.zip
 mkdir -p "$work"
 
-if [ ! -f "$archive" ]; then
-    echo "bench: making the game-like archive (once)" >&2
-    rm -rf "$work/tree"
-    "$tool" tree "$work/tree"
-    (cd "$work/tree" && zip -qr -P "$password" "$archive.tmp" .)
+small=$work/game-small.zip  # the tree's 3,000 small files alone
+large=$work/game-large.zip  # its large compressible files alone
+if [ ! -f "$archive" ] || [ ! -f "$small" ] || [ ! -f "$large" ]; then
+    echo "bench: making the game-like archives (once)" >&2
+    rm -rf "$work/tree-extract"
+    "$tool" tree "$work/tree-extract"
+    (cd "$work/tree-extract" && rm -f "$archive.tmp" && zip -qr -P "$password" "$archive.tmp" .)
+    (cd "$work/tree-extract" && rm -f "$small.tmp" && zip -qr -P "$password" "$small.tmp" assets)
+    (cd "$work/tree-extract" && rm -f "$large.tmp" && zip -qr -P "$password" "$large.tmp" data)
     mv "$archive.tmp" "$archive"
-    rm -rf "$work/tree"
+    mv "$small.tmp" "$small"
+    mv "$large.tmp" "$large"
+    rm -rf "$work/tree-extract"
 fi
 out=$work/out
 bytes=$("$tool" floor "$archive" "$password" | cut -d' ' -f2)
@@ -56,9 +63,18 @@ t_zpack=$(time_runs zpack "$zpack" extract "$archive" "$out" --password "$passwo
 t_unzip=$(time_runs unzip unzip -q -o -P "$password" "$archive" -d "$out")
 t_7z=$(time_runs 7z 7z x -y -p"$password" -o"$out" "$archive")
 t_bsdtar=$(time_runs bsdtar bsdtar -x --passphrase "$password" -f "$archive" -C "$out")
-floors=()
-for _ in $(seq "$runs"); do floors+=("$("$tool" floor "$archive" "$password" | cut -d' ' -f1)"); done
-t_floor=$(printf '%s\n' "${floors[@]}" | median)
+# floor_of ARCHIVE: the median serial floor of $runs runs.
+floor_of() {
+    local floors=()
+    for _ in $(seq "$runs"); do floors+=("$("$tool" floor "$1" "$password" | cut -d' ' -f1)"); done
+    printf '%s\n' "${floors[@]}" | median
+}
+t_floor=$(floor_of "$archive")
+# The two ends of a game's shape on their own: many small files (per-file costs) and a few large ones (throughput).
+t_zpack_small=$(time_runs zpack "$zpack" extract "$small" "$out" --password "$password")
+t_floor_small=$(floor_of "$small")
+t_zpack_large=$(time_runs zpack "$zpack" extract "$large" "$out" --password "$password")
+t_floor_large=$(floor_of "$large")
 m_zpack=$(peak_mb "$zpack" extract "$archive" "$out" --password "$password")
 m_unzip=$(peak_mb unzip -q -o -P "$password" "$archive" -d "$out")
 m_7z=$(peak_mb 7z x -y -p"$password" -o"$out" "$archive")
@@ -75,8 +91,14 @@ printf '%-14s %9.3f %10s %9s\n' "unzip" "$t_unzip" "$(mbs "$t_unzip")" "$m_unzip
 printf '%-14s %9.3f %10s %9s\n' "7z" "$t_7z" "$(mbs "$t_7z")" "$m_7z"
 printf '%-14s %9.3f %10s %9s\n' "bsdtar" "$t_bsdtar" "$(mbs "$t_bsdtar")" "$m_bsdtar"
 printf '%-14s %9.3f %10s %9s\n' "serial floor" "$t_floor" "$(mbs "$t_floor")" "-"
+printf 'small files alone (%s): zpack extract %.3f s, serial floor %.3f s\n' "$(basename "$small")" "$t_zpack_small" \
+    "$t_floor_small"
+printf 'large files alone (%s): zpack extract %.3f s, serial floor %.3f s\n' "$(basename "$large")" "$t_zpack_large" \
+    "$t_floor_large"
 echo "extract_vs_unzip: $(ratio "$t_unzip" "$t_zpack")"
 echo "extract_vs_7z: $(ratio "$t_7z" "$t_zpack")"
 echo "extract_vs_bsdtar: $(ratio "$t_bsdtar" "$t_zpack")"
 echo "extract_vs_floor: $(ratio "$t_floor" "$t_zpack")"
+echo "extract_vs_floor_small: $(ratio "$t_floor_small" "$t_zpack_small")"
+echo "extract_vs_floor_large: $(ratio "$t_floor_large" "$t_zpack_large")"
 echo "extract_peak_mb: $m_zpack"

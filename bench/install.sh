@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
 # Installation speed of the host under Wine against `zpack.exe extract` of the same package under Wine.
 # The package is made once from make_tree.sh's game-like tree and kept in build/bench/. install_bench.exe runs
-# the real host and install worker in its own process with the recording movie and times one installation from
-# startinstall to installComplete (extraction, font patch, shortcut, record, every notification to the movie);
-# zpack.exe extract is started and timed by install_bench.exe too, from inside Wine, less the median time that
-# zpack.exe takes to start and end doing nothing. Both run in a Wine prefix of the benchmark's own, by turns, into
-# a fresh folder each time. Then the installation as the player runs it: setup.exe with the shipped face, a replay
-# script answering its screens (ZEPHRA_MOVIE_SCRIPT) and zdriver.exe closing the notice box, timed as a whole
-# process, by turns with an NSIS installer of the same tree (zlib, the same shortcut and registry values) run
-# silently into a fresh folder. The last lines:
-#   install_overhead: X                     installation time / zpack extract time
+# the real host and install worker in its own process with the shipped face in the movie control and times one
+# installation from startinstall to the face showing installComplete (extraction, font patch, uninstaller copy,
+# shortcut, record, every notification through the face); zpack.exe extract is started and timed by
+# install_bench.exe too, from inside Wine, less the median time that zpack.exe takes to start and end doing
+# nothing. Both run in a Wine prefix of the benchmark's own, by turns, into a fresh folder each time. Then the
+# installation as the player runs it: setup.exe with the shipped face, a replay script answering its screens
+# (ZEPHRA_MOVIE_SCRIPT) and install_bench.exe pressing OK in the notice box, timed as a whole process, by turns
+# with an NSIS installer of the same tree (zlib, the same shortcut and registry values) run silently into a fresh
+# folder. Both pay the same for Wine: the prefix's server and services are kept up for the whole comparison and
+# its desktop is up before either clock starts, so neither pays Wine's start-up. The last lines:
+#   install_overhead: X                     installation with the face / zpack extract time
 #   install_notification_us: X              one worker notification: (installation - zpack extract) / their count
 #   install_vs_nsis: X                      NSIS installer's median seconds / setup.exe's, whole processes
+#   install_vs_nsis_ui: X                   the same with NSIS's progress page shown
 #   install_notifications_max_per_entry: N  most worker notifications for one entry
-#   install_peak_mb: X                      peak working set of the installing process
+#   install_peak_mb: X                      peak working set of the installing process, face included
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 native=${ZEPHRA_NATIVE_BIN:-$root/build/native/bin}
@@ -76,12 +79,16 @@ fresh_out() {
 bench() { run "$win32/install_bench.exe" "$@" 2>"$work/install-bench.err" | tr -d '\r'; }
 seconds() { awk '$1 == "seconds" { print $2 }'; }
 bench --run "\"$zpack_exe\"" >/dev/null || true # the prefix is made before anything is timed
+# The server stays up between the runs, and with it Wine's services: otherwise a run that follows a pause (the
+# removal and sync of the last run's files) would pay their start-up again, whichever installer it times.
+WINEPREFIX=$ZEPHRA_WINEPREFIX wineserver -k 2>/dev/null || true
+WINEPREFIX=$ZEPHRA_WINEPREFIX wineserver -p
 : >"$work/install.runs"
 : >"$work/zpack.runs"
 : >"$work/start.runs"
 for _ in $(seq "$runs"); do
     fresh_out
-    bench "$wine_package" "$wine_out\\Game" zh-tw >"$work/install.txt" ||
+    bench --face "$wine_package" "$wine_out\\Game" zh-tw >"$work/install.txt" ||
         { echo "bench: the installation failed:" >&2; cat "$work/install-bench.err" >&2; exit 1; }
     seconds <"$work/install.txt" >>"$work/install.runs"
 
@@ -102,7 +109,7 @@ mb() { awk -v b="$1" 'BEGIN { printf "%.1f", b / 1048576 }'; }
 printf 'package: %s MB, %s entries installed, median of %s runs, load %s\n' "$(mb "$(stat -c %s "$package")")" \
     "$(value entries)" "$runs" "$(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-34s %9s\n' "" seconds
-printf '%-34s %9s\n' "installation (startinstall to end)" "$t_install"
+printf '%-34s %9s\n' "installation with the face" "$t_install"
 printf '%-34s %9s\n' "zpack.exe extract, whole process" "$t_zpack_raw"
 printf '%-34s %9s\n' "zpack.exe start and end alone" "$t_start"
 printf '%-34s %9s\n' "zpack.exe extract, net" "$t_zpack"
@@ -124,49 +131,68 @@ printf '%s\n' "set _root.my_win.content.m_txtInstallDir.text = $wine_out\\Game" 
     "wait installComplete 600" "command exit" >"$work/replay.txt"
 setup_once() {
     fresh_out
-    run "$win32/zdriver.exe" wait Notice 120 -- close Notice >/dev/null 2>&1 &
-    local driver=$!
-    ZEPHRA_MOVIE_SCRIPT=$(wine_path "$work/replay.txt") bench --run "\"$(wine_path "$setup_dir/setup.exe")\"" | seconds
-    wait "$driver" || true
+    ZEPHRA_MOVIE_SCRIPT=$(wine_path "$work/replay.txt") \
+        bench --run "\"$(wine_path "$setup_dir/setup.exe")\"" --answer-notice | seconds
     [ -f "$out/Game/game.exe" ] || echo "bench: setup.exe did not install the game" >&2
 }
 
 nsis_exe=
+nsis_ui_exe=
 if command -v makensis >/dev/null; then
-    # The same tree (the traditional variant's files), zlib, the same shortcut and registry values.
-    printf '%s\n' 'Unicode true' 'SetCompressor zlib' 'Name "Zephra Bench NSIS"' \
-        "OutFile \"$work/nsis-setup.exe\"" 'InstallDir "C:\Zephra Bench NSIS"' 'RequestExecutionLevel user' \
-        'SilentInstall silent' 'Section' '  SetOutPath "$INSTDIR"' "  File /r /x *.chs \"$tree/*\"" \
-        '  CreateShortCut "$SMPROGRAMS\Zephra Bench NSIS.lnk" "$INSTDIR\game.exe"' \
-        '  WriteRegStr HKCU "Software\Zephra Bench\NSIS" "DataDir" "$INSTDIR"' \
-        '  WriteRegStr HKLM "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zephra Bench NSIS" "DisplayName" "Zephra Bench NSIS"' \
-        '  WriteRegStr HKLM "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zephra Bench NSIS" "UninstallString" "$INSTDIR\uninstall.exe"' \
-        '  WriteUninstaller "$INSTDIR\uninstall.exe"' 'SectionEnd' 'Section "Uninstall"' '  RMDir /r "$INSTDIR"' \
-        'SectionEnd' >"$work/install.nsi"
-    if [ ! -f "$work/nsis-setup.exe" ] || [ "$package" -nt "$work/nsis-setup.exe" ]; then
-        makensis -V1 "$work/install.nsi" >&2
-    fi
+    # The same tree (the traditional variant's files), zlib, the same shortcut and registry values; once silent (the
+    # figure install_vs_nsis) and once as a player sees it, its progress page shown and closed when done, each file
+    # reported to the page as our face is told of each (install_vs_nsis_ui).
+    nsis_script() { # output, the lines that make it silent or shown
+        local output=$1
+        shift
+        printf '%s\n' 'Unicode true' 'SetCompressor zlib' 'Name "Zephra Bench NSIS"' \
+            "OutFile \"$output\"" 'InstallDir "C:\Zephra Bench NSIS"' 'RequestExecutionLevel user' \
+            "$@" 'Section' '  SetOutPath "$INSTDIR"' "  File /r /x *.chs \"$tree/*\"" \
+            '  CreateShortCut "$SMPROGRAMS\Zephra Bench NSIS.lnk" "$INSTDIR\game.exe"' \
+            '  WriteRegStr HKCU "Software\Zephra Bench\NSIS" "DataDir" "$INSTDIR"' \
+            '  WriteRegStr HKLM "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zephra Bench NSIS" "DisplayName" "Zephra Bench NSIS"' \
+            '  WriteRegStr HKLM "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zephra Bench NSIS" "UninstallString" "$INSTDIR\uninstall.exe"' \
+            '  WriteUninstaller "$INSTDIR\uninstall.exe"' 'SectionEnd' 'Section "Uninstall"' '  RMDir /r "$INSTDIR"' \
+            'SectionEnd'
+    }
+    nsis_script "$work/nsis-setup.exe" 'SilentInstall silent' >"$work/install.nsi"
+    nsis_script "$work/nsis-ui-setup.exe" 'Page instfiles' 'AutoCloseWindow true' >"$work/install-ui.nsi"
+    for pair in install:nsis-setup.exe install-ui:nsis-ui-setup.exe; do
+        script=$work/${pair%%:*}.nsi
+        exe=$work/${pair#*:}
+        if [ ! -f "$exe" ] || [ "$package" -nt "$exe" ] || [ "$script" -nt "$exe" ]; then
+            makensis -V1 "$script" >&2
+        fi
+    done
     nsis_exe=$(wine_path "$work/nsis-setup.exe")
+    nsis_ui_exe=$(wine_path "$work/nsis-ui-setup.exe")
 else
     echo "bench: makensis is missing (tools/setup-deps.sh installs nsis); no NSIS comparison" >&2
 fi
-nsis_once() {
+nsis_once() { # installer, options before /D
     fresh_out
-    bench --run "\"$nsis_exe\" /S /D=$wine_out\\NSIS" | seconds
+    bench --run "\"$1\" $2 /D=$wine_out\\NSIS" | seconds
     [ -f "$out/NSIS/game.exe" ] || echo "bench: the NSIS installer did not install the game" >&2
 }
 
 : >"$work/setup.runs"
 : >"$work/nsis.runs"
+: >"$work/nsis-ui.runs"
 for _ in $(seq "$runs"); do
     setup_once >>"$work/setup.runs"
-    if [ -n "$nsis_exe" ]; then nsis_once >>"$work/nsis.runs"; fi
+    if [ -n "$nsis_exe" ]; then
+        nsis_once "$nsis_exe" /S >>"$work/nsis.runs"
+        nsis_once "$nsis_ui_exe" "" >>"$work/nsis-ui.runs"
+    fi
 done
 t_setup=$(median <"$work/setup.runs")
 t_nsis=
+t_nsis_ui=
 if [ -s "$work/nsis.runs" ]; then t_nsis=$(median <"$work/nsis.runs"); fi
+if [ -s "$work/nsis-ui.runs" ]; then t_nsis_ui=$(median <"$work/nsis-ui.runs"); fi
 printf '%-34s %9s\n' "setup.exe with the face, whole" "${t_setup:-n/a}"
 printf '%-34s %9s\n' "NSIS installer /S, whole process" "${t_nsis:-n/a}"
+printf '%-34s %9s\n' "NSIS installer, its progress page" "${t_nsis_ui:-n/a}"
 printf 'per notification: %s us (installation less zpack extract, over %s notifications)\n' "$notification_us" \
     "$notifications"
 
@@ -174,6 +200,9 @@ echo "install_overhead: $(awk -v a="$t_install" -v b="$t_zpack" 'BEGIN { printf 
 echo "install_notification_us: $notification_us"
 if [ -n "$t_nsis" ] && [ -n "$t_setup" ]; then
     echo "install_vs_nsis: $(awk -v a="$t_nsis" -v b="$t_setup" 'BEGIN { printf "%.2f", a / b }')"
+fi
+if [ -n "$t_nsis_ui" ] && [ -n "$t_setup" ]; then
+    echo "install_vs_nsis_ui: $(awk -v a="$t_nsis_ui" -v b="$t_setup" 'BEGIN { printf "%.2f", a / b }')"
 fi
 echo "install_notifications_max_per_entry: $(value max_per_entry)"
 echo "install_peak_mb: $(value peak_mb)"

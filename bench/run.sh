@@ -16,6 +16,8 @@ goals=(
     "extract_vs_7z|v >= 1.8|>= 1.8"
     "extract_vs_bsdtar|v >= 1.8|>= 1.8"
     "extract_vs_floor|v > 1.0|> 1.0"
+    "extract_vs_floor_small|v >= 1.0|>= 1.0"
+    "extract_vs_floor_large|v >= 1.0|>= 1.0"
     "build_vs_zip|v >= 1.7|>= 1.7"
     "install_overhead|v <= 1.10|<= 1.10"
     "install_vs_nsis|v >= 1.3|>= 1.3"

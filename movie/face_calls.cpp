@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 
 #include "movie/face_ids.h"
 #include "movie/face_internal.h"
@@ -57,40 +56,46 @@ void SelectLanguageChoice(FaceState* face, bool traditional) {
     SendMessageW(Item(face, IDC_FACE_LANG_LIST), CB_SETCURSEL, traditional ? 1 : 0, 0);
 }
 
-const int kProgressControls[] = {IDC_FACE_FILE_NAME, IDC_FACE_SINGLE_BAR, IDC_FACE_SINGLE_PERCENT, IDC_FACE_TOTAL_BAR,
-                                 IDC_FACE_TOTAL_PERCENT};
-
-// Gives a progress control its new value without painting it: a static control paints its new text at once, and a
-// progress bar may too, which at thousands of requests per installation costs more than the installation itself.
-// With drawing off the control only stores the value; the repaint timer shows the latest values once per frame.
-void UpdateQuietly(FaceState* face, int id, const std::function<void(HWND)>& update) {
-    HWND control = Item(face, id);
-    const bool shown = IsWindowVisible(control) != FALSE;
-    if (shown)
-        SendMessageW(control, WM_SETREDRAW, FALSE, 0);
-    update(control);
-    if (!shown)
+// The progress screen's values are only stored when a request brings them: a static control paints its new text
+// at once and a progress bar invalidates itself, and every such call is a round trip to the window system; at
+// thousands of requests per installation that costs more than the installation itself. The repaint timer puts the
+// latest values into the controls at most once per display frame, and only the values that changed.
+void MarkProgressDue(FaceState* face) {
+    if (face->repaint_due || !face->panel)
         return;
-    SendMessageW(control, WM_SETREDRAW, TRUE, 0);
-    if (!face->repaint_due) {
-        face->repaint_due = true;
-        SetTimer(face->panel, kRepaintTimerId, kRepaintIntervalMs, nullptr);
+    face->repaint_due = true;
+    SetTimer(face->panel, kRepaintTimerId, kRepaintIntervalMs, nullptr);
+}
+
+void ShowBar(FaceState* face, int bar, int label, int percent, int* shown) {
+    if (*shown == percent)
+        return;
+    *shown = percent;
+    SendMessageW(Item(face, bar), PBM_SETPOS, percent, 0);
+    SetWindowTextW(Item(face, label), (std::to_wstring(percent) + L"%").c_str());
+}
+
+// Puts the stored progress values into the controls, each one only when it differs from what they show.
+void ShowProgress(FaceState* face) {
+    ProgressValues& p = face->progress;
+    if (p.file_changed) {
+        p.file_changed = false;
+        SetWindowTextW(Item(face, IDC_FACE_FILE_NAME), p.file.c_str());
     }
+    ShowBar(face, IDC_FACE_SINGLE_BAR, IDC_FACE_SINGLE_PERCENT, p.single, &p.shown_single);
+    ShowBar(face, IDC_FACE_TOTAL_BAR, IDC_FACE_TOTAL_PERCENT, p.total, &p.shown_total);
 }
 
-void SetProgress(FaceState* face, int bar, int label, int percent) {
-    percent = std::min(100, std::max(0, percent));
-    UpdateQuietly(face, bar, [percent](HWND control) { SendMessageW(control, PBM_SETPOS, percent, 0); });
-    UpdateQuietly(face, label,
-                  [percent](HWND control) { SetWindowTextW(control, (std::to_wstring(percent) + L"%").c_str()); });
+int Clamped(int percent) {
+    return std::min(100, std::max(0, percent));
 }
 
+// A new installation shows fresh bars at once, whatever the last one left in them.
 void ResetProgress(FaceState* face) {
     face->cancelling = false;
     face->fail_reason.clear();
-    SetWindowTextW(Item(face, IDC_FACE_FILE_NAME), L"");
-    SetProgress(face, IDC_FACE_SINGLE_BAR, IDC_FACE_SINGLE_PERCENT, 0);
-    SetProgress(face, IDC_FACE_TOTAL_BAR, IDC_FACE_TOTAL_PERCENT, 0);
+    face->progress = ProgressValues();
+    ShowProgress(face);
     EnableWindow(Item(face, IDC_FACE_CANCEL), TRUE);
 }
 
@@ -141,29 +146,38 @@ void FaceFunctions::showInstallDialog(FaceState* face, const std::wstring*) {
 }
 
 void FaceFunctions::setInstallFile(FaceState* face, const std::wstring* argument) {
-    if (argument)
-        UpdateQuietly(face, IDC_FACE_FILE_NAME,
-                      [argument](HWND control) { SetWindowTextW(control, argument->c_str()); });
+    if (!argument)
+        return;
+    face->progress.file = *argument;
+    face->progress.file_changed = true;
+    MarkProgressDue(face);
 }
 
 void FaceFunctions::setInstallSinglePb(FaceState* face, const std::wstring* argument) {
     int value;
-    if (argument && InvokeTextToInt(*argument, &value))
-        SetProgress(face, IDC_FACE_SINGLE_BAR, IDC_FACE_SINGLE_PERCENT, value);
+    if (!argument || !InvokeTextToInt(*argument, &value))
+        return;
+    face->progress.single = Clamped(value);
+    MarkProgressDue(face);
 }
 
 void FaceFunctions::setInstallTotalPb(FaceState* face, const std::wstring* argument) {
     int value;
-    if (argument && InvokeTextToInt(*argument, &value))
-        SetProgress(face, IDC_FACE_TOTAL_BAR, IDC_FACE_TOTAL_PERCENT, value);
+    if (!argument || !InvokeTextToInt(*argument, &value))
+        return;
+    face->progress.total = Clamped(value);
+    MarkProgressDue(face);
 }
 
+// The result screen leaves the progress controls as the run's last values left them, for a look back.
 void FaceFunctions::installComplete(FaceState* face, const std::wstring*) {
+    ShowProgress(face);
     ShowResult(face, FaceResult::kComplete);
 }
 
 // A failed installation may be tried again from the form.
 void InstallFailed(FaceState* face, FaceResult result) {
+    ShowProgress(face);
     EnableWindow(Item(face, IDC_FACE_START_INSTALL), TRUE);
     ShowResult(face, result);
 }
@@ -226,8 +240,7 @@ void (*const kFunctions[])(FaceState*, const std::wstring*) = {
 void OnRepaintTimer(FaceState* face) {
     KillTimer(face->panel, kRepaintTimerId);
     face->repaint_due = false;
-    for (int id : kProgressControls)
-        InvalidateRect(Item(face, id), nullptr, TRUE);
+    ShowProgress(face);
 }
 
 void HandleInvoke(FaceState* face, const std::wstring& text) {

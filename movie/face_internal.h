@@ -26,6 +26,14 @@ namespace zephra {
 enum class FaceScreen { kStart, kForm, kProgress, kResult };
 enum class FaceResult { kComplete, kFailMkdir, kFailBad, kFailCancel, kRemoved };
 
+// The progress screen's values as the requests left them, and what the controls show (-1: not yet shown).
+struct ProgressValues {
+    std::wstring file;
+    int single = 0, total = 0;
+    bool file_changed = true;
+    int shown_single = -1, shown_total = -1;
+};
+
 struct FaceState {
     HWND control = nullptr;  // the movie control's window, which the panel fills
     HWND panel = nullptr;    // ours; null before Attach and once destroyed
@@ -54,6 +62,7 @@ struct FaceState {
     // has destroyed the player (exit, startgame), so whoever raises one keeps a copy and looks at it after.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
+    ProgressValues progress;
     bool repaint_due = false;  // progress values have changed since the last repaint
 
     // setSpaceNeeded: the bytes each language variant takes on disk; unknown until the program says.
@@ -126,8 +135,8 @@ void AttachReplay(FaceState* face);
 // Reads ZEPHRA_FACE_SCREEN: "remove" opens the face on its removal screen.
 void ReadOpeningScreen(FaceState* face);
 const UINT_PTR kReplayTimerId = 1;
-// The progress screen's controls take new values at once and are repainted together on this timer, at most once
-// per display frame, however many requests arrive in between.
+// The progress screen's requests only store their values; this timer shows the latest ones in the controls, at most
+// once per display frame, however many requests arrive in between.
 const UINT_PTR kRepaintTimerId = 2;
 const UINT kRepaintIntervalMs = 16;
 void OnRepaintTimer(FaceState* face);

@@ -12,7 +12,9 @@ namespace zephra {
 
 namespace {
 
-const UINT kTickMs = 50;
+// The shortest period a timer has: a script plays a user's part without a user's pauses, and a run that waits for a
+// request goes on within a tick of its arrival.
+const UINT kTickMs = USER_TIMER_MINIMUM;
 const size_t kLargestScript = 1 << 20;
 
 struct Replay {

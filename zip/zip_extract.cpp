@@ -433,13 +433,12 @@ bool CZipArchive::Process(uint16_t index, int type, const std::string* target, u
 
     bool complete = true;
     if (target) {
-        complete = file.SetDosTime(h.m_uModDate, h.m_uModTime);
-        if (!file.Close(&error))
-            throw CZipException(CZipException::fileError, *target, error);
         zephra::zipfs::FileAttributes attributes;
         attributes.dos = h.GetSystemAttr();
         attributes.hasMode = h.GetUnixMode(&attributes.mode);
-        complete = zephra::zipfs::ApplyAttributes(*target, attributes) && complete;
+        complete = file.SetTimeAndAttributes(h.m_uModDate, h.m_uModTime, attributes);
+        if (!file.Close(&error))
+            throw CZipException(CZipException::fileError, *target, error);
     }
     if (callback)
         callback->CallbackEnd();

@@ -21,9 +21,10 @@ namespace zephra {
 class EntryFeed {
   public:
     // Blocks are a quarter of the data within these bounds, so that even a small entry is decrypted
-    // and inflated side by side; at most 4 x 128 KB are in flight.
+    // and inflated side by side; at most 4 x 64 KB are in flight (more would cost memory, not speed: a block of
+    // 64 KB already takes longer to decrypt than to hand over).
     static constexpr size_t kMinBlockSize = 16 * 1024;
-    static constexpr size_t kMaxBlockSize = 128 * 1024;
+    static constexpr size_t kMaxBlockSize = 64 * 1024;
     static constexpr size_t kQueueDepth = 4;
 
     enum Status { kData, kEnd, kError };

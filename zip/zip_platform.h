@@ -17,6 +17,14 @@ constexpr char kSeparator = '\\';
 constexpr char kSeparator = '/';
 #endif
 
+// The attributes of an entry: MS-DOS attributes (read-only, hidden, system, archive) and, from Unix hosts, the
+// permission bits.
+struct FileAttributes {
+    uint32_t dos = 0;      // FILE_ATTRIBUTE_* bits
+    bool hasMode = false;  // a Unix mode was stored
+    uint32_t mode = 0;     // its permission bits (07777 masked off to 0777)
+};
+
 // A file being extracted. Create truncates an existing file and refuses a read-only one; others may
 // read the file while it is open. Each failing call returns false with the system's error code in *error.
 class OutputFile {
@@ -32,9 +40,10 @@ class OutputFile {
 
     bool Create(const std::string& path, int* error);
     bool Write(const void* data, size_t size, int* error);
-    // Sets the last-modification time from an MS-DOS date and time (local time); false when they are
-    // not a valid time or the system refuses.
-    bool SetDosTime(uint16_t dosDate, uint16_t dosTime);
+    // Gives the open file its last-modification time, from an MS-DOS date and time (local time), and the
+    // attributes, through the open file rather than by its name again. Both are tried; false when the time is no
+    // valid time or the system refuses either.
+    bool SetTimeAndAttributes(uint16_t dosDate, uint16_t dosTime, const FileAttributes& attributes);
     bool Close(int* error);
     bool IsOpen() const { return handle_ != kNoHandle; }
 
@@ -56,15 +65,6 @@ bool DirectoryExists(const std::string& path);
 // do not exist are no links. Splitting at every separator byte also tries cuts that end inside a double-byte
 // character; those name nothing and are passed over, and the real levels are among the cuts.
 bool LeadsThroughLink(const std::string& base, const std::string& target);
-
-// Gives a closed file the attributes of an entry: MS-DOS attributes (read-only, hidden, system, archive)
-// and, from Unix hosts, the permission bits. False when the system refuses.
-struct FileAttributes {
-    uint32_t dos = 0;      // FILE_ATTRIBUTE_* bits
-    bool hasMode = false;  // a Unix mode was stored
-    uint32_t mode = 0;     // its permission bits (07777 masked off to 0777)
-};
-bool ApplyAttributes(const std::string& path, const FileAttributes& attributes);
 
 // (Not "OemToAnsi": windows.h defines that as a macro.)
 // A name stored by an MS-DOS host, in the OEM code page, converted to the platform's 8-bit text:

@@ -45,7 +45,9 @@ bool OutputFile::Write(const void* data, size_t size, int* error) {
     return true;
 }
 
-bool OutputFile::SetDosTime(uint16_t dosDate, uint16_t dosTime) {
+namespace {
+
+bool SetDosTime(int fd, uint16_t dosDate, uint16_t dosTime) {
     struct tm t = {};
     t.tm_year = 80 + (dosDate >> 9);
     t.tm_mon = ((dosDate >> 5) & 15) - 1;
@@ -64,7 +66,26 @@ bool OutputFile::SetDosTime(uint16_t dosDate, uint16_t dosTime) {
     times[0].tv_nsec = UTIME_NOW;
     times[1].tv_sec = when;
     times[1].tv_nsec = 0;
-    return futimens(static_cast<int>(handle_), times) == 0;
+    return futimens(fd, times) == 0;
+}
+
+bool ApplyAttributes(int fd, const FileAttributes& attributes) {
+    if (attributes.hasMode)
+        return fchmod(fd, attributes.mode & 0777) == 0;
+    if ((attributes.dos & 0x1) == 0)  // not read-only: the mode of a new file is right as it is
+        return true;
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return false;
+    return fchmod(fd, st.st_mode & 0555) == 0;
+}
+
+}  // namespace
+
+bool OutputFile::SetTimeAndAttributes(uint16_t dosDate, uint16_t dosTime, const FileAttributes& attributes) {
+    const int fd = static_cast<int>(handle_);
+    const bool timed = SetDosTime(fd, dosDate, dosTime);
+    return ApplyAttributes(fd, attributes) && timed;
 }
 
 bool OutputFile::Close(int* error) {
@@ -104,17 +125,6 @@ bool LeadsThroughLink(const std::string& base, const std::string& target) {
             return true;
     }
     return false;
-}
-
-bool ApplyAttributes(const std::string& path, const FileAttributes& attributes) {
-    if (attributes.hasMode)
-        return chmod(path.c_str(), attributes.mode & 0777) == 0;
-    if ((attributes.dos & 0x1) == 0)  // not read-only: the mode of a new file is right as it is
-        return true;
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0)
-        return false;
-    return chmod(path.c_str(), st.st_mode & 0555) == 0;
 }
 
 std::string ConvertOemName(const std::string& oem) {

@@ -10,24 +10,31 @@ namespace zephra {
 namespace zipfs {
 
 bool OutputFile::Create(const std::string& path, int* error) {
-    // Windows refuses to open a read-only file for writing; Wine running as root would not, so ask first.
-    DWORD existing = GetFileAttributesA(path.c_str());
-    if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) &&
-        !(existing & FILE_ATTRIBUTE_DIRECTORY)) {
-        *error = ERROR_ACCESS_DENIED;
-        return false;
-    }
-    // OPEN_ALWAYS and then truncating, because CREATE_ALWAYS fails on an existing hidden or system file.
+    // OPEN_ALWAYS and then truncating, because CREATE_ALWAYS fails on an existing hidden or system file. Asking for
+    // the file's attributes beforehand would cost a second look-up of its name, which under Wine reads the whole
+    // folder for a name not there yet; a new file has nothing to truncate or to refuse.
     HANDLE file =
         CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         *error = static_cast<int>(GetLastError());
         return false;
     }
-    if (!SetEndOfFile(file)) {
-        *error = static_cast<int>(GetLastError());
-        CloseHandle(file);
-        return false;
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        // Windows refuses to open a read-only file for writing; Wine running as root would not, so refuse it here,
+        // before anything of it has changed.
+        BY_HANDLE_FILE_INFORMATION info;
+        DWORD failure = 0;
+        if (!GetFileInformationByHandle(file, &info))
+            failure = GetLastError();
+        else if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+            failure = ERROR_ACCESS_DENIED;
+        else if (!SetEndOfFile(file))
+            failure = GetLastError();
+        if (failure) {
+            *error = static_cast<int>(failure);
+            CloseHandle(file);
+            return false;
+        }
     }
     handle_ = reinterpret_cast<intptr_t>(file);
     return true;
@@ -50,11 +57,20 @@ bool OutputFile::Write(const void* data, size_t size, int* error) {
     return true;
 }
 
-bool OutputFile::SetDosTime(uint16_t dosDate, uint16_t dosTime) {
+bool OutputFile::SetTimeAndAttributes(uint16_t dosDate, uint16_t dosTime, const FileAttributes& attributes) {
+    FILE_BASIC_INFO info = {};  // times of 0 are left as they are
     FILETIME local, utc;
-    if (!DosDateTimeToFileTime(dosDate, dosTime, &local) || !LocalFileTimeToFileTime(&local, &utc))
-        return false;
-    return SetFileTime(reinterpret_cast<HANDLE>(handle_), nullptr, nullptr, &utc) != 0;
+    const bool timed = DosDateTimeToFileTime(dosDate, dosTime, &local) && LocalFileTimeToFileTime(&local, &utc);
+    if (timed) {
+        info.LastWriteTime.LowPart = utc.dwLowDateTime;
+        info.LastWriteTime.HighPart = static_cast<LONG>(utc.dwHighDateTime);
+    }
+    const DWORD kept = attributes.dos & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                         FILE_ATTRIBUTE_ARCHIVE);
+    info.FileAttributes = kept ? kept : FILE_ATTRIBUTE_NORMAL;
+    const bool set =
+        SetFileInformationByHandle(reinterpret_cast<HANDLE>(handle_), FileBasicInfo, &info, sizeof info) != 0;
+    return timed && set;
 }
 
 bool OutputFile::Close(int* error) {
@@ -94,12 +110,6 @@ bool LeadsThroughLink(const std::string& base, const std::string& target) {
             return true;
     }
     return false;
-}
-
-bool ApplyAttributes(const std::string& path, const FileAttributes& attributes) {
-    DWORD kept = attributes.dos &
-                 (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
-    return SetFileAttributesA(path.c_str(), kept ? kept : FILE_ATTRIBUTE_NORMAL) != 0;
 }
 
 std::string ConvertOemName(const std::string& oem) {

@@ -20,8 +20,10 @@ namespace zephra {
 
 class ReadAhead {
   public:
-    // Decoded bytes held at most, with a nominal cost for each entry's bookkeeping and each chunk counted in.
-    static constexpr size_t kBudgetBytes = 4u << 20;
+    // Decoded bytes held at most, with a nominal cost for each entry's bookkeeping and each chunk counted in. The
+    // heap holds more than what is live (under Wine about as much again), and the installer's whole working set
+    // must stay small; the entries ahead still get a megabyte, a hundred small files or so.
+    static constexpr size_t kBudgetBytes = 2u << 20;
     // The part of the budget that only the entry the caller is on (or takes next) may use, so that entries
     // further ahead can never fill the buffer while the caller waits for that one. At least one chunk.
     static constexpr size_t kHeadReserveBytes = (1u << 20) + 4096;

@@ -139,7 +139,14 @@ TEST(MovieFace, ProgressAndResultScreens) {
         EXPECT_TRUE(host.Visible(id)) << id;
     EXPECT_FALSE(host.Visible(IDC_FACE_INSTALL));
 
+    // Progress values show at the display's pace: within a frame or so, without any further request.
+    auto shows = [&host](int bar, int position, const std::string& label) {
+        facetest::Pump(2000, [&] {
+            return SendMessageW(host.Item(bar), PBM_GETPOS, 0, 0) == position && host.Text(bar + 1) == label;
+        });
+    };
     host.Call(rq::SetInstallFile("data\\地图\\map01.dat"));
+    facetest::Pump(2000, [&host] { return host.Text(IDC_FACE_FILE_NAME) == "data\\地图\\map01.dat"; });
     EXPECT_EQ("data\\地图\\map01.dat", host.Text(IDC_FACE_FILE_NAME));
     const struct {
         std::string request;
@@ -156,9 +163,21 @@ TEST(MovieFace, ProgressAndResultScreens) {
     };
     for (const auto& v : values) {
         host.Call(v.request);
+        shows(v.bar, v.position, v.label);
         EXPECT_EQ(v.position, SendMessageW(host.Item(v.bar), PBM_GETPOS, 0, 0)) << v.request;
         EXPECT_EQ(v.label, host.Text(v.bar + 1)) << v.request;  // the percentage beside the bar
     }
+    // A burst of requests within one frame: the last values are what shows.
+    for (int percent = 1; percent <= 77; ++percent) {
+        host.Call(rq::SetInstallSinglePb(percent));
+        host.Call(rq::SetInstallTotalPb(percent / 2));
+    }
+    host.Call(rq::SetInstallFile("data\\last.dat"));
+    shows(IDC_FACE_SINGLE_BAR, 77, "77%");
+    shows(IDC_FACE_TOTAL_BAR, 38, "38%");
+    EXPECT_EQ(77, SendMessageW(host.Item(IDC_FACE_SINGLE_BAR), PBM_GETPOS, 0, 0));
+    EXPECT_EQ("38%", host.Text(IDC_FACE_TOTAL_PERCENT));
+    EXPECT_EQ("data\\last.dat", host.Text(IDC_FACE_FILE_NAME));
     host.Screenshot("progress");
 
     host.Click(IDC_FACE_CANCEL);
