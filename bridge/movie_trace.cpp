@@ -37,9 +37,10 @@ void MovieTraceLine(const std::string& utf8_line) {
     std::string line = utf8_line + "\n";
     std::lock_guard<std::mutex> hold(g_trace_lock);
     DWORD written = 0;
-    // FILE_APPEND_DATA alone makes every write land at the current end, also with other writers.
+    // FILE_APPEND_DATA alone makes every write land at the current end, also with other writers. A written line is
+    // in the system's cache, where every reader sees it at once and where it outlives this process; flushing it
+    // to the disk as well made a traced installation several times slower.
     WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-    FlushFileBuffers(file);
 }
 
 }  // namespace zephra

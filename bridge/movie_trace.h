@@ -1,5 +1,5 @@
 // The crossing trace: when ZEPHRA_MOVIE_TRACE names a file, every crossing between the program and the movie
-// is appended to it as it happens, one UTF-8 line each, flushed at once. Used by tests and support.
+// is appended to it as it happens, one UTF-8 line each, written whole at once. Used by tests and support.
 #pragma once
 
 #include <string>
