@@ -24,7 +24,7 @@ constexpr std::array<uint32_t, 256> MakeCrc32Table() {
 constexpr size_t kZipCryptoHeaderSize = 12;
 
 class ZipCryptoKeys {
-public:
+  public:
     // Keys initialised from the password's bytes as they are (no code page conversion, no terminator).
     ZipCryptoKeys(const char* password, size_t length);
 
@@ -41,7 +41,7 @@ public:
     void Decrypt(uint8_t* data, size_t size);
     void Encrypt(uint8_t* data, size_t size);
 
-private:
+  private:
     template <bool kDecrypt>
     void Run(uint8_t* data, size_t size);
     uint8_t StreamByte() const {

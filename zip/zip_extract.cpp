@@ -388,11 +388,7 @@ bool CZipArchive::Process(uint16_t index, int type, const std::string* target, u
         failed();
         throw CZipException(CZipException::fileError, *target, error);
     }
-    auto closeQuietly = [&file] {
-        int ignored = 0;
-        if (file.IsOpen())
-            file.Close(&ignored);
-    };
+    auto closeQuietly = [&file] { file.Abandon(); };
 
     auto emit = [&](const uint8_t* data, size_t size, bool last) {
         int writeError = 0;
@@ -400,7 +396,8 @@ bool CZipArchive::Process(uint16_t index, int type, const std::string* target, u
             throw CZipException(CZipException::fileError, *target, writeError);
         if (callback && !callback->RequestCallback(static_cast<uint32_t>(size))) {
             int closeError = 0;
-            bool closed = !target || file.Close(&closeError);
+            // Stopped after the last data, the file is whole and takes its place; before, it goes.
+            bool closed = !target || (last ? file.Close(&closeError) : (file.Abandon(), false));
             callback->CallbackEnd();
             throw CZipException(last && closed ? CZipException::abortedSafely : CZipException::abortedAction, reported,
                                 closeError);

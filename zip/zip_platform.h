@@ -25,16 +25,16 @@ struct FileAttributes {
     uint32_t mode = 0;     // its permission bits (07777 masked off to 0777)
 };
 
-// A file being extracted. Create truncates an existing file and refuses a read-only one; others may
-// read the file while it is open. Each failing call returns false with the system's error code in *error.
+// A file being extracted; others may read it while it is open. A new file is written in its place. An existing
+// one is replaced whole: the data go to a file of its own beside it (kReplacementSuffix), which takes the old
+// one's place only when Close succeeds, so that a run that stops half-way leaves the old file as it was. A
+// read-only file is refused. Each failing call returns false with the system's error code in *error.
+extern const char kReplacementSuffix[];  // ".zephra-new"
+
 class OutputFile {
   public:
     OutputFile() = default;
-    ~OutputFile() {
-        int ignored = 0;
-        if (IsOpen())
-            Close(&ignored);
-    }
+    ~OutputFile() { Abandon(); }
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
@@ -44,12 +44,17 @@ class OutputFile {
     // attributes, through the open file rather than by its name again. Both are tried; false when the time is no
     // valid time or the system refuses either.
     bool SetTimeAndAttributes(uint16_t dosDate, uint16_t dosTime, const FileAttributes& attributes);
+    // Closes the file and, for a replacement, puts it in the old one's place.
     bool Close(int* error);
+    // Closes the file after a failure: a replacement is deleted and the old file stays; a new file stays as far
+    // as it was written, for its owner to take back.
+    void Abandon();
     bool IsOpen() const { return handle_ != kNoHandle; }
 
   private:
     static constexpr intptr_t kNoHandle = -1;
     intptr_t handle_ = kNoHandle;
+    std::string replaced_;  // the existing file that the written one replaces at Close, or empty
 };
 
 // The code page of entry names that are taken as they are stored: the system's ANSI code page on Windows, bytes

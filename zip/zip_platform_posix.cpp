@@ -13,16 +13,24 @@
 namespace zephra {
 namespace zipfs {
 
+const char kReplacementSuffix[] = ".zephra-new";
+
 bool OutputFile::Create(const std::string& path, int* error) {
-    // Windows refuses to open a read-only file for writing, whoever asks; here root would not be refused.
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) {
-        *error = EACCES;
-        return false;
+    replaced_.clear();
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) {
+        // Windows refuses to replace a read-only file, whoever asks; here root would not be refused.
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) {
+            *error = EACCES;
+            return false;
+        }
+        replaced_ = path;
+        fd = open((path + kReplacementSuffix).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     }
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
         *error = errno;
+        replaced_.clear();
         return false;
     }
     handle_ = fd;
@@ -91,11 +99,25 @@ bool OutputFile::SetTimeAndAttributes(uint16_t dosDate, uint16_t dosTime, const 
 bool OutputFile::Close(int* error) {
     int fd = static_cast<int>(handle_);
     handle_ = kNoHandle;
-    if (close(fd) != 0) {
+    const std::string replaced = replaced_, replacement = replaced_ + kReplacementSuffix;
+    replaced_.clear();
+    if (close(fd) != 0 || (!replaced.empty() && rename(replacement.c_str(), replaced.c_str()) != 0)) {
         *error = errno;
+        if (!replaced.empty())
+            unlink(replacement.c_str());
         return false;
     }
     return true;
+}
+
+void OutputFile::Abandon() {
+    if (!IsOpen())
+        return;
+    close(static_cast<int>(handle_));
+    handle_ = kNoHandle;
+    if (!replaced_.empty())
+        unlink((replaced_ + kReplacementSuffix).c_str());
+    replaced_.clear();
 }
 
 unsigned SystemCodePage() {

@@ -9,32 +9,34 @@
 namespace zephra {
 namespace zipfs {
 
+const char kReplacementSuffix[] = ".zephra-new";
+
 bool OutputFile::Create(const std::string& path, int* error) {
-    // OPEN_ALWAYS and then truncating, because CREATE_ALWAYS fails on an existing hidden or system file. Asking for
-    // the file's attributes beforehand would cost a second look-up of its name, which under Wine reads the whole
-    // folder for a name not there yet; a new file has nothing to truncate or to refuse.
+    // CREATE_NEW first: a new file costs one look-up of its name, which under Wine reads the whole folder for a name
+    // not there yet.
+    replaced_.clear();
     HANDLE file =
-        CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        *error = static_cast<int>(GetLastError());
-        return false;
-    }
-    if (GetLastError() == ERROR_ALREADY_EXISTS) {
-        // Windows refuses to open a read-only file for writing; Wine running as root would not, so refuse it here,
-        // before anything of it has changed.
-        BY_HANDLE_FILE_INFORMATION info;
-        DWORD failure = 0;
-        if (!GetFileInformationByHandle(file, &info))
-            failure = GetLastError();
-        else if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
-            failure = ERROR_ACCESS_DENIED;
-        else if (!SetEndOfFile(file))
-            failure = GetLastError();
-        if (failure) {
-            *error = static_cast<int>(failure);
-            CloseHandle(file);
+        CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
+        // Windows refuses to replace a read-only file; Wine running as root would not, so refuse it here. A file
+        // that a running program holds open is refused by its sharing when it is opened for writing.
+        const DWORD attributes = GetFileAttributesA(path.c_str());
+        HANDLE old = attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY)
+                         ? INVALID_HANDLE_VALUE
+                         : CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (old == INVALID_HANDLE_VALUE) {
+            *error = static_cast<int>(attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_ACCESS_DENIED);
             return false;
         }
+        CloseHandle(old);
+        replaced_ = path;
+        file = CreateFileA((path + kReplacementSuffix).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    if (file == INVALID_HANDLE_VALUE) {
+        *error = static_cast<int>(GetLastError());
+        replaced_.clear();
+        return false;
     }
     handle_ = reinterpret_cast<intptr_t>(file);
     return true;
@@ -76,11 +78,30 @@ bool OutputFile::SetTimeAndAttributes(uint16_t dosDate, uint16_t dosTime, const 
 bool OutputFile::Close(int* error) {
     HANDLE file = reinterpret_cast<HANDLE>(handle_);
     handle_ = kNoHandle;
+    const std::string replaced = replaced_, replacement = replaced_ + kReplacementSuffix;
+    replaced_.clear();
     if (!CloseHandle(file)) {
         *error = static_cast<int>(GetLastError());
+        if (!replaced.empty())
+            DeleteFileA(replacement.c_str());
+        return false;
+    }
+    if (!replaced.empty() && !MoveFileExA(replacement.c_str(), replaced.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        *error = static_cast<int>(GetLastError());
+        DeleteFileA(replacement.c_str());
         return false;
     }
     return true;
+}
+
+void OutputFile::Abandon() {
+    if (!IsOpen())
+        return;
+    CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    handle_ = kNoHandle;
+    if (!replaced_.empty())
+        DeleteFileA((replaced_ + kReplacementSuffix).c_str());
+    replaced_.clear();
 }
 
 unsigned SystemCodePage() {

@@ -180,17 +180,20 @@ TEST(ZipExtract, CallbackSeesEveryChunkWithinTheBuffer) {
     }
 }
 
+// A new file stays as far as it was written, for the installer's list to take back. An existing one (an older
+// version of the game's file) is replaced only by a whole file: a stop before the end leaves it as it was.
 TEST(ZipExtract, StopLeavesThePartialFileAndTellsWhetherDataWereLeft) {
+    const std::string old_version = "the version installed before";
     struct Case {
         int method;
         size_t stopAt;
         int cause;
         size_t written;
+        bool existed;
     } cases[] = {
-        {8, 1, CZipException::abortedAction, 65536},
-        {0, 1, CZipException::abortedAction, 65536},
-        {8, 4, CZipException::abortedSafely, 200000},
-        {0, 4, CZipException::abortedSafely, 200000},
+        {8, 1, CZipException::abortedAction, 65536, false},  {0, 1, CZipException::abortedAction, 65536, false},
+        {8, 4, CZipException::abortedSafely, 200000, false}, {0, 4, CZipException::abortedSafely, 200000, false},
+        {8, 1, CZipException::abortedAction, 0, true},       {8, 4, CZipException::abortedSafely, 200000, true},
     };
     for (const Case& c : cases) {
         Archive a;
@@ -202,6 +205,8 @@ TEST(ZipExtract, StopLeavesThePartialFileAndTellsWhetherDataWereLeft) {
         o.archive.SetCallback(&r);
         ziptest::TempDir tmp;
         const fs::path target = tmp.path() / "big.bin";
+        if (c.existed)
+            ziptest::WriteFile(target, old_version);
         try {
             o.archive.ExtractFile(0, tmp.str().c_str());
             ADD_FAILURE() << "no stop";
@@ -210,8 +215,12 @@ TEST(ZipExtract, StopLeavesThePartialFileAndTellsWhetherDataWereLeft) {
             EXPECT_EQ(target.string(), e.m_szFileName);
         }
         EXPECT_EQ("End", r.events.back());
-        EXPECT_EQ(c.written, fs::file_size(target));
-        EXPECT_EQ(a.entries[0].data.substr(0, c.written), ziptest::ReadFile(target));
+        const std::string expected = c.existed && c.written == 0 ? old_version : a.entries[0].data.substr(0, c.written);
+        EXPECT_EQ(expected, ziptest::ReadFile(target)) << c.existed << " " << c.stopAt;
+        std::vector<fs::path> left;  // no replacement left behind
+        for (const auto& file : fs::directory_iterator(tmp.path()))
+            left.push_back(file.path());
+        EXPECT_EQ(std::vector<fs::path>{target}, left);
     }
 }
 
