@@ -23,9 +23,10 @@
     X(about, About, false)
 
 // X(function, argument): the movie function's name and the kind of its one argument (None, String or Number).
-// The last two are additions of ours, which a movie without them ignores: setFailReason (why the installation
+// The last three are additions of ours, which a movie without them ignores: setFailReason (why the installation
 // failed, just before the failure's own request) and setSpaceNeeded (the bytes each language variant takes on
-// disk, "traditional simplified", when the install form asks for its default directory).
+// disk, "traditional simplified", when the install form asks for its default directory) and setInstalledFolder
+// (the recorded install directory, at start-up when the game is installed, for a reinstallation).
 #define ZEPHRA_MOVIE_FUNCTIONS(X) \
     X(setLanguage, Number)        \
     X(setInstalled, String)       \
@@ -40,9 +41,10 @@
     X(installComplete, None)      \
     X(installFailMkdir, None)     \
     X(installFailBad, None)       \
-    X(installFailCancel, None)           \
-    X(setFailReason, String)             \
-    X(setSpaceNeeded, String)
+    X(installFailCancel, None)    \
+    X(setFailReason, String)      \
+    X(setSpaceNeeded, String)     \
+    X(setInstalledFolder, String)
 
 namespace zephra {
 

@@ -70,6 +70,10 @@ inline std::string SetInstallTotalPb(int percent) {
 inline std::string SetFailReason(const std::string& reason) {
     return Call<MovieFunction::setFailReason>(reason);
 }
+// setInstalledFolder: the recorded install directory.
+inline std::string SetInstalledFolder(const std::string& directory) {
+    return Call<MovieFunction::setInstalledFolder>(directory);
+}
 // setSpaceNeeded: the two byte counts in decimal, traditional first, one space between.
 std::string SetSpaceNeeded(uint64_t traditional_bytes, uint64_t simplified_bytes);
 

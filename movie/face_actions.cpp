@@ -19,13 +19,22 @@ void Enable(FaceState* face, int id, bool enabled) {
 
 // The install form opens with the default directory and the font list of the chosen language, both asked
 // of the program afresh.
-void OpenInstallForm(FaceState* face) {
+// False when the face is gone afterwards.
+bool OpenInstallForm(FaceState* face) {
     Enable(face, IDC_FACE_START_INSTALL, true);
     ClearFonts(face);
     ShowScreen(face, FaceScreen::kForm);
     if (!RaiseCommand(face, MovieCommand::setdefaultdir, std::wstring()))
+        return false;
+    return RaiseCommand(face, MovieCommand::enumfonts, LanguageFlag(face));
+}
+
+// A reinstallation: the same form and the same steps, on the folder where the game lies; its files are replaced.
+void OpenReinstallForm(FaceState* face) {
+    const std::wstring folder = face->installed_folder;
+    if (!OpenInstallForm(face) || folder.empty())
         return;
-    RaiseCommand(face, MovieCommand::enumfonts, LanguageFlag(face));
+    SetWindowTextW(GetDlgItem(face->panel, IDC_FACE_DIR_EDIT), folder.c_str());
 }
 
 // A second startinstall would start a second worker on the same directory, so the button stays disabled
@@ -70,6 +79,9 @@ void OnClick(FaceState* face, int id) {
     switch (id) {
         case IDC_FACE_INSTALL:
             OpenInstallForm(face);
+            break;
+        case IDC_FACE_REINSTALL:
+            OpenReinstallForm(face);
             break;
         case IDC_FACE_REMOVE:
             RaiseCommand(face, MovieCommand::removegame, Checked(face, IDC_FACE_REMOVE_SAVES) ? L"1" : L"0");

@@ -121,6 +121,8 @@ void FaceFunctions::setInstalled(FaceState* face, const std::wstring* argument) 
     if (!argument)
         return;
     face->installed = !argument->empty() && (*argument)[0] == L'1';
+    if (!face->installed)
+        face->installed_folder.clear();
     if (face->screen == FaceScreen::kStart)
         ShowScreen(face, FaceScreen::kStart);
 }
@@ -171,6 +173,7 @@ void FaceFunctions::setInstallTotalPb(FaceState* face, const std::wstring* argum
 
 // The result screen leaves the progress controls as the run's last values left them, for a look back.
 void FaceFunctions::installComplete(FaceState* face, const std::wstring*) {
+    face->installed_folder = ControlText(Item(face, IDC_FACE_DIR_EDIT));
     ShowProgress(face);
     ShowResult(face, FaceResult::kComplete);
 }
@@ -196,6 +199,11 @@ void FaceFunctions::installFailCancel(FaceState* face, const std::wstring*) {
 
 void FaceFunctions::removeComplete(FaceState* face, const std::wstring*) {
     ShowResult(face, FaceResult::kRemoved);
+}
+
+void FaceFunctions::setInstalledFolder(FaceState* face, const std::wstring* argument) {
+    if (argument)
+        face->installed_folder = *argument;
 }
 
 void FaceFunctions::setFailReason(FaceState* face, const std::wstring* argument) {

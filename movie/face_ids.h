@@ -20,6 +20,7 @@
 #define IDC_FACE_WEBSITE 3014       // website
 #define IDC_FACE_ABOUT 3015         // about
 #define IDC_FACE_EXIT 3016          // exit
+#define IDC_FACE_REINSTALL 3017     // the install form on the recorded folder (shown when installed)
 
 // Install form.
 #define IDC_FACE_DIR_LABEL 3020

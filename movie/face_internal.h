@@ -71,6 +71,9 @@ struct FaceState {
     uint64_t space_simplified = 0;
     // setFailReason: why the installation that ends next failed; shown with its result. A new run forgets it.
     std::wstring fail_reason;
+    // Where the installed game lies (setInstalledFolder, or the folder this face installed into): a reinstallation
+    // opens the form on it.
+    std::wstring installed_folder;
 
     // Watchers from the side (the replay): told of every request once the face has carried it out, and of their
     // own timers on the panel. The screens know nothing of them.

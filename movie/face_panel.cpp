@@ -78,6 +78,8 @@ const ControlSpec kControls[] = {
      Font::kBody},
     {IDC_FACE_REMOVE_SAVES, L"BUTTON", kCheck, 288, 285, 300, 26, TEXT_OF(kRemoveSaves),
      kOnStart | kIfInstalled | kOnRemoval, Font::kBody},
+    {IDC_FACE_REINSTALL, L"BUTTON", kButton, kMargin, 332, 220, 40, TEXT_OF(kReinstall), kOnStart | kIfInstalled,
+     Font::kBody},
     {IDC_FACE_WEBSITE, L"BUTTON", kButton, kMargin, 534, 120, 36, TEXT_OF(kWebsite), kOnStart, Font::kBody},
     {IDC_FACE_ABOUT, L"BUTTON", kButton, 180, 534, 120, 36, TEXT_OF(kAbout), kOnStart, Font::kBody},
     {IDC_FACE_EXIT, L"BUTTON", kButton, 632, 534, 120, 36, TEXT_OF(kExit), kOnStart | kOnRemoval, Font::kBody},

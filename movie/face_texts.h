@@ -67,6 +67,7 @@ enum class TextId {
     kFailPathText,
     kFailPasswordHeading,
     kFailPasswordText,
+    kReinstall,
     kCount
 };
 const int kTextCount = static_cast<int>(TextId::kCount);

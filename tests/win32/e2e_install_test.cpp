@@ -285,4 +285,76 @@ TEST(Install, CancelInTheMiddleOfALargeFile) {
     EXPECT_EQ(1602u, status);  // cancelled, as Windows installers say it
 }
 
+// A reinstallation over the installed game, from its start screen: the form opens on the recorded folder (told at
+// start-up, or remembered from the installation just done); a cancel half-way through a file leaves the installed
+// version of that file whole; a complete run replaces what the player damaged.
+TEST(Install, ReinstallOverTheInstalledGame) {
+    const uint32_t kLargeMb = 128;  // as for the cancel of a first installation: longer than a click takes
+    TempFolder folder;
+    const std::string large = folder / "large.bin";
+    ASSERT_TRUE(WriteNoise(large, kLargeMb));
+    PackEntry large_entry = FileEntry("data/large.bin", large);
+    large_entry.method = 0;
+    const std::vector<PackEntry> entries = {DataEntry("readme.txt", "Read me first.\r\n"), large_entry};
+    const std::string package = folder / "again.pkg";
+    std::string error;
+    ASSERT_TRUE(WritePackage(package, FixtureStrings(), entries, PackOptions(), &error)) << error;
+    const std::string original = ReadFileText(large);
+    DeleteFileA(large.c_str());
+    const std::string media = "C:\\media", directory = "C:\\Games\\Again";
+    ASSERT_TRUE(LayOutMedia(media, package));
+
+    SetupRun run;
+    ASSERT_TRUE(run.Start(media, folder / "trace.txt"));
+    HWND host = run.PassNotice();
+    ASSERT_NE(nullptr, host);
+    EXPECT_FALSE(FaceControlShown(host, IDC_FACE_REINSTALL));
+    InstallChoices choices;
+    choices.directory = FromUtf8(directory);
+    ASSERT_TRUE(StartInstallFromForm(host, choices));
+    ASSERT_EQ(ShippedFaceText(SystemFaceLanguage(), TextId::kCompleteHeading),
+              WaitForResultHeading(host, kInstallTimeoutMs));
+    ASSERT_TRUE(WriteFileText(directory + "\\readme.txt", "damaged by the player"));
+
+    // Reinstall, cancelled while the large file is being replaced.
+    ASSERT_TRUE(ClickFace(host, IDC_FACE_RESULT_BACK));
+    ASSERT_TRUE(WaitForFaceControl(host, IDC_FACE_REINSTALL, kWindowTimeoutMs));
+    ASSERT_TRUE(ClickFace(host, IDC_FACE_REINSTALL));
+    ASSERT_TRUE(WaitForFaceText(host, IDC_FACE_DIR_EDIT, FromUtf8(directory), kWindowTimeoutMs));
+    ASSERT_TRUE(ClickFace(host, IDC_FACE_START_INSTALL));
+    // The progress screen of this run first: the file label still holds the last run's name until it opens.
+    ASSERT_TRUE(WaitUntil([&] { return CurrentFaceScreen(host) == FaceScreenShown::kProgress; }, kWindowTimeoutMs));
+    ASSERT_TRUE(WaitForFaceText(host, IDC_FACE_FILE_NAME, L"data\\large.bin", kInstallTimeoutMs));
+    ASSERT_TRUE(ClickFace(host, IDC_FACE_CANCEL));
+    EXPECT_EQ(ShippedFaceText(SystemFaceLanguage(), TextId::kFailCancelHeading),
+              WaitForResultHeading(host, kInstallTimeoutMs));
+    EXPECT_TRUE(ReadFileText(directory + "\\data\\large.bin") == original);     // whole, not cut short
+    EXPECT_EQ("Read me first.\r\n", ReadFileText(directory + "\\readme.txt"));  // replaced before the cancel
+    std::string data_dir;
+    EXPECT_TRUE(ReadRegistryText(HKEY_CURRENT_USER, kFixtureUserKey, "DataDir", &data_dir));  // still installed
+
+    // A second start of the installer offers the reinstallation on the recorded folder as well.
+    ASSERT_TRUE(ClickFace(host, IDC_FACE_RESULT_BACK));
+    ASSERT_TRUE(WaitForFaceControl(host, IDC_FACE_EXIT, kWindowTimeoutMs));
+    ASSERT_TRUE(ClickFace(host, IDC_FACE_EXIT));
+    DWORD status = ~0u;
+    ASSERT_TRUE(run.WaitForExit(&status));
+    SetupRun again;
+    ASSERT_TRUE(again.Start(media, folder / "trace2.txt"));
+    host = again.PassNotice();
+    ASSERT_NE(nullptr, host);
+    ASSERT_TRUE(WaitForFaceControl(host, IDC_FACE_REINSTALL, kWindowTimeoutMs));
+    ASSERT_TRUE(ClickFace(host, IDC_FACE_REINSTALL));
+    ASSERT_TRUE(WaitForFaceText(host, IDC_FACE_DIR_EDIT, FromUtf8(directory), kWindowTimeoutMs));
+    ASSERT_TRUE(ClickFace(host, IDC_FACE_START_INSTALL));
+    EXPECT_EQ(ShippedFaceText(SystemFaceLanguage(), TextId::kCompleteHeading),
+              WaitForResultHeading(host, kInstallTimeoutMs));
+    EXPECT_TRUE(ReadFileText(directory + "\\data\\large.bin") == original);
+    ASSERT_TRUE(ClickFace(host, IDC_FACE_RESULT_BACK));
+    ASSERT_TRUE(WaitForFaceControl(host, IDC_FACE_EXIT, kWindowTimeoutMs));
+    ASSERT_TRUE(ClickFace(host, IDC_FACE_EXIT));
+    ASSERT_TRUE(again.WaitForExit(&status));
+    EXPECT_EQ(0u, status);
+}
+
 }  // namespace
