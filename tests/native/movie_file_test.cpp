@@ -62,7 +62,8 @@ TEST(MovieFile, MissingKeysKeepTheirBuiltInTextsAndAreReported) {
     ASSERT_EQ(2u, problems.size());
     EXPECT_EQ(0u, problems[0].find("[zh-cn] lacks title, start.heading, "));
     EXPECT_EQ(0u, problems[1].find("[zh-tw] lacks start.heading, "));
-    EXPECT_NE(std::string::npos, problems[1].find("result.password.text: built-in texts used"));
+    const std::string last_key = zephra::TextKey(static_cast<TextId>(zephra::kTextCount - 1));
+    EXPECT_NE(std::string::npos, problems[1].find(last_key + ": built-in texts used"));
 }
 
 TEST(MovieFile, TextEscapes) {
