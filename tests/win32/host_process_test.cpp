@@ -239,7 +239,10 @@ TEST(HostProcess, InstalledStateComesFromTheRecord) {
     HostRun run(Package() + "|" + Movie() + "|0");
     ASSERT_TRUE(run.Started());
     ASSERT_NE(nullptr, run.PassNotice());
-    EXPECT_EQ((Lines{Call(requests::SetLanguage(GetACP())), Call(requests::SetInstalled(true))}), run.Trace());
+    // Then where the game lies, for a reinstallation: an addition that a movie without it ignores.
+    EXPECT_EQ((Lines{Call(requests::SetLanguage(GetACP())), Call(requests::SetInstalled(true)),
+                     Call(requests::SetInstalledFolder(dir))}),
+              run.Trace());
     RegDeleteKeyA(HKEY_CURRENT_USER, kPackageUserKey);
 }
 
