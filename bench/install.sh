@@ -9,12 +9,13 @@
 # installation as the player runs it: setup.exe with the shipped face, a replay script answering its screens
 # (ZEPHRA_MOVIE_SCRIPT) and install_bench.exe pressing OK in the notice box, timed as a whole process, by turns
 # with an NSIS installer of the same tree (zlib, the same shortcut and registry values) run silently into a fresh
-# folder. Both pay the same for Wine: the prefix's server and services are kept up for the whole comparison and
+# folder, and by turns with setup.exe /S, unattended as NSIS /S is. Both pay the same for Wine: the prefix's server and services are kept up for the whole comparison and
 # its desktop is up before either clock starts, so neither pays Wine's start-up. The last lines:
 #   install_overhead: X                     installation with the face / zpack extract time
 #   install_notification_us: X              one worker notification: (installation - zpack extract) / their count
 #   install_vs_nsis: X                      NSIS installer's median seconds / setup.exe's, whole processes
 #   install_vs_nsis_ui: X                   the same with NSIS's progress page shown
+#   install_quiet_vs_nsis: X                NSIS /S against setup.exe /S: both unattended, no window
 #   install_notifications_max_per_entry: N  most worker notifications for one entry
 #   install_peak_mb: X                      peak working set of the installing process, face included
 set -euo pipefail
@@ -176,21 +177,31 @@ nsis_once() { # installer, options before /D
 }
 
 : >"$work/setup.runs"
+: >"$work/quiet.runs"
 : >"$work/nsis.runs"
 : >"$work/nsis-ui.runs"
+# Ours unattended, as NSIS /S is run: setup.exe /S, no window, the same package and variant.
+quiet_once() {
+    fresh_out
+    bench --run "\"$(wine_path "$setup_dir/setup.exe")\" /S /LANG=traditional /D=$wine_out\\Game" | seconds
+    [ -f "$out/Game/game.exe" ] || echo "bench: setup.exe /S did not install the game" >&2
+}
 for _ in $(seq "$runs"); do
     setup_once >>"$work/setup.runs"
+    quiet_once >>"$work/quiet.runs"
     if [ -n "$nsis_exe" ]; then
         nsis_once "$nsis_exe" /S >>"$work/nsis.runs"
         nsis_once "$nsis_ui_exe" "" >>"$work/nsis-ui.runs"
     fi
 done
 t_setup=$(median <"$work/setup.runs")
+t_quiet=$(median <"$work/quiet.runs")
 t_nsis=
 t_nsis_ui=
 if [ -s "$work/nsis.runs" ]; then t_nsis=$(median <"$work/nsis.runs"); fi
 if [ -s "$work/nsis-ui.runs" ]; then t_nsis_ui=$(median <"$work/nsis-ui.runs"); fi
 printf '%-34s %9s\n' "setup.exe with the face, whole" "${t_setup:-n/a}"
+printf '%-34s %9s\n' "setup.exe /S, whole process" "${t_quiet:-n/a}"
 printf '%-34s %9s\n' "NSIS installer /S, whole process" "${t_nsis:-n/a}"
 printf '%-34s %9s\n' "NSIS installer, its progress page" "${t_nsis_ui:-n/a}"
 printf 'per notification: %s us (installation less zpack extract, over %s notifications)\n' "$notification_us" \
@@ -200,6 +211,9 @@ echo "install_overhead: $(awk -v a="$t_install" -v b="$t_zpack" 'BEGIN { printf 
 echo "install_notification_us: $notification_us"
 if [ -n "$t_nsis" ] && [ -n "$t_setup" ]; then
     echo "install_vs_nsis: $(awk -v a="$t_nsis" -v b="$t_setup" 'BEGIN { printf "%.2f", a / b }')"
+fi
+if [ -n "$t_nsis" ] && [ -n "$t_quiet" ]; then
+    echo "install_quiet_vs_nsis: $(awk -v a="$t_nsis" -v b="$t_quiet" 'BEGIN { printf "%.2f", a / b }')"
 fi
 if [ -n "$t_nsis_ui" ] && [ -n "$t_setup" ]; then
     echo "install_vs_nsis_ui: $(awk -v a="$t_nsis_ui" -v b="$t_setup" 'BEGIN { printf "%.2f", a / b }')"
