@@ -5,23 +5,12 @@
 
 #include "app/self_check.h"
 #include "app/sha256.h"
+#include "base/file_read_win.h"
 #include "base/own_path_win.h"
 #include "base/owners_win.h"
 #include "package/image_end_win.h"
 
 namespace zephra {
-
-namespace {
-
-bool ReadAt(HANDLE file, uint64_t offset, void* buffer, DWORD size) {
-    LARGE_INTEGER at;
-    at.QuadPart = static_cast<LONGLONG>(offset);
-    DWORD read = 0;
-    return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && ReadFile(file, buffer, size, &read, nullptr) &&
-           read == size;
-}
-
-}  // namespace
 
 bool SelfCheckPasses(HANDLE file, uint32_t image_end) {
     LARGE_INTEGER size;
@@ -32,7 +21,7 @@ bool SelfCheckPasses(HANDLE file, uint32_t image_end) {
     std::vector<unsigned char> head(kSelfCheckHeaderScan);
     const DWORD head_size = static_cast<DWORD>(file_size < head.size() ? file_size : head.size());
     StampLayout layout;
-    if (!ReadAt(file, 0, head.data(), head_size) || !LocateStamp(head.data(), head_size, file_size, &layout))
+    if (!ReadFileAt(file, 0, head.data(), head_size) || !LocateStamp(head.data(), head_size, file_size, &layout))
         return false;
     // The stamp lies behind the image, never inside what the loader maps.
     const uint64_t covered = layout.stamp_at;
@@ -42,7 +31,7 @@ bool SelfCheckPasses(HANDLE file, uint32_t image_end) {
     char stamp[kSelfCheckStampSize];
     uint64_t stamped_length = 0;
     std::string expected;
-    if (!ReadAt(file, covered, stamp, sizeof stamp) || !ParseSelfCheckStamp(stamp, &stamped_length, &expected) ||
+    if (!ReadFileAt(file, covered, stamp, sizeof stamp) || !ParseSelfCheckStamp(stamp, &stamped_length, &expected) ||
         stamped_length != covered)
         return false;
 
@@ -50,7 +39,7 @@ bool SelfCheckPasses(HANDLE file, uint32_t image_end) {
     std::vector<unsigned char> chunk(64 * 1024);
     for (uint64_t done = 0; done < covered;) {
         DWORD want = static_cast<DWORD>(covered - done < chunk.size() ? covered - done : chunk.size());
-        if (!ReadAt(file, done, chunk.data(), want))
+        if (!ReadFileAt(file, done, chunk.data(), want))
             return false;
         HashCoveredBytes(hash, chunk.data(), want, done, layout);
         done += want;

@@ -1,6 +1,7 @@
 #include "package/package_file_win.h"
 
 #include "base/ansi_text_win.h"
+#include "base/file_read_win.h"
 #include "base/owners_win.h"
 #include "package/package_format.h"
 
@@ -22,11 +23,7 @@ void PackageFile::Open(const std::string& path) {
         LARGE_INTEGER size;
         if (file && GetFileSizeEx(file.Get(), &size)) {
             const PackageReadAt read_at = [&file](uint64_t offset, unsigned char* buffer, size_t count) {
-                LARGE_INTEGER at;
-                at.QuadPart = static_cast<LONGLONG>(offset);
-                DWORD read = 0;
-                return SetFilePointerEx(file.Get(), at, nullptr, FILE_BEGIN) &&
-                       ReadFile(file.Get(), buffer, static_cast<DWORD>(count), &read, nullptr) && read == count;
+                return ReadFileAt(file.Get(), offset, buffer, static_cast<DWORD>(count));
             };
             settled_ = ReadArchiveBaseOffset(static_cast<uint64_t>(size.QuadPart), read_at, &base_);
         }
