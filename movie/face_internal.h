@@ -81,6 +81,11 @@ struct FaceState {
     std::function<void(UINT_PTR timer)> watch_timer;
 };
 
+// The face's text `id` in the language it shows.
+inline const std::wstring& Text(const FaceState* face, TextId id) {
+    return face->texts.Get(face->language, id);
+}
+
 // face.cpp
 // Reads a whole file of at most `limit` bytes; false when it cannot be opened or read or is larger.
 bool ReadSmallFile(const std::wstring& path, size_t limit, std::string* bytes, DWORD* error);

@@ -69,8 +69,8 @@ void OnEscapeDuringProgress(FaceState* face) {
     if (face->cancelling)
         return;
     std::shared_ptr<bool> alive = face->alive;
-    const std::wstring& question = face->texts.Get(face->language, TextId::kCancelQuestion);
-    const std::wstring& caption = face->texts.Get(face->language, TextId::kTitle);
+    const std::wstring& question = Text(face, TextId::kCancelQuestion);
+    const std::wstring& caption = Text(face, TextId::kTitle);
     const int answer = MessageBoxW(GetAncestor(face->panel, GA_ROOT), question.c_str(), caption.c_str(),
                                    MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
     if (!*alive || answer != IDYES || face->screen != FaceScreen::kProgress || !face->panel)

@@ -128,10 +128,6 @@ int Px(const FaceState* face, int logical) {
     return ScaleToDpi(logical, face->dpi);
 }
 
-const std::wstring& Text(const FaceState* face, TextId id) {
-    return face->texts.Get(face->language, id);
-}
-
 // --- Fonts ---------------------------------------------------------------------------------------------
 
 HFONT FontFor(const FaceState* face, Font font) {

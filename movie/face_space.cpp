@@ -44,10 +44,6 @@ bool SpaceFigures(FaceState* face, uint64_t* needed, uint64_t* free_bytes) {
     return FreeSpaceFor(ControlText(GetDlgItem(face->panel, IDC_FACE_DIR_EDIT)), free_bytes);
 }
 
-const std::wstring& Text(FaceState* face, TextId id) {
-    return face->texts.Get(face->language, id);
-}
-
 }  // namespace
 
 void UpdateSpaceLine(FaceState* face) {
