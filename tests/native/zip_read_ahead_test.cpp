@@ -48,16 +48,6 @@ struct Log : CZipActionCallback {
     }
 };
 
-// Incompressible bytes: a large entry of many chunks in the Deflate format too.
-std::string Noise(size_t size, uint32_t seed) {
-    std::string out(size, '\0');
-    for (char& c : out) {
-        seed = seed * 1103515245u + 12345u;
-        c = static_cast<char>(seed >> 24);
-    }
-    return out;
-}
-
 // Many small entries, a large one, an empty one, both language variants of a name, a directory entry, stored,
 // deflated and encrypted data. Entry 3 is where the faults go.
 Archive Mixed() {
@@ -68,7 +58,7 @@ Archive Mixed() {
                  {"data/fault.bin", ziptest::GameLikeData(9000, 2)},
                  {"a.txt.chs", std::string(250, 'S')},
                  {"empty.txt", ""},
-                 {"big/movie.bin", Noise(1500000, 3)}};
+                 {"big/movie.bin", ziptest::Noise(1500000, 3)}};
     a.entries[1].external = 0x10;
     a.entries[3].encrypt = true;
     a.entries[6].encrypt = true;

@@ -145,6 +145,16 @@ struct Archive {
     }
 };
 
+// Incompressible bytes: a large entry of many chunks in the Deflate format too.
+inline std::string Noise(size_t size, uint32_t seed) {
+    std::string out(size, '\0');
+    for (char& c : out) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 24);
+    }
+    return out;
+}
+
 // Bytes that compress somewhat, like game data: runs of words with a pseudo-random mix.
 inline std::string GameLikeData(size_t size, uint32_t seed) {
     static const char* const kWords[] = {"sprite", "level", "00", "\x01\x02", "texture", "zz", "map", "\xff"};

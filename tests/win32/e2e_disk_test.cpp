@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -19,25 +18,17 @@
 #include "tests/support/installer_walk.h"
 #include "tests/support/setup_run.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/zip_writer.h"
 
 namespace {
 
 using namespace zephra;
 using namespace zephra::test;
 
-// A level file that deflate cannot shrink: `bytes` of noise.
-std::string Noise(size_t bytes) {
-    std::mt19937 random(7);
-    std::string data(bytes, '\0');
-    for (char& c : data)
-        c = static_cast<char>(random());
-    return data;
-}
-
 // Lays out media whose package holds readme.txt and an 8 MB level file.
 void LayOutGame(const TempFolder& folder, const std::string& media) {
     const std::vector<PackEntry> entries = {DataEntry("readme.txt", "Read me first.\r\n"),
-                                            DataEntry("level.dat", Noise(8 << 20))};
+                                            DataEntry("level.dat", ziptest::Noise(8 << 20, 7))};
     std::string error;
     ASSERT_TRUE(WritePackage(folder / "game.pkg", FixtureStrings(), entries, PackOptions(), &error)) << error;
     ASSERT_TRUE(LayOutMedia(media, folder / "game.pkg"));

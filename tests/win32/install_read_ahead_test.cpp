@@ -9,21 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/zip_writer.h"
 #include "tests/win32/install_fixture.h"
 
 namespace {
 
 using namespace zephra;
 using namespace zephra::test;
-
-std::string Noise(size_t size, uint32_t seed) {
-    std::string out(size, '\0');
-    for (char& c : out) {
-        seed = seed * 1103515245u + 12345u;
-        c = static_cast<char>(seed >> 24);
-    }
-    return out;
-}
 
 // Many small entries of many sizes, a large one of many chunks, an empty one, both language variants and a
 // directory entry.
@@ -32,11 +24,11 @@ std::vector<PackEntry> GameLikeEntries() {
                                       DataEntry("a.txt.cht", std::string(250, 'T')),
                                       DataEntry("a.txt.chs", std::string(250, 'S')), DataEntry("empty.txt", "")};
     for (int i = 0; i < 300; ++i) {
-        std::string data = Noise(static_cast<size_t>(i) * 37 % 5000, static_cast<uint32_t>(i));
+        std::string data = ziptest::Noise(static_cast<size_t>(i) * 37 % 5000, static_cast<uint32_t>(i));
         data += std::string(static_cast<size_t>(i) * 11, 'z');
         entries.push_back(DataEntry("data/" + std::to_string(i / 50) + "/f" + std::to_string(i) + ".dat", data));
     }
-    entries.push_back(DataEntry("movies/intro.bin", Noise(3u << 20, 7)));
+    entries.push_back(DataEntry("movies/intro.bin", ziptest::Noise(3u << 20, 7)));
     entries.push_back(DataEntry("last.txt", "last"));
     return entries;
 }
@@ -76,7 +68,7 @@ TEST_F(InstallReadAhead, TheMovieHearsTheSameRequestsWithOrWithoutIt) {
 TEST_F(InstallReadAhead, ADamagedEntryAheadFailsAtItsTurn) {
     std::vector<PackEntry> entries;
     for (int i = 0; i < 6; ++i)
-        entries.push_back(DataEntry("e" + std::to_string(i) + ".dat", Noise(20000, 100u + i)));
+        entries.push_back(DataEntry("e" + std::to_string(i) + ".dat", ziptest::Noise(20000, 100u + i)));
     PackOptions options;
     options.random = [](unsigned char* bytes, size_t size) { std::memset(bytes, 0x5A, size); };
     std::string package = WritePackageFile(Strings(), entries, options);
@@ -109,7 +101,7 @@ TEST_F(InstallReadAhead, ADamagedEntryAheadFailsAtItsTurn) {
 TEST_F(InstallReadAhead, ACancelStopsAtTheEntryUnderWay) {
     std::vector<PackEntry> entries;
     for (int i = 0; i < 40; ++i)
-        entries.push_back(DataEntry("f" + std::to_string(i) + ".dat", Noise(3000, 200u + i)));
+        entries.push_back(DataEntry("f" + std::to_string(i) + ".dat", ziptest::Noise(3000, 200u + i)));
     ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(Strings(), entries)));
     movie_->RaiseOnRequest(requests::SetInstallFile("f10.dat"), "terminstall", "");
     const std::string dir = folder_ / "Game";
