@@ -33,10 +33,10 @@ EntryFeed::EntryFeed(ZipSource& source,
 EntryFeed::~EntryFeed() {
     if (reader_.joinable()) {
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            std::lock_guard<Mutex> lock(mutex_);
             stop_ = true;
         }
-        changed_.notify_all();
+        changed_.NotifyAll();
         reader_.join();
     }
 }
@@ -56,8 +56,8 @@ void EntryFeed::ReadAhead() {
     while (remaining_ > 0) {
         size_t index;
         {
-            std::unique_lock<std::mutex> lock(mutex_);
-            changed_.wait(lock, [this] { return stop_ || !free_.empty(); });
+            std::unique_lock<Mutex> lock(mutex_);
+            changed_.Wait(lock, [this] { return stop_ || !free_.empty(); });
             if (stop_)
                 return;
             index = free_.front();
@@ -66,7 +66,7 @@ void EntryFeed::ReadAhead() {
         int error = 0;
         bool ok = ReadBlock(index, static_cast<size_t>(std::min<uint64_t>(remaining_, blockSize_)), &error);
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            std::lock_guard<Mutex> lock(mutex_);
             if (ok) {
                 filled_.push_back(index);
             } else {
@@ -74,15 +74,15 @@ void EntryFeed::ReadAhead() {
                 error_ = error;
             }
         }
-        changed_.notify_all();
+        changed_.NotifyAll();
         if (!ok)
             return;
     }
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<Mutex> lock(mutex_);
         done_ = true;
     }
-    changed_.notify_all();
+    changed_.NotifyAll();
 }
 
 EntryFeed::Status EntryFeed::Next(const uint8_t** data, size_t* size, int* systemError) {
@@ -96,13 +96,13 @@ EntryFeed::Status EntryFeed::Next(const uint8_t** data, size_t* size, int* syste
         *size = sizes_[0];
         return kData;
     }
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<Mutex> lock(mutex_);
     if (current_ != SIZE_MAX) {
         free_.push_back(current_);
         current_ = SIZE_MAX;
-        changed_.notify_all();
+        changed_.NotifyAll();
     }
-    changed_.wait(lock, [this] { return !filled_.empty() || failed_ || done_; });
+    changed_.Wait(lock, [this] { return !filled_.empty() || failed_ || done_; });
     if (!filled_.empty()) {
         current_ = filled_.front();
         filled_.pop_front();

@@ -3,7 +3,6 @@
 // decryption (serial and the slower step) overlaps inflation on the calling thread.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -13,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/sync.h"
 #include "zip/zip_crypto.h"
 #include "zip/zip_source.h"
 
@@ -54,8 +54,8 @@ class EntryFeed {
 
     // Threaded state, guarded by mutex_.
     std::thread reader_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
+    Mutex mutex_;
+    Condition changed_;
     std::deque<size_t> filled_, free_;
     bool stop_ = false, done_ = false, failed_ = false;
     int error_ = 0;

@@ -30,10 +30,10 @@ ReadAhead::ReadAhead(std::vector<uint16_t> order, Decode decode)
 
 ReadAhead::~ReadAhead() {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<Mutex> lock(mutex_);
         stop_ = true;
     }
-    changed_.notify_all();
+    changed_.NotifyAll();
     for (std::thread& t : threads_)
         t.join();
 }
@@ -55,8 +55,8 @@ void ReadAhead::Work() {
     for (;;) {
         size_t slot;
         {
-            std::unique_lock<std::mutex> lock(mutex_);
-            changed_.wait(lock, [this] { return stop_ || next_ >= order_.size() || Fits(next_, kEntryCost); });
+            std::unique_lock<Mutex> lock(mutex_);
+            changed_.Wait(lock, [this] { return stop_ || next_ >= order_.size() || Fits(next_, kEntryCost); });
             if (stop_ || next_ >= order_.size())
                 return;
             slot = next_++;
@@ -70,10 +70,10 @@ void ReadAhead::Work() {
                 [&] {
                     opened = true;
                     {
-                        std::lock_guard<std::mutex> lock(mutex_);
+                        std::lock_guard<Mutex> lock(mutex_);
                         slots_[slot].opened = true;
                     }
-                    changed_.notify_all();
+                    changed_.NotifyAll();
                 },
                 [&](const uint8_t* data, size_t size, bool last) { Put(slot, data, size, last); });
         } catch (const Stopped&) {
@@ -92,11 +92,11 @@ void ReadAhead::Work() {
         }
         failure.beforeOpened = failure.failed && !opened;
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            std::lock_guard<Mutex> lock(mutex_);
             slots_[slot].failure = std::move(failure);
             slots_[slot].done = true;
         }
-        changed_.notify_all();
+        changed_.NotifyAll();
     }
 }
 
@@ -104,8 +104,8 @@ void ReadAhead::Put(size_t slot, const uint8_t* data, size_t size, bool last) {
     const size_t cost = size + kChunkCost;
     {
         // Charged before the bytes are taken, so that the budget bounds what is allocated.
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return stop_ || slot < head_ || Fits(slot, cost); });
+        std::unique_lock<Mutex> lock(mutex_);
+        changed_.Wait(lock, [&] { return stop_ || slot < head_ || Fits(slot, cost); });
         if (stop_)
             throw Stopped();
         if (slot < head_)
@@ -116,32 +116,32 @@ void ReadAhead::Put(size_t slot, const uint8_t* data, size_t size, bool last) {
     if (size)
         std::memcpy(chunk.bytes.get(), data, size);
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<Mutex> lock(mutex_);
         slots_[slot].chunks.push_back(std::move(chunk));
     }
-    changed_.notify_all();
+    changed_.NotifyAll();
 }
 
 std::unique_ptr<ReadAhead::Entry> ReadAhead::Take(uint16_t index) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Mutex> lock(mutex_);
     if (head_ >= order_.size() || order_[head_] != index)
         return nullptr;
     return std::unique_ptr<Entry>(new Entry(*this, head_));
 }
 
 int ReadAhead::HeadIndex() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Mutex> lock(mutex_);
     return head_ < order_.size() ? order_[head_] : -1;
 }
 
 size_t ReadAhead::HighWater() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Mutex> lock(mutex_);
     return highWater_;
 }
 
 void ReadAhead::Release(size_t slot) {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<Mutex> lock(mutex_);
         Slot& s = slots_[slot];
         used_ -= s.held;
         s.held = 0;
@@ -149,7 +149,7 @@ void ReadAhead::Release(size_t slot) {
         s.failure.other = nullptr;
         head_ = slot + 1;
     }
-    changed_.notify_all();
+    changed_.NotifyAll();
 }
 
 ReadAhead::Entry::~Entry() {
@@ -157,15 +157,15 @@ ReadAhead::Entry::~Entry() {
 }
 
 const ReadAhead::Failure* ReadAhead::Entry::WaitOpened() {
-    std::unique_lock<std::mutex> lock(owner_.mutex_);
+    std::unique_lock<Mutex> lock(owner_.mutex_);
     Slot& s = owner_.slots_[slot_];
-    owner_.changed_.wait(lock, [&s] { return s.opened || s.done; });
+    owner_.changed_.Wait(lock, [&s] { return s.opened || s.done; });
     return s.done && s.failure.beforeOpened ? &s.failure : nullptr;
 }
 
 bool ReadAhead::Entry::Next(const uint8_t** data, size_t* size, bool* last) {
     bool freed = false;
-    std::unique_lock<std::mutex> lock(owner_.mutex_);
+    std::unique_lock<Mutex> lock(owner_.mutex_);
     Slot& s = owner_.slots_[slot_];
     if (s.taken > 0) {  // the chunk handed out last time is written and reported by now
         Chunk& previous = s.chunks[s.taken - 1];
@@ -181,10 +181,10 @@ bool ReadAhead::Entry::Next(const uint8_t** data, size_t* size, bool* last) {
     }
     if (freed) {
         lock.unlock();
-        owner_.changed_.notify_all();
+        owner_.changed_.NotifyAll();
         lock.lock();
     }
-    owner_.changed_.wait(lock, [&s] { return s.taken < s.chunks.size() || s.done; });
+    owner_.changed_.Wait(lock, [&s] { return s.taken < s.chunks.size() || s.done; });
     if (s.taken == s.chunks.size())
         return false;
     const Chunk& chunk = s.chunks[s.taken++];
@@ -195,9 +195,9 @@ bool ReadAhead::Entry::Next(const uint8_t** data, size_t* size, bool* last) {
 }
 
 const ReadAhead::Failure& ReadAhead::Entry::Outcome() {
-    std::unique_lock<std::mutex> lock(owner_.mutex_);
+    std::unique_lock<Mutex> lock(owner_.mutex_);
     Slot& s = owner_.slots_[slot_];
-    owner_.changed_.wait(lock, [&s] { return s.done; });
+    owner_.changed_.Wait(lock, [&s] { return s.done; });
     return s.failure;
 }
 

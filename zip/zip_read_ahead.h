@@ -5,7 +5,6 @@
 // the disk or a callback before then, and a damaged entry fails when its turn comes, not earlier.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -15,6 +14,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "base/sync.h"
 
 namespace zephra {
 
@@ -111,8 +112,8 @@ class ReadAhead {
     std::vector<Slot> slots_;
     std::vector<std::thread> threads_;
 
-    std::mutex mutex_;
-    std::condition_variable changed_;
+    Mutex mutex_;
+    Condition changed_;
     size_t next_ = 0;  // the next slot a thread takes up
     size_t head_ = 0;  // the slot the caller is on or takes next
     size_t used_ = 0;  // budget in use

@@ -1,6 +1,9 @@
 // The file back-end of the ZIP reader's byte source on Win32.
 #include <windows.h>
 
+#include <mutex>
+
+#include "base/sync.h"
 #include "zip/zip_source.h"
 
 namespace zephra {
@@ -16,22 +19,27 @@ class FileSource : public ZipSource {
         *systemError = 0;
         if (offset > size_ || size > size_ - offset)
             return false;
+        // Moving the file pointer and reading, under a lock, rather than a read at an OVERLAPPED's offset: after
+        // each of those, Wine asks its server to queue a completion for the handle, even one with no port, a
+        // round trip per read; the reads here are many and small, from the threads that read ahead.
+        std::lock_guard<Mutex> hold(mutex_);
+        LARGE_INTEGER at;
+        at.QuadPart = static_cast<LONGLONG>(offset);
+        if (!SetFilePointerEx(file_, at, nullptr, FILE_BEGIN)) {
+            *systemError = static_cast<int>(GetLastError());
+            return false;
+        }
         char* out = static_cast<char*>(buffer);
         while (size > 0) {
-            // A positioned read: the OVERLAPPED offset works on a synchronous handle too.
-            OVERLAPPED at = {};
-            at.Offset = static_cast<DWORD>(offset);
-            at.OffsetHigh = static_cast<DWORD>(offset >> 32);
             DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
             DWORD got = 0;
-            if (!ReadFile(file_, out, want, &got, &at)) {
+            if (!ReadFile(file_, out, want, &got, nullptr)) {
                 *systemError = static_cast<int>(GetLastError());
                 return false;
             }
             if (got == 0)
                 return false;
             out += got;
-            offset += got;
             size -= got;
         }
         return true;
@@ -40,6 +48,7 @@ class FileSource : public ZipSource {
   private:
     HANDLE file_;
     uint64_t size_;
+    Mutex mutex_;
 };
 
 }  // namespace
