@@ -99,15 +99,21 @@ double Seconds(const LARGE_INTEGER& start, const LARGE_INTEGER& end) {
 }
 
 // Answers every notice box that shows while `running` is set, as a player's click on OK, from a thread of this
-// process: a driver process of its own would pay Wine's process start inside the measured time.
+// process: a driver process of its own would pay Wine's process start inside the measured time. The notice shows
+// once, at the start, and is answered within a few milliseconds; after it, the look goes round seldom: each round
+// asks Wine's server about every window, and at the first pace those questions competed with the installation
+// being measured (about as many as its own worker notifications).
 void AnswerNotices(const std::atomic<bool>* running) {
     zephra::test::WindowMatch match;
     match.title = L"Notice";
     match.class_name = L"#32770";
+    DWORD pause = 5;
     while (running->load()) {
-        for (HWND box : zephra::test::FindWindows(match))
+        for (HWND box : zephra::test::FindWindows(match)) {
             zephra::test::PostCommand(box, IDOK);
-        Sleep(5);
+            pause = 200;
+        }
+        Sleep(pause);
     }
 }
 
