@@ -93,11 +93,20 @@ std::string ReaderBase(std::string directory) {
 }
 
 // Before an entry is written: no level of its target below the install folder may be a link, which would carry
-// the write wherever it points, and the manifest learns of the directories and the file before they exist.
-void PrepareEntryTarget(ManifestWriter& manifest, const std::string& base, const std::string& target) {
-    if (zipfs::LeadsThroughLink(base, target))
+// the write wherever it points, and the manifest learns of the directories and the file before they exist. The
+// target is looked for once, for both; its folders once in a run (`checked`).
+void PrepareEntryTarget(ManifestWriter& manifest,
+                        const std::string& base,
+                        const std::string& target,
+                        zipfs::CheckedLevels* checked) {
+    if (target.size() <= base.size() + 1)
+        throw CZipException(CZipException::fileError, target);
+    if (zipfs::FoldersLeadThroughLink(base, target, checked))
         throw CZipException(CZipException::unsafePath, target);
-    if (target.size() <= base.size() + 1 || !manifest.RecordTarget(AnsiToWide(target.substr(base.size() + 1))))
+    const DWORD attributes = GetFileAttributesA(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        throw CZipException(CZipException::unsafePath, target);
+    if (!manifest.RecordTarget(AnsiToWide(target.substr(base.size() + 1)), attributes != INVALID_FILE_ATTRIBUTES))
         throw CZipException(CZipException::fileError, target);
 }
 
@@ -158,9 +167,11 @@ int ExtractArchive(HostState& state,
 
     try {
         const std::string base = ReaderBase(directory);
+        zipfs::CheckedLevels checked;
         for (const PlannedEntry& entry : plan.entries) {
             NotifyFileProgress(state.host_window, 0, entry.install_name.c_str());
-            PrepareEntryTarget(manifest, base, CheckEntryTarget(directory, entry.stored_name, entry.install_name));
+            PrepareEntryTarget(manifest, base, CheckEntryTarget(directory, entry.stored_name, entry.install_name),
+                               &checked);
             zip.ExtractFile(entry.index, directory.c_str(), true, entry.install_name.c_str(), kExtractBufferSize);
             reporter.m_uDone += entry.size;
             *bytes += entry.size;

@@ -59,6 +59,7 @@ bool ManifestWriter::Begin(const std::wstring& folder, const std::string& user_k
         return false;
     size_before_ = size.QuadPart;
     run_.clear();
+    levels_.clear();
     if (size_before_ == 0 && !AppendText(ManifestHeader(user_key)))
         return false;
     return AppendText(ManifestRunLine());
@@ -87,13 +88,19 @@ bool ManifestWriter::RecordUp(int levels) {
 }
 
 bool ManifestWriter::RecordTarget(const std::wstring& relative) {
+    return RecordTarget(relative, WideExists(folder_ + L"\\" + relative));
+}
+
+bool ManifestWriter::RecordTarget(const std::wstring& relative, bool existed) {
     // The missing directories on its way, outermost first, as the reader will create them.
     for (size_t at = relative.find(L'\\'); at != std::wstring::npos; at = relative.find(L'\\', at + 1)) {
-        const std::wstring level = relative.substr(0, at);
+        std::wstring level = relative.substr(0, at);
+        if (levels_.count(level))
+            continue;
         if (!WideExists(folder_ + L"\\" + level) && !Append(ManifestKind::kDirectory, level))
             return false;
+        levels_.insert(std::move(level));
     }
-    const bool existed = WideExists(folder_ + L"\\" + relative);
     return Append(existed ? ManifestKind::kOverwritten : ManifestKind::kNewFile, relative);
 }
 
@@ -143,6 +150,7 @@ void ManifestWriter::RollBack() {
         level.erase(cut);
     }
     run_.clear();
+    levels_.clear();
 }
 
 }  // namespace zephra

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "base/owners_win.h"
@@ -33,6 +34,9 @@ class ManifestWriter {
     // itself as new or overwritten. Each line is handed to the system before the next step, so that a crash of
     // the program leaves a list that holds at least what exists.
     bool RecordTarget(const std::wstring& relative);
+    // The same, for a file that the caller has already looked for (`existed`: it was there). A directory on the way
+    // is looked for once in a run: the first time, it exists or is listed to be made.
+    bool RecordTarget(const std::wstring& relative, bool existed);
 
     // Removes what this run created: its new files, then its directories that are empty, the manifest itself when
     // the run created it (else the lines of this run), and the levels above that the run created, when empty.
@@ -54,6 +58,7 @@ class ManifestWriter {
     int slot_ = 1;
     LONGLONG size_before_ = 0;  // 0: this run created the manifest
     std::vector<ManifestEntry> run_;
+    std::unordered_set<std::wstring> levels_;  // directories on the way to this run's files, found or listed
 };
 
 // The manifest of `folder` that belongs to the game of `user_key`: its slot, or 0 when there is none.

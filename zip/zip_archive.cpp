@@ -265,5 +265,6 @@ void CZipArchive::Close(int iAfterException, bool bUpdateTimeStamp) {
     m_source.reset();
     m_entries.clear();
     m_szArchiveName.clear();
+    m_checkedLevels.clear();
     m_uBase = m_uCentralDir = 0;
 }

@@ -21,6 +21,7 @@
 #include "zip/zip_callback.h"
 #include "zip/zip_exception.h"
 #include "zip/zip_file_header.h"
+#include "zip/zip_platform.h"
 
 namespace zephra {
 class ReadAhead;
@@ -128,4 +129,6 @@ class CZipArchive {
     std::unique_ptr<zephra::ReadAhead> m_readAhead;
     uint32_t m_uReadAheadBufSize = 0;
     size_t m_uReadAheadHighWater = 0;  // kept from a read-ahead that has ended
+    // Folders of extraction targets that the link check has passed while the archive is open.
+    zephra::zipfs::CheckedLevels m_checkedLevels;
 };

@@ -309,7 +309,7 @@ bool CZipArchive::ExtractFile(uint16_t uIndex,
     std::string base = szPath ? szPath : "";
     while (zephra::EndsWithCharOf(m_uNameCodePage, base, "\\/"))
         base.pop_back();
-    if (zephra::zipfs::LeadsThroughLink(base, target))
+    if (zephra::zipfs::LeadsThroughLink(base, target, &m_checkedLevels))
         throw CZipException(CZipException::unsafePath, target);
     return Process(uIndex, CZipActionCallback::cbExtract, &target, nBufSize);
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 
 namespace zephra {
 namespace zipfs {
@@ -65,11 +66,20 @@ unsigned SystemCodePage();
 bool MakeDirectory(const std::string& path, int* error);
 bool DirectoryExists(const std::string& path);
 
+// The folders of extraction targets that a link check has passed, kept by a caller across the entries of one
+// extraction: each look at a name is a walk of its path (under Wine, for a name not there yet, a read of the whole
+// folder), and a folder is looked at once instead of for every file in it.
+using CheckedLevels = std::unordered_set<std::string>;
+
 // True when a level of `target` below `base` (each path that ends at a separator after base, and target itself)
 // is a link: a junction, symbolic link or mount point, through which a write would land elsewhere. Levels that
 // do not exist are no links. Splitting at every separator byte also tries cuts that end inside a double-byte
-// character; those name nothing and are passed over, and the real levels are among the cuts.
-bool LeadsThroughLink(const std::string& base, const std::string& target);
+// character; those name nothing and are passed over, and the real levels are among the cuts. With `checked`,
+// the folders in it are passed over and those found to be folders and no links are added; the target itself is
+// always looked at.
+bool LeadsThroughLink(const std::string& base, const std::string& target, CheckedLevels* checked = nullptr);
+// Only the folders of `target` below `base`, for a caller that looks at the target itself on its own.
+bool FoldersLeadThroughLink(const std::string& base, const std::string& target, CheckedLevels* checked);
 
 // (Not "OemToAnsi": windows.h defines that as a macro.)
 // A name stored by an MS-DOS host, in the OEM code page, converted to the platform's 8-bit text:

@@ -120,17 +120,39 @@ bool DirectoryExists(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool LeadsThroughLink(const std::string& base, const std::string& target) {
+namespace {
+
+bool WalkForLinks(const std::string& base, const std::string& target, CheckedLevels* checked, bool with_target) {
     for (size_t at = base.size(); at <= target.size(); ++at) {
         if (at < target.size() && target[at] != '\\' && target[at] != '/')
             continue;
         if (at == base.size() && at < target.size())
             continue;  // the base itself: the caller's own choice
-        const DWORD attributes = GetFileAttributesA(target.substr(0, at).c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        const bool directory_level = at < target.size();
+        if (!directory_level && !with_target)
+            break;
+        std::string level = target.substr(0, at);
+        if (directory_level && checked && checked->count(level))
+            continue;
+        const DWORD attributes = GetFileAttributesA(level.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+            continue;
+        if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
             return true;
+        if (directory_level && checked && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            checked->insert(std::move(level));
     }
     return false;
+}
+
+}  // namespace
+
+bool LeadsThroughLink(const std::string& base, const std::string& target, CheckedLevels* checked) {
+    return WalkForLinks(base, target, checked, true);
+}
+
+bool FoldersLeadThroughLink(const std::string& base, const std::string& target, CheckedLevels* checked) {
+    return WalkForLinks(base, target, checked, false);
 }
 
 std::string ConvertOemName(const std::string& oem) {

@@ -303,6 +303,29 @@ TEST(ZipExtract, HostileNamesAreRefusedBeforeAnythingIsCreated) {
     }
 }
 
+// The link check across the files of one extraction: a folder that passed is not looked at again, a folder not
+// there yet is looked at when the next file needs it, and the target itself is looked at every time.
+TEST(ZipExtract, LinkCheckRemembersFoldersButNeverTheTarget) {
+    ziptest::TempDir tmp;
+    const std::string in = (tmp.path() / "in").string(), outside = (tmp.path() / "outside").string();
+    fs::create_directories(in + "/a");
+    fs::create_directories(outside);
+    fs::create_directory_symlink(outside, in + "/link");
+    fs::create_symlink(outside + "/victim.txt", in + "/a/t.txt");
+
+    zephra::zipfs::CheckedLevels checked;
+    EXPECT_FALSE(zephra::zipfs::LeadsThroughLink(in, in + "/a/x.txt", &checked));
+    EXPECT_EQ(zephra::zipfs::CheckedLevels{in + "/a"}, checked);
+    EXPECT_FALSE(zephra::zipfs::LeadsThroughLink(in, in + "/later/x.txt", &checked));
+    EXPECT_EQ(1u, checked.size()) << "a folder not there yet is no folder that passed";
+    fs::create_directory_symlink(outside, in + "/later");
+    EXPECT_TRUE(zephra::zipfs::LeadsThroughLink(in, in + "/later/x.txt", &checked));
+    EXPECT_TRUE(zephra::zipfs::LeadsThroughLink(in, in + "/link/x.txt", &checked));
+    EXPECT_FALSE(zephra::zipfs::FoldersLeadThroughLink(in, in + "/a/t.txt", &checked));
+    EXPECT_TRUE(zephra::zipfs::LeadsThroughLink(in, in + "/a/t.txt", &checked));
+    EXPECT_EQ(1u, checked.size());
+}
+
 TEST(ZipExtract, TargetPathKeepsEveryNameInsideTheDirectory) {
     struct Case {
         const char* dir;
