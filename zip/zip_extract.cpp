@@ -305,11 +305,13 @@ bool CZipArchive::ExtractFile(uint16_t uIndex,
     }
     const std::string target = TargetPath(szPath, name, m_uNameCodePage);
     // A link already in the target folder would carry the write wherever it points: refused before anything of
-    // the entry is created. The target begins with the folder as given, its trailing separators cut.
+    // the entry is created. The target begins with the folder as given, its trailing separators cut. A file's own
+    // name is looked at when it is created, which makes a new file only where nothing was.
     std::string base = szPath ? szPath : "";
     while (zephra::EndsWithCharOf(m_uNameCodePage, base, "\\/"))
         base.pop_back();
-    if (zephra::zipfs::LeadsThroughLink(base, target, &m_checkedLevels))
+    if (m_entries[uIndex].IsDirectory() ? zephra::zipfs::LeadsThroughLink(base, target, &m_checkedLevels)
+                                        : zephra::zipfs::FoldersLeadThroughLink(base, target, &m_checkedLevels))
         throw CZipException(CZipException::unsafePath, target);
     return Process(uIndex, CZipActionCallback::cbExtract, &target, nBufSize);
 }
@@ -386,6 +388,8 @@ bool CZipArchive::Process(uint16_t index, int type, const std::string* target, u
     int error = 0;
     if (target && !file.Create(*target, &error)) {
         failed();
+        if (error == zephra::zipfs::OutputFile::kLinkRefused)
+            throw CZipException(CZipException::unsafePath, *target);
         throw CZipException(CZipException::fileError, *target, error);
     }
     auto closeQuietly = [&file] { file.Abandon(); };

@@ -39,6 +39,9 @@ class OutputFile {
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
+    // A path that is a link (see LeadsThroughLink) is refused with kLinkRefused: a new file is made only where
+    // nothing was, and an existing name is looked at before it is replaced.
+    static constexpr int kLinkRefused = -1;
     bool Create(const std::string& path, int* error);
     bool Write(const void* data, size_t size, int* error);
     // Gives the open file its last-modification time, from an MS-DOS date and time (local time), and the

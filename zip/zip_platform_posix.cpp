@@ -21,6 +21,10 @@ bool OutputFile::Create(const std::string& path, int* error) {
     if (fd < 0 && errno == EEXIST) {
         // Windows refuses to replace a read-only file, whoever asks; here root would not be refused.
         struct stat st;
+        if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            *error = kLinkRefused;
+            return false;
+        }
         if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) {
             *error = EACCES;
             return false;

@@ -21,6 +21,10 @@ bool OutputFile::Create(const std::string& path, int* error) {
         // Windows refuses to replace a read-only file; Wine running as root would not, so refuse it here. A file
         // that a running program holds open is refused by its sharing when it is opened for writing.
         const DWORD attributes = GetFileAttributesA(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            *error = kLinkRefused;
+            return false;
+        }
         HANDLE old = attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY)
                          ? INVALID_HANDLE_VALUE
                          : CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);

@@ -326,6 +326,32 @@ TEST(ZipExtract, LinkCheckRemembersFoldersButNeverTheTarget) {
     EXPECT_EQ(1u, checked.size());
 }
 
+// A link already in the folder, as the file's own name or as a folder on its way, is never written through:
+// the entry is refused as unsafe and what the link points at stays as it was.
+TEST(ZipExtract, ALinkInTheFolderIsRefused) {
+    for (const char* name : {"a/t.txt", "link/x.txt"}) {
+        ziptest::TempDir tmp;
+        const std::string in = (tmp.path() / "in").string(), outside = (tmp.path() / "outside").string();
+        fs::create_directories(in + "/a");
+        fs::create_directories(outside);
+        ziptest::WriteFile(outside + "/victim.txt", "keep");
+        fs::create_symlink(outside + "/victim.txt", in + "/a/t.txt");
+        fs::create_directory_symlink(outside, in + "/link");
+        Archive a;
+        a.entries = {{"first.txt", "first"}, {name, "written through"}};
+        Opened o(a);
+        o.archive.ExtractFile(0, in.c_str());
+        try {
+            o.archive.ExtractFile(1, in.c_str());
+            ADD_FAILURE() << name << " extracted";
+        } catch (const CZipException& e) {
+            EXPECT_EQ(CZipException::unsafePath, e.m_iCause) << name;
+        }
+        EXPECT_EQ("keep", ziptest::ReadFile(outside + "/victim.txt")) << name;
+        EXPECT_FALSE(fs::exists(outside + "/x.txt")) << name;
+    }
+}
+
 TEST(ZipExtract, TargetPathKeepsEveryNameInsideTheDirectory) {
     struct Case {
         const char* dir;
