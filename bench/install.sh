@@ -13,6 +13,7 @@
 # its desktop is up before either clock starts, so neither pays Wine's start-up. The last lines:
 #   install_overhead: X                     installation with the face / zpack extract time
 #   install_notification_us: X              one worker notification: (installation - zpack extract) / their count
+#   install_send_floor_us: X                the least one can cost here: a bare cross-thread SendMessage round trip
 #   install_vs_nsis: X                      NSIS installer's median seconds / setup.exe's, whole processes
 #   install_vs_nsis_ui: X                   the same with NSIS's progress page shown
 #   install_quiet_vs_nsis: X                NSIS /S against setup.exe /S: both unattended, no window
@@ -87,6 +88,7 @@ WINEPREFIX=$ZEPHRA_WINEPREFIX wineserver -p
 : >"$work/install.runs"
 : >"$work/zpack.runs"
 : >"$work/start.runs"
+: >"$work/floor.runs"
 for _ in $(seq "$runs"); do
     fresh_out
     bench --face "$wine_package" "$wine_out\\Game" zh-tw >"$work/install.txt" ||
@@ -98,6 +100,7 @@ for _ in $(seq "$runs"); do
         { echo "bench: zpack extract failed:" >&2; cat "$work/install-bench.err" >&2; exit 1; }
     seconds <"$work/zpack.txt" >>"$work/zpack.runs"
     bench --run "\"$zpack_exe\"" | seconds >>"$work/start.runs" || true
+    bench --send-floor | awk '$1 == "send_floor_us" { print $2 }' >>"$work/floor.runs" || true
 done
 
 t_install=$(median <"$work/install.runs")
@@ -209,6 +212,7 @@ printf 'per notification: %s us (installation less zpack extract, over %s notifi
 
 echo "install_overhead: $(awk -v a="$t_install" -v b="$t_zpack" 'BEGIN { printf "%.2f", a / b }')"
 echo "install_notification_us: $notification_us"
+if [ -s "$work/floor.runs" ]; then echo "install_send_floor_us: $(median <"$work/floor.runs")"; fi
 if [ -n "$t_nsis" ] && [ -n "$t_setup" ]; then
     echo "install_vs_nsis: $(awk -v a="$t_nsis" -v b="$t_setup" 'BEGIN { printf "%.2f", a / b }')"
 fi

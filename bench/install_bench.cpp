@@ -1,6 +1,7 @@
 // Helper of bench/install.sh, run under Wine: one installation by the real host and install worker in this
 // process, with the recording movie in the movie control, or with the shipped face (--face).
 //   install_bench [--face] PACKAGE DIRECTORY [LANGUAGE]
+//   install_bench --send-floor           prints "send_floor_us X": the least one worker notification costs here
 //   install_bench --run COMMAND_LINE [--answer-notice]
 //                                       times another program from its start to its end, from inside Wine, so
 //                                       that the comparison pays Wine's process start only once, and prints
@@ -299,9 +300,56 @@ int RunWithFace(const char* package, const char* directory, const char* language
     return status;
 }
 
+LRESULT CALLBACK FloorProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    return message == WM_APP ? 0 : DefWindowProcW(window, message, wparam, lparam);
+}
+
+// The least that a worker notification can cost on this system: a synchronous SendMessageA from one thread to a
+// window of another that waits in GetMessage, as the host's UI thread does, and does nothing with it. Beside the
+// installation's own figure, it tells what of that is the system's round trip and what the host's handling.
+int MeasureSendFloor() {
+    constexpr int kSends = 5000;
+    std::atomic<HWND> target{nullptr};
+    std::thread ui([&target] {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = FloorProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"ZephraSendFloor";
+        RegisterClassW(&wc);
+        HWND window =
+            CreateWindowW(wc.lpszClassName, L"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
+        target = window;
+        MSG message;
+        while (window && GetMessageW(&message, nullptr, 0, 0) > 0)
+            DispatchMessageW(&message);
+        if (window)
+            DestroyWindow(window);
+    });
+    const DWORD started = GetTickCount();
+    while (!target && GetTickCount() - started < 10000)
+        Sleep(1);
+    const HWND window = target;
+    if (!window) {
+        ui.join();
+        std::fprintf(stderr, "install_bench: no window to send to\n");
+        return 1;
+    }
+    LARGE_INTEGER start, end;
+    QueryPerformanceCounter(&start);
+    for (int i = 0; i < kSends; ++i)
+        SendMessageA(window, WM_APP, static_cast<WPARAM>(i), 0);
+    QueryPerformanceCounter(&end);
+    PostMessageW(window, WM_QUIT, 0, 0);
+    ui.join();
+    std::printf("send_floor_us %.0f\n", Seconds(start, end) * 1e6 / kSends);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--send-floor")
+        return MeasureSendFloor();
     if (argc == 3 && std::string(argv[1]) == "--run")
         return RunTimed(argv[2], false);
     if (argc == 4 && std::string(argv[1]) == "--run" && std::string(argv[3]) == "--answer-notice")
@@ -311,7 +359,8 @@ int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(
             stderr,
-            "usage: install_bench [--face] PACKAGE DIRECTORY [LANGUAGE] | --run COMMAND_LINE [--answer-notice]\n");
+            "usage: install_bench [--face] PACKAGE DIRECTORY [LANGUAGE] | --run COMMAND_LINE [--answer-notice] | "
+            "--send-floor\n");
         return 2;
     }
     HostHarness host;

@@ -22,6 +22,7 @@ goals=(
     "install_overhead|v <= 1.10|<= 1.10"
     "install_vs_nsis|v >= 1.3|>= 1.3"
     "install_notification_us|-|-"
+    "install_send_floor_us|-|-"
     "startup_seconds|-|-"
     "install_peak_mb|v < 32|< 32"
 )
