@@ -73,23 +73,19 @@ bool FitsAnsiPathLimit(const std::string& path) {
     return units >= 0 && static_cast<size_t>(units) <= kAnsiPathMax;
 }
 
-// The entry's target as the reader would build it, or CZipException when the worker cannot install it under its
-// own name: a stored name too long for the name buffer, a cut that leaves no file name, a path past the limit.
-std::string CheckEntryTarget(const std::string& directory, const std::string& stored, const std::string& name) {
+// The entry's target as the reader writes it, or CZipException when the worker cannot install it under its own
+// name: a stored name too long for the name buffer, a cut that leaves no file name, a path past the limit.
+CZipArchive::ExtractTarget CheckEntryTarget(const CZipArchive& zip,
+                                            const std::string& directory,
+                                            const std::string& stored,
+                                            const std::string& name) {
     if (!EntryNameFits(stored, name, ActiveCodePage()))
         throw CZipException(CZipException::unsafePath, stored);
     // Raises for names it refuses.
-    std::string target = CZipArchive::TargetPath(directory.c_str(), name, ActiveCodePage());
-    if (!FitsAnsiPathLimit(target))
-        throw CZipException(CZipException::fileError, target, ERROR_FILENAME_EXCED_RANGE);
+    CZipArchive::ExtractTarget target = zip.MakeTarget(directory.c_str(), name);
+    if (!FitsAnsiPathLimit(target.Path()))
+        throw CZipException(CZipException::fileError, target.Path(), ERROR_FILENAME_EXCED_RANGE);
     return target;
-}
-
-// The directory as the reader joins names to it: its trailing separators cut.
-std::string ReaderBase(std::string directory) {
-    while (EndsWithCharOf(ActiveCodePage(), directory, "\\/"))
-        directory.pop_back();
-    return directory;
 }
 
 // Before an entry is written: no level of its target below the install folder may be a link, which would carry
@@ -166,13 +162,13 @@ int ExtractArchive(HostState& state,
     zip.SetCallback(&reporter, CZipActionCallback::cbAll);
 
     try {
-        const std::string base = ReaderBase(directory);
         zipfs::CheckedLevels checked;
         for (const PlannedEntry& entry : plan.entries) {
             NotifyFileProgress(state.host_window, 0, entry.install_name.c_str());
-            PrepareEntryTarget(manifest, base, CheckEntryTarget(directory, entry.stored_name, entry.install_name),
-                               &checked);
-            zip.ExtractFile(entry.index, directory.c_str(), true, entry.install_name.c_str(), kExtractBufferSize);
+            const CZipArchive::ExtractTarget target =
+                CheckEntryTarget(zip, directory, entry.stored_name, entry.install_name);
+            PrepareEntryTarget(manifest, target.Base(), target.Path(), &checked);
+            zip.ExtractFile(entry.index, target, kExtractBufferSize);
             reporter.m_uDone += entry.size;
             *bytes += entry.size;
         }

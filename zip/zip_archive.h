@@ -70,6 +70,22 @@ class CZipArchive {
                      bool bFullPath = true,
                      const char* szNewName = nullptr,
                      uint32_t nBufSize = kDefaultBufferSize);
+    // Where ExtractFile writes an entry under a folder: the target path and the folder it begins with (trailing
+    // separators cut). Made by MakeTarget only, so that a caller that looks at the target before the reader
+    // writes it (the installer lists it first) builds it once and the reader writes exactly that.
+    class ExtractTarget {
+      public:
+        const std::string& Path() const { return m_path; }
+        const std::string& Base() const { return m_base; }
+
+      private:
+        friend class CZipArchive;
+        std::string m_path, m_base;
+    };
+    // The target of `name` under szPath; raises CZipException(unsafePath) for a name it would refuse.
+    ExtractTarget MakeTarget(const char* szPath, const std::string& name) const;
+    // Extracts one entry to a target made by MakeTarget, as ExtractFile(uIndex, szPath, true, name) would.
+    bool ExtractFile(uint16_t uIndex, const ExtractTarget& target, uint32_t nBufSize = kDefaultBufferSize);
     // Decrypts, inflates and checks the CRC-32 of one entry without writing anything.
     bool TestFile(uint16_t uIndex, uint32_t uBufSize = kDefaultBufferSize);
 

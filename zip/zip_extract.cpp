@@ -303,17 +303,29 @@ bool CZipArchive::ExtractFile(uint16_t uIndex,
         if (cut != std::string::npos)
             name.erase(0, cut + 1);
     }
-    const std::string target = TargetPath(szPath, name, m_uNameCodePage);
+    return ExtractFile(uIndex, MakeTarget(szPath, name), nBufSize);
+}
+
+CZipArchive::ExtractTarget CZipArchive::MakeTarget(const char* szPath, const std::string& name) const {
+    ExtractTarget target;
+    target.m_path = TargetPath(szPath, name, m_uNameCodePage);
+    target.m_base = szPath ? szPath : "";
+    while (zephra::EndsWithCharOf(m_uNameCodePage, target.m_base, "\\/"))
+        target.m_base.pop_back();
+    return target;
+}
+
+bool CZipArchive::ExtractFile(uint16_t uIndex, const ExtractTarget& target, uint32_t nBufSize) {
+    if (IsClosed() || uIndex >= m_entries.size())
+        Fail(CZipException::genericError);
     // A link already in the target folder would carry the write wherever it points: refused before anything of
-    // the entry is created. The target begins with the folder as given, its trailing separators cut. A file's own
-    // name is looked at when it is created, which makes a new file only where nothing was.
-    std::string base = szPath ? szPath : "";
-    while (zephra::EndsWithCharOf(m_uNameCodePage, base, "\\/"))
-        base.pop_back();
-    if (m_entries[uIndex].IsDirectory() ? zephra::zipfs::LeadsThroughLink(base, target, &m_checkedLevels)
-                                        : zephra::zipfs::FoldersLeadThroughLink(base, target, &m_checkedLevels))
-        throw CZipException(CZipException::unsafePath, target);
-    return Process(uIndex, CZipActionCallback::cbExtract, &target, nBufSize);
+    // the entry is created. A file's own name is looked at when it is created, which makes a new file only where
+    // nothing was.
+    const std::string& path = target.Path();
+    if (m_entries[uIndex].IsDirectory() ? zephra::zipfs::LeadsThroughLink(target.Base(), path, &m_checkedLevels)
+                                        : zephra::zipfs::FoldersLeadThroughLink(target.Base(), path, &m_checkedLevels))
+        throw CZipException(CZipException::unsafePath, path);
+    return Process(uIndex, CZipActionCallback::cbExtract, &path, nBufSize);
 }
 
 bool CZipArchive::TestFile(uint16_t uIndex, uint32_t uBufSize) {

@@ -383,6 +383,26 @@ TEST(ZipExtract, TargetPathKeepsEveryNameInsideTheDirectory) {
         EXPECT_EQ(c.target, CZipArchive::TargetPath(c.dir, c.name, c.codepage)) << c.dir << " + " << c.name;
 }
 
+// The folder a target begins with, as the link check and the installer's list take it: trailing separators cut
+// by characters, so a folder that ends in 功 (A5 5C in Big5) keeps its last character.
+TEST(ZipExtract, TargetBaseKeepsAFolderThatEndsInASecondByte0x5C) {
+    CZipArchive closed;
+    closed.SetNameCodePage(950);
+    const struct {
+        const char* dir;
+        const char* base;
+    } cases[] = {
+        {"C:\\\xB9\x43\xC0\xB8\\\xAA\x5A\xA5\x5C", "C:\\\xB9\x43\xC0\xB8\\\xAA\x5A\xA5\x5C"},
+        {"C:\\\xB9\x43\xC0\xB8\\\xAA\x5A\xA5\x5C\\", "C:\\\xB9\x43\xC0\xB8\\\xAA\x5A\xA5\x5C"},
+        {"inst\\//", "inst"},
+    };
+    for (const auto& c : cases) {
+        const CZipArchive::ExtractTarget target = closed.MakeTarget(c.dir, "a.txt");
+        EXPECT_EQ(c.base, target.Base()) << c.dir;
+        EXPECT_EQ(CZipArchive::TargetPath(c.dir, "a.txt", 950), target.Path()) << c.dir;
+    }
+}
+
 // Entries of a Traditional Chinese game, extracted with the names' code page: directories where the names say,
 // files under their whole names, and a name ending in a second byte 0x5C is a file, not a directory.
 TEST(ZipExtract, DoubleByteNamesInTheirCodePage) {
