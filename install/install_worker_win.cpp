@@ -99,10 +99,10 @@ void PrepareEntryTarget(ManifestWriter& manifest,
         throw CZipException(CZipException::fileError, target);
     if (zipfs::FoldersLeadThroughLink(base, target, checked))
         throw CZipException(CZipException::unsafePath, target);
-    const DWORD attributes = GetFileAttributesA(target.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    const zipfs::PathKind found = zipfs::LookAtPath(target);
+    if (found == zipfs::PathKind::kLink)
         throw CZipException(CZipException::unsafePath, target);
-    if (!manifest.RecordTarget(AnsiToWide(target.substr(base.size() + 1)), attributes != INVALID_FILE_ATTRIBUTES))
+    if (!manifest.RecordTarget(AnsiToWide(target.substr(base.size() + 1)), found != zipfs::PathKind::kNothing))
         throw CZipException(CZipException::fileError, target);
 }
 

@@ -69,6 +69,11 @@ unsigned SystemCodePage();
 bool MakeDirectory(const std::string& path, int* error);
 bool DirectoryExists(const std::string& path);
 
+// What a path names, a link at its end not followed: nothing, a link (a junction, symbolic link or mount point),
+// a directory, or anything else.
+enum class PathKind { kNothing, kLink, kDirectory, kOther };
+PathKind LookAtPath(const std::string& path);
+
 // The folders of extraction targets that a link check has passed, kept by a caller across the entries of one
 // extraction: each look at a name is a walk of its path (under Wine, for a name not there yet, a read of the whole
 // folder), and a folder is looked at once instead of for every file in it.

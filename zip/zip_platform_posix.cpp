@@ -140,39 +140,13 @@ bool DirectoryExists(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-namespace {
-
-bool WalkForLinks(const std::string& base, const std::string& target, CheckedLevels* checked, bool with_target) {
-    for (size_t at = base.size(); at <= target.size(); ++at) {
-        if (at < target.size() && target[at] != '/')
-            continue;
-        if (at == base.size() && at < target.size())
-            continue;  // the base itself: the caller's own choice
-        const bool directory_level = at < target.size();
-        if (!directory_level && !with_target)
-            break;
-        std::string level = target.substr(0, at);
-        if (directory_level && checked && checked->count(level))
-            continue;
-        struct stat st;
-        if (lstat(level.c_str(), &st) != 0)
-            continue;
-        if (S_ISLNK(st.st_mode))
-            return true;
-        if (directory_level && checked && S_ISDIR(st.st_mode))
-            checked->insert(std::move(level));
-    }
-    return false;
-}
-
-}  // namespace
-
-bool LeadsThroughLink(const std::string& base, const std::string& target, CheckedLevels* checked) {
-    return WalkForLinks(base, target, checked, true);
-}
-
-bool FoldersLeadThroughLink(const std::string& base, const std::string& target, CheckedLevels* checked) {
-    return WalkForLinks(base, target, checked, false);
+PathKind LookAtPath(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0)
+        return PathKind::kNothing;
+    if (S_ISLNK(st.st_mode))
+        return PathKind::kLink;
+    return S_ISDIR(st.st_mode) ? PathKind::kDirectory : PathKind::kOther;
 }
 
 std::string ConvertOemName(const std::string& oem) {

@@ -1,8 +1,6 @@
 // Extraction's file system on Win32: ANSI paths, OEM names converted to the ANSI code page.
 #include <windows.h>
 
-#include <vector>
-
 #include "base/ansi_text_win.h"
 #include "zip/zip_platform.h"
 
@@ -124,39 +122,13 @@ bool DirectoryExists(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-namespace {
-
-bool WalkForLinks(const std::string& base, const std::string& target, CheckedLevels* checked, bool with_target) {
-    for (size_t at = base.size(); at <= target.size(); ++at) {
-        if (at < target.size() && target[at] != '\\' && target[at] != '/')
-            continue;
-        if (at == base.size() && at < target.size())
-            continue;  // the base itself: the caller's own choice
-        const bool directory_level = at < target.size();
-        if (!directory_level && !with_target)
-            break;
-        std::string level = target.substr(0, at);
-        if (directory_level && checked && checked->count(level))
-            continue;
-        const DWORD attributes = GetFileAttributesA(level.c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES)
-            continue;
-        if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
-            return true;
-        if (directory_level && checked && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-            checked->insert(std::move(level));
-    }
-    return false;
-}
-
-}  // namespace
-
-bool LeadsThroughLink(const std::string& base, const std::string& target, CheckedLevels* checked) {
-    return WalkForLinks(base, target, checked, true);
-}
-
-bool FoldersLeadThroughLink(const std::string& base, const std::string& target, CheckedLevels* checked) {
-    return WalkForLinks(base, target, checked, false);
+PathKind LookAtPath(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return PathKind::kNothing;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return PathKind::kLink;
+    return attributes & FILE_ATTRIBUTE_DIRECTORY ? PathKind::kDirectory : PathKind::kOther;
 }
 
 std::string ConvertOemName(const std::string& oem) {
