@@ -106,9 +106,6 @@ void PrepareEntryTarget(ManifestWriter& manifest,
         throw CZipException(CZipException::fileError, target);
 }
 
-// Opens the package's archive and extracts every entry that the language choice keeps, in index order, each one
-// listed in the manifest before it is written. Returns the result code: complete (0), or failed (2) or cancelled
-// (3) when the reader raised; `bytes` is what the extracted entries hold.
 // Opens the package's archive for reading, or raises CZipException.
 void OpenPackageArchive(CZipArchive& zip, const PackageFile& package) {
     // A package whose trailer could not be read has no known archive start: reading at a made-up offset could only
@@ -127,6 +124,9 @@ int FailBad(FailureCause found, FailureCause* cause) {
     return kInstallFailBad;
 }
 
+// Opens the package's archive and extracts every entry that the language choice keeps, in index order, each one
+// listed in the manifest before it is written. Returns the result code: complete (0), or failed (2) or cancelled
+// (3) when the reader raised; `bytes` is what the extracted entries hold.
 int ExtractArchive(HostState& state,
                    const InstallChoices& choices,
                    ManifestWriter& manifest,
@@ -294,8 +294,6 @@ int RunInstallation(HostState& state, const ChoiceReader& read, FailureCause* ca
     return kInstallComplete;
 }
 
-// The result goes out last, once the archive is closed and the guard is clear: a startinstall that the movie
-// raises on hearing it starts a fresh run.
 struct WorkerStart {
     HostState* state;
     CShockwaveflash1* movie;
@@ -311,6 +309,8 @@ DWORD WINAPI InstallWorkerProc(LPVOID parameter) {
 
 }  // namespace
 
+// The result goes out last, once the archive is closed and the guard is clear: a startinstall that the movie
+// raises on hearing it starts a fresh run.
 int RunInstallationNow(HostState& state, const ChoiceReader& read) {
     int result = kInstallFailBad;
     FailureCause cause = FailureCause::kNone;

@@ -76,7 +76,7 @@ bool ManifestWriter::AppendText(const std::string& text) {
 }
 
 bool ManifestWriter::Append(ManifestKind kind, const std::wstring& relative) {
-    const std::string name = kind == ManifestKind::kUp ? FromWide(relative, CP_UTF8) : WideToUtf8(relative);
+    const std::string name = WideToUtf8(relative);
     if (kind != ManifestKind::kUp && !IsSafeRelativeName(name))
         return false;
     run_.push_back({kind, name, 0});
