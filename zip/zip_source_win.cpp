@@ -3,6 +3,7 @@
 
 #include <mutex>
 
+#include "base/file_read_win.h"
 #include "base/sync.h"
 #include "zip/zip_source.h"
 
@@ -22,25 +23,13 @@ class FileSource : public ZipSource {
         // Moving the file pointer and reading, under a lock, rather than a read at an OVERLAPPED's offset: after
         // each of those, Wine asks its server to queue a completion for the handle, even one with no port, a
         // round trip per read; the reads here are many and small, from the threads that read ahead.
+        if (size > MAXDWORD)
+            return false;
         std::lock_guard<Mutex> hold(mutex_);
-        LARGE_INTEGER at;
-        at.QuadPart = static_cast<LONGLONG>(offset);
-        if (!SetFilePointerEx(file_, at, nullptr, FILE_BEGIN)) {
+        SetLastError(ERROR_SUCCESS);  // a short read sets no error
+        if (!ReadFileAt(file_, offset, buffer, static_cast<DWORD>(size))) {
             *systemError = static_cast<int>(GetLastError());
             return false;
-        }
-        char* out = static_cast<char*>(buffer);
-        while (size > 0) {
-            DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
-            DWORD got = 0;
-            if (!ReadFile(file_, out, want, &got, nullptr)) {
-                *systemError = static_cast<int>(GetLastError());
-                return false;
-            }
-            if (got == 0)
-                return false;
-            out += got;
-            size -= got;
         }
         return true;
     }
