@@ -2,6 +2,7 @@
 
 #include <shlobj.h>
 
+#include "movie/face_ids.h"
 #include "tests/support/driver.h"
 #include "tests/support/face_driver.h"
 #include "tests/support/host_harness.h"
@@ -95,6 +96,11 @@ HWND SetupRun::PassNotice() {
         return nullptr;
     host_ = host;
     return host;
+}
+
+bool SetupRun::LeaveThrough(int back, DWORD* exit_code) {
+    return host_ && ClickFace(host_, back) && WaitForFaceControl(host_, IDC_FACE_EXIT, kWindowTimeoutMs) &&
+           ClickFace(host_, IDC_FACE_EXIT) && WaitForExit(exit_code);
 }
 
 bool SetupRun::WaitForExit(DWORD* exit_code, DWORD timeout_ms) {

@@ -44,6 +44,9 @@ class SetupRun {
 
     // Waits for setup.exe to end and gives its exit code, which is the host's.
     bool WaitForExit(DWORD* exit_code, DWORD timeout_ms = kWindowTimeoutMs);
+    // Ends the run as a player does: the face's button `back` to the start screen, its Exit button, then waits for
+    // setup.exe to end. True once it has, with its exit code in *exit_code.
+    bool LeaveThrough(int back, DWORD* exit_code);
 
     // The trace so far, one UTF-8 line each.
     std::vector<std::string> Trace() const;

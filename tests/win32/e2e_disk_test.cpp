@@ -85,11 +85,8 @@ TEST(Disk, ADriveTooSmallIsRefusedOnTheFormWithTheFigures) {
     EXPECT_EQ(FaceScreenShown::kForm, CurrentFaceScreen(host));
     EXPECT_TRUE(LinesStartingWith(run.Trace(), "command startinstall").empty());
     EXPECT_FALSE(PathExists(directory));
-    ASSERT_TRUE(ClickFace(host, IDC_FACE_FORM_BACK));
-    ASSERT_TRUE(WaitForFaceControl(host, IDC_FACE_EXIT, kWindowTimeoutMs));
-    ASSERT_TRUE(ClickFace(host, IDC_FACE_EXIT));
     DWORD status = ~0u;
-    ASSERT_TRUE(run.WaitForExit(&status));
+    ASSERT_TRUE(run.LeaveThrough(IDC_FACE_FORM_BACK, &status));
     EXPECT_EQ(0u, status);  // nothing attempted
 }
 
@@ -123,11 +120,8 @@ TEST(Disk, AReadOnlyFileInTheWayIsToldAsSuch) {
     EXPECT_EQ("a saved level the player marked read-only", ReadFileText(directory + "\\level.dat"));
     EXPECT_FALSE(PathExists(directory + "\\readme.txt"));  // the run was taken back
 
-    ASSERT_TRUE(ClickFace(host, IDC_FACE_RESULT_BACK));
-    ASSERT_TRUE(WaitForFaceControl(host, IDC_FACE_EXIT, kWindowTimeoutMs));
-    ASSERT_TRUE(ClickFace(host, IDC_FACE_EXIT));
     DWORD status = ~0u;
-    ASSERT_TRUE(run.WaitForExit(&status));
+    ASSERT_TRUE(run.LeaveThrough(IDC_FACE_RESULT_BACK, &status));
     EXPECT_EQ(1603u, status);
 }
 

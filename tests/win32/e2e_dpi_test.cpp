@@ -109,11 +109,8 @@ TEST(Dpi, At144TheClientAreaIs1200By900AndTheFaceIsScaled) {
     ASSERT_TRUE(ClickFace(host, IDC_FACE_INSTALL));
     EXPECT_TRUE(WaitUntil([&] { return !FaceText(host, IDC_FACE_DIR_EDIT).empty(); }, kWindowTimeoutMs));
     EXPECT_TRUE(SaveScreenshot(host, FromUtf8(artifacts + "\\dpi-144-form.png")));
-    ASSERT_TRUE(ClickFace(host, IDC_FACE_FORM_BACK));
-    ASSERT_TRUE(WaitForFaceControl(host, IDC_FACE_EXIT, kWindowTimeoutMs));
-    ASSERT_TRUE(ClickFace(host, IDC_FACE_EXIT));
     DWORD status = ~0u;
-    EXPECT_TRUE(run.WaitForExit(&status));
+    ASSERT_TRUE(run.LeaveThrough(IDC_FACE_FORM_BACK, &status));
     EXPECT_EQ(0u, status);
 }
 

@@ -334,11 +334,8 @@ TEST(Install, ReinstallOverTheInstalledGame) {
     EXPECT_TRUE(ReadRegistryText(HKEY_CURRENT_USER, kFixtureUserKey, "DataDir", &data_dir));  // still installed
 
     // A second start of the installer offers the reinstallation on the recorded folder as well.
-    ASSERT_TRUE(ClickFace(host, IDC_FACE_RESULT_BACK));
-    ASSERT_TRUE(WaitForFaceControl(host, IDC_FACE_EXIT, kWindowTimeoutMs));
-    ASSERT_TRUE(ClickFace(host, IDC_FACE_EXIT));
     DWORD status = ~0u;
-    ASSERT_TRUE(run.WaitForExit(&status));
+    ASSERT_TRUE(run.LeaveThrough(IDC_FACE_RESULT_BACK, &status));
     SetupRun again;
     ASSERT_TRUE(again.Start(media, folder / "trace2.txt"));
     host = again.PassNotice();
@@ -350,10 +347,7 @@ TEST(Install, ReinstallOverTheInstalledGame) {
     EXPECT_EQ(ShippedFaceText(SystemFaceLanguage(), TextId::kCompleteHeading),
               WaitForResultHeading(host, kInstallTimeoutMs));
     EXPECT_TRUE(ReadFileText(directory + "\\data\\large.bin") == original);
-    ASSERT_TRUE(ClickFace(host, IDC_FACE_RESULT_BACK));
-    ASSERT_TRUE(WaitForFaceControl(host, IDC_FACE_EXIT, kWindowTimeoutMs));
-    ASSERT_TRUE(ClickFace(host, IDC_FACE_EXIT));
-    ASSERT_TRUE(again.WaitForExit(&status));
+    ASSERT_TRUE(again.LeaveThrough(IDC_FACE_RESULT_BACK, &status));
     EXPECT_EQ(0u, status);
 }
 

@@ -139,11 +139,8 @@ TEST(Refusal, BadPackagesFailTheInstallation) {
         EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kFixtureMachineKey));
         EXPECT_FALSE(PathExists(ShortcutPath(kFixtureGameName)));
 
-        ASSERT_TRUE(ClickFace(host, IDC_FACE_RESULT_BACK));
-        ASSERT_TRUE(WaitForFaceControl(host, IDC_FACE_EXIT, kWindowTimeoutMs));
-        ASSERT_TRUE(ClickFace(host, IDC_FACE_EXIT));
         DWORD status = ~0u;
-        ASSERT_TRUE(run.WaitForExit(&status));
+        ASSERT_TRUE(run.LeaveThrough(IDC_FACE_RESULT_BACK, &status));
         EXPECT_EQ(1603u, status);  // failed, as Windows installers say it
     }
 }

@@ -37,11 +37,8 @@ void InstallAndRemoveMedium(const std::string& directory, TempFolder& folder) {
     ASSERT_TRUE(StartInstallFromForm(host, choices));
     ASSERT_EQ(ShippedFaceText(SystemFaceLanguage(), TextId::kCompleteHeading),
               WaitForResultHeading(host, kInstallTimeoutMs));
-    ASSERT_TRUE(ClickFace(host, IDC_FACE_RESULT_BACK));
-    ASSERT_TRUE(WaitForFaceControl(host, IDC_FACE_EXIT, kWindowTimeoutMs));
-    ASSERT_TRUE(ClickFace(host, IDC_FACE_EXIT));
     DWORD status = ~0u;
-    ASSERT_TRUE(run.WaitForExit(&status));
+    ASSERT_TRUE(run.LeaveThrough(IDC_FACE_RESULT_BACK, &status));
     for (const char* file : {"setup.exe", "zephra.exe", "zephra.movie", "game.pkg"})
         DeleteFileA((std::string(kMedia) + "\\" + file).c_str());
     ASSERT_TRUE(RemoveDirectoryA(kMedia));
@@ -103,11 +100,8 @@ TEST(Uninstall, UninstallStringOpensTheFaceOnRemoval) {
     ASSERT_TRUE(ClickFace(host, IDC_FACE_REMOVE));
     EXPECT_EQ(ShippedFaceText(SystemFaceLanguage(), TextId::kRemovedHeading),
               WaitForResultHeading(host, kWindowTimeoutMs));
-    ASSERT_TRUE(ClickFace(host, IDC_FACE_RESULT_BACK));
-    ASSERT_TRUE(WaitForFaceControl(host, IDC_FACE_EXIT, kWindowTimeoutMs));
-    ASSERT_TRUE(ClickFace(host, IDC_FACE_EXIT));
     DWORD status = ~0u;
-    ASSERT_TRUE(run.WaitForExit(&status));
+    ASSERT_TRUE(run.LeaveThrough(IDC_FACE_RESULT_BACK, &status));
     EXPECT_EQ(0u, status);
     EXPECT_FALSE(PathExists(directory));  // everything went, the folders the installation made too
     EXPECT_FALSE(PathExists(ShortcutPath("Varsel")));
