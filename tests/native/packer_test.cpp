@@ -19,10 +19,10 @@ namespace {
 using test::GameLikeText;
 using test::Le16;
 using test::Le32;
-using test::NoiseBytes;
 using test::ReadArchive;
 using test::ReadEntry;
 using test::TempDir;
+using ziptest::Noise;
 
 const PackageStrings kStrings = {
     {IDS_WINDOW_TITLE, "\xE9\xB9\x85\xE6\xAF\x9B\xE7\xAC\x94\xE6\xBA\xAA Quillbrook"},
@@ -41,7 +41,7 @@ std::vector<PackEntry> MixedEntries() {
     e.push_back(DataEntry("lang/a.txt.chs", "simplified"));
     e.push_back(DataEntry("lang/a.txt.cht", "traditional"));
     e.push_back(DataEntry("data/big.dat", GameLikeText(1300 * 1024 + 17, 1)));
-    e.push_back(DataEntry("data/noise.bin", NoiseBytes(600 * 1024, 2)));
+    e.push_back(DataEntry("data/noise.bin", Noise(600 * 1024, 2)));
     e.back().dos_time = DosDateTime(2001, 2, 3, 4, 5, 6);
     return e;
 }
@@ -266,7 +266,7 @@ TEST(Packer, FailuresLeaveNoPartialFileAndKeepThePreviousOne) {
     TempDir dir;
     const std::filesystem::path out = dir.path() / "p.pkg";
     test::WriteTreeFile(out, "previous");
-    test::WriteTreeFile(dir.path() / "big", NoiseBytes(3 << 20, 3));
+    test::WriteTreeFile(dir.path() / "big", Noise(3 << 20, 3));
     std::string error;
 
     EXPECT_FALSE(WritePackage(out, kStrings, {FileEntry("a", dir.path() / "missing")}, PackOptions(), &error));

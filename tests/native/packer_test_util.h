@@ -14,6 +14,7 @@
 #include "base/le_bytes.h"
 #include "package/image_end.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/zip_writer.h"
 #include "zip/zip_crypto.h"
 
 namespace zephra {
@@ -56,15 +57,6 @@ inline std::string GameLikeText(size_t size, uint32_t seed) {
         s += kWords[(seed >> 16) % 8];
     }
     s.resize(size);
-    return s;
-}
-
-inline std::string NoiseBytes(size_t size, uint32_t seed) {
-    std::string s(size, '\0');
-    for (char& c : s) {
-        seed = seed * 1664525u + 1013904223u;
-        c = static_cast<char>(seed >> 24);
-    }
     return s;
 }
 

@@ -186,9 +186,9 @@ struct Fixture {
     std::filesystem::path package = dir.path() / "out" / "game.pkg";
 
     Fixture() {
-        WriteTreeFile(files / "game/game.exe", "MZ" + test::NoiseBytes(5000, 1));
+        WriteTreeFile(files / "game/game.exe", "MZ" + ziptest::Noise(5000, 1));
         WriteTreeFile(files / "data/levels.dat", test::GameLikeText(900 * 1024, 2));
-        WriteTreeFile(files / "data/music.ogg", test::NoiseBytes(300 * 1024, 3));
+        WriteTreeFile(files / "data/music.ogg", ziptest::Noise(300 * 1024, 3));
         WriteTreeFile(files / "readme.txt.cht", "traditional");
         WriteTreeFile(files / "readme.txt.chs", "simplified");
         WriteTreeFile(files / "readme.cht.txt", "no variant");
@@ -499,7 +499,7 @@ TEST(ZpackBuild, AcceptsWhatTheInstallerTakes) {
 
 TEST(ZpackBuild, FullDiskRemovesThePartialPackage) {
     Fixture f;
-    WriteTreeFile(f.files / "data/more.ogg", test::NoiseBytes(3 << 20, 4));
+    WriteTreeFile(f.files / "data/more.ogg", ziptest::Noise(3 << 20, 4));
     std::string out;
     // A file size limit stands in for the full disk; with SIGXFSZ ignored the write fails with EFBIG.
     EXPECT_EQ(1, Shell("sh -c \"trap '' XFSZ; ulimit -f 1024; exec " + f.Build() + "\"", &out));
@@ -573,7 +573,7 @@ TEST(ZpackBuild, ASignalRemovesThePartialFile) {
     for (int signal_number : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal_number);
         Fixture f;
-        WriteTreeFile(f.files / "data/large.bin", test::NoiseBytes(48 << 20, 5));
+        WriteTreeFile(f.files / "data/large.bin", ziptest::Noise(48 << 20, 5));
         const std::string command = "exec " + f.Build("--level 9 --threads 1") + " 2>/dev/null";
         const pid_t child = fork();
         ASSERT_NE(-1, child);
