@@ -93,19 +93,41 @@ void WriteInstallRecord(const RecordKeys& keys,
     }
 }
 
-bool QueryRecordedManifest(const RecordKeys& keys, std::string* path) {
-    if (keys.user.empty())
+bool QueryRecordTextW(HKEY root, const std::string& key_path, const wchar_t* value, std::wstring* text) {
+    if (key_path.empty())
         return false;
     RegKey key;
-    if (RegOpenKeyA(HKEY_CURRENT_USER, keys.user.c_str(), key.Put()) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(root, AnsiToWide(key_path).c_str(), 0, KEY_QUERY_VALUE, key.Put()) != ERROR_SUCCESS)
         return false;
-    char text[MAX_PATH + 1] = {};
-    DWORD size = MAX_PATH;
-    if (RegQueryValueExA(key.Get(), "Manifest", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size) !=
-        ERROR_SUCCESS)
-        return false;
-    *path = text;
-    return true;
+    // The value may change size between the two calls: asked again until it fits.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        DWORD type = 0, size = 0;
+        if (RegQueryValueExW(key.Get(), value, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+            (type != REG_SZ && type != REG_EXPAND_SZ))
+            return false;
+        std::wstring buffer(size / sizeof(wchar_t) + 1, L'\0');
+        DWORD filled = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
+        const LONG status =
+            RegQueryValueExW(key.Get(), value, nullptr, &type, reinterpret_cast<BYTE*>(&buffer[0]), &filled);
+        if (status == ERROR_MORE_DATA)
+            continue;
+        if (status != ERROR_SUCCESS)
+            return false;
+        buffer.resize(filled / sizeof(wchar_t));
+        // Stored with or without its terminator: the text ends at the first one.
+        const size_t end = buffer.find(L'\0');
+        *text = end == std::wstring::npos ? buffer : buffer.substr(0, end);
+        return true;
+    }
+    return false;
+}
+
+bool QueryDataDirW(const RecordKeys& keys, std::wstring* directory) {
+    return QueryRecordTextW(HKEY_CURRENT_USER, keys.user, L"DataDir", directory);
+}
+
+bool QueryInstallLocation(const RecordKeys& keys, std::wstring* directory) {
+    return QueryRecordTextW(HKEY_LOCAL_MACHINE, keys.machine, L"InstallLocation", directory) && !directory->empty();
 }
 
 namespace {
@@ -138,7 +160,15 @@ void DeleteOwnValues(HKEY root, const std::string& path, const char* const (&val
 }  // namespace
 
 void DeleteInstallRecord(const RecordKeys& keys) {
+    DeleteMachineEntry(keys);
+    DeleteUserRecord(keys);
+}
+
+void DeleteMachineEntry(const RecordKeys& keys) {
     DeleteOwnValues(HKEY_LOCAL_MACHINE, keys.machine, kMachineValues);
+}
+
+void DeleteUserRecord(const RecordKeys& keys) {
     DeleteOwnValues(HKEY_CURRENT_USER, keys.user, kUserValues);
 }
 

@@ -52,12 +52,21 @@ void WriteInstallRecord(const RecordKeys& keys,
                         const std::string& install_dir,
                         const UninstallEntry* entry = nullptr);
 
-// The manifest path that the record names (user key, value Manifest); false for a record from before manifests.
-bool QueryRecordedManifest(const RecordKeys& keys, std::string* path);
+// A text value of the record read whole, whatever its length, in wide text (the registry keeps it so; no code
+// page stands between it and the file system). False when the key or the value cannot be read or is no text.
+bool QueryRecordTextW(HKEY root, const std::string& key_path, const wchar_t* value, std::wstring* text);
+// The recorded install directory (user key, DataDir), read whole; an empty value is a record too, as it is for
+// QueryDataDir.
+bool QueryDataDirW(const RecordKeys& keys, std::wstring* directory);
+// Where the machine's entry says the game lies (machine key, InstallLocation), read whole.
+bool QueryInstallLocation(const RecordKeys& keys, std::wstring* directory);
 
 // Deletes the record's values, and then the machine key and the user key where nothing else is left in them: a
 // key that holds another program's values or subkeys stays. An empty key path deletes nothing. Failures are not
 // reported.
 void DeleteInstallRecord(const RecordKeys& keys);
+// The same for one side: the machine's entry in the list of programs, or the user's DataDir and Manifest.
+void DeleteMachineEntry(const RecordKeys& keys);
+void DeleteUserRecord(const RecordKeys& keys);
 
 }  // namespace zephra

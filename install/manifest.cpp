@@ -1,5 +1,7 @@
 #include "install/manifest.h"
 
+#include <utility>
+
 namespace zephra {
 
 namespace {
@@ -71,6 +73,33 @@ std::string ManifestLine(ManifestKind kind, std::string_view name) {
     return std::string(1, static_cast<char>(kind)) + " " + std::string(name) + "\r\n";
 }
 
+bool ParseManifestHeader(std::string_view line, std::string* user_key) {
+    const size_t start_size = sizeof kHeaderStart - 1;
+    if (line.substr(0, start_size) != kHeaderStart)
+        return false;
+    *user_key = std::string(line.substr(start_size));
+    return true;
+}
+
+bool ParseManifestLine(std::string_view line, int* run, ManifestEntry* entry) {
+    if (line == "R") {
+        ++*run;
+        return false;
+    }
+    if (line.size() < 3 || line[1] != ' ' || *run < 0)
+        return false;
+    const std::string_view name = line.substr(2);
+    const char kind = line[0];
+    if (kind == 'U') {
+        if (!IsNumber(name))
+            return false;
+    } else if ((kind != 'D' && kind != 'F' && kind != 'W') || !IsSafeRelativeName(name)) {
+        return false;
+    }
+    *entry = {static_cast<ManifestKind>(kind), std::string(name), *run};
+    return true;
+}
+
 bool ParseManifest(std::string_view text, Manifest* manifest) {
     *manifest = Manifest();
     int run = -1;
@@ -83,27 +112,14 @@ bool ParseManifest(std::string_view text, Manifest* manifest) {
         std::string_view line = text.substr(0, end);
         text.remove_prefix(end + 2);
         if (first) {
-            const size_t start_size = sizeof kHeaderStart - 1;
-            if (line.substr(0, start_size) != kHeaderStart)
+            if (!ParseManifestHeader(line, &manifest->user_key))
                 return false;
-            manifest->user_key = std::string(line.substr(start_size));
             first = false;
             continue;
         }
-        if (line == "R") {
-            ++run;
-            continue;
-        }
-        if (line.size() < 3 || line[1] != ' ' || run < 0)
-            continue;
-        const std::string_view name = line.substr(2);
-        const char kind = line[0];
-        if (kind == 'U') {
-            if (IsNumber(name))
-                manifest->entries.push_back({ManifestKind::kUp, std::string(name), run});
-        } else if ((kind == 'D' || kind == 'F' || kind == 'W') && IsSafeRelativeName(name)) {
-            manifest->entries.push_back({static_cast<ManifestKind>(kind), std::string(name), run});
-        }
+        ManifestEntry entry;
+        if (ParseManifestLine(line, &run, &entry))
+            manifest->entries.push_back(std::move(entry));
     }
     if (first)
         return false;

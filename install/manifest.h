@@ -48,6 +48,11 @@ std::string ManifestLine(ManifestKind kind, std::string_view name);
 // Reads a manifest's text. False when the first line is not a manifest header. Entries whose names are not
 // safe relative names (IsSafeRelativeName), and unknown or torn lines, are left out.
 bool ParseManifest(std::string_view text, Manifest* manifest);
+// The same a line at a time (without its CR LF), for lists read as a stream: the first line gives the game's key;
+// each later one is a run's start ("R", which counts up `*run` from -1) or an entry. False for a line that says
+// nothing: a run line, or one that cannot be read.
+bool ParseManifestHeader(std::string_view line, std::string* user_key);
+bool ParseManifestLine(std::string_view line, int* run, ManifestEntry* entry);
 
 // A name that stays below the folder it is relative to: not empty, no leading separator, no drive or stream
 // (':' anywhere), no component that is empty, "." or ".." or that the system shortens to one of them (only dots

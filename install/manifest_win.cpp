@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/ansi_text_win.h"
+#include "install/manifest_stream_win.h"
 
 namespace zephra {
 
@@ -16,26 +17,11 @@ bool WideExists(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool ReadManifestFile(const std::wstring& path, Manifest* manifest) {
-    FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-    LARGE_INTEGER size;
-    // A manifest lists files of one game: megabytes at most. Anything larger is no manifest of ours.
-    if (!file || !GetFileSizeEx(file.Get(), &size) || size.QuadPart > (64 << 20))
-        return false;
-    std::string text(static_cast<size_t>(size.QuadPart), '\0');
-    DWORD read = 0;
-    if (!text.empty() &&
-        (!ReadFile(file.Get(), &text[0], static_cast<DWORD>(text.size()), &read, nullptr) || read != text.size()))
-        return false;
-    return ParseManifest(text, manifest);
-}
-
 int FindManifestSlot(const std::wstring& folder, const std::string& user_key) {
     for (int slot = 1; slot <= kManifestSlots; ++slot) {
-        Manifest manifest;
+        ManifestStream manifest;
         const std::wstring path = folder + L"\\" + Utf8ToWide(ManifestFileName(slot));
-        if (ReadManifestFile(path, &manifest) && manifest.user_key == user_key)
+        if (manifest.Open(path) && manifest.UserKey() == user_key)
             return slot;
     }
     return 0;

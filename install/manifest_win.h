@@ -63,7 +63,5 @@ class ManifestWriter {
 
 // The manifest of `folder` that belongs to the game of `user_key`: its slot, or 0 when there is none.
 int FindManifestSlot(const std::wstring& folder, const std::string& user_key);
-// Reads a manifest file whole; false when it cannot be read or is no manifest.
-bool ReadManifestFile(const std::wstring& path, Manifest* manifest);
 
 }  // namespace zephra
