@@ -9,6 +9,7 @@
 #include "app/quiet_log.h"
 #include "app/self_check_win.h"
 #include "base/ansi_chars_win.h"
+#include "base/ansi_text_win.h"
 #include "base/own_path_win.h"
 #include "base/owners_win.h"
 #include "game/removal_win.h"
@@ -29,7 +30,7 @@ bool RunQuietRemovalIfAsked(const char* command_line, int* exit_code) {
     QuietLog log;
     log.Line("Zephra unattended removal");
     *exit_code = kQuietRefused;
-    if (std::strlen(fields.package) >= MAX_PATH || !OwnFilePassesSelfCheck()) {
+    if (!OwnFilePassesSelfCheck()) {
         log.Line("refused: the installer's own file failed its self-check");
         return true;
     }
@@ -40,9 +41,34 @@ bool RunQuietRemovalIfAsked(const char* command_line, int* exit_code) {
         log.Line("refused: the package cannot be read: " + std::string(fields.package));
         return true;
     }
-    const bool removed = RemoveInstalledGame(package, RecordKeysOf(package), false);
-    *exit_code = removed ? kQuietRemoved : kQuietNotInstalled;
-    log.Line(removed ? "result removed (saved games kept)" : "result nothing recorded: nothing removed");
+    const RemovalReport report = RemoveInstalledGame(package, RecordKeysOf(package), false);
+    const std::string file = WideToAnsi(report.file);
+    switch (report.outcome) {
+        case RemovalOutcome::kRemoved:
+            *exit_code = kQuietRemoved;
+            log.Line("result removed (saved games kept)");
+            break;
+        case RemovalOutcome::kNotRecorded:
+            *exit_code = kQuietNotInstalled;
+            log.Line("result nothing recorded: nothing removed");
+            break;
+        case RemovalOutcome::kInUse:
+            *exit_code = kQuietInUse;
+            log.Line("result in use: " + file +
+                     (report.program.empty() ? std::string() : " (held by " + WideToAnsi(report.program) + ")") +
+                     ": nothing removed, the game stays installed");
+            break;
+        case RemovalOutcome::kIncomplete:
+            *exit_code = kQuietInUse;
+            log.Line("result incomplete: " + file + " could not be deleted (error " + std::to_string(report.error) +
+                     "): what stays stays listed, the game stays installed");
+            break;
+        case RemovalOutcome::kFilesLeft:
+            *exit_code = kQuietFilesLeft;
+            log.Line("result files left in " + WideToAnsi(report.folder) +
+                     ": no list of the game's files; the entry and the shortcut are gone");
+            break;
+    }
     return true;
 }
 

@@ -5,9 +5,11 @@
 
 #include "base/ansi_chars.h"
 #include "base/ansi_chars_win.h"
+#include "base/ansi_text_win.h"
 #include "bridge/requests.h"
 #include "bridge/shockwave_flash.h"
 #include "game/game_commands.h"
+#include "game/removal_texts.h"
 #include "game/removal_win.h"
 #include "install/install_record.h"
 #include "install/worker_notify.h"
@@ -15,13 +17,46 @@
 
 namespace zephra {
 
+namespace {
+
+// A box of the host window, titled as the window is, with the removal's message in the system's language.
+int ShowRemovalBox(HWND host, RemovalText text, const RemovalReport& report, UINT style) {
+    const std::wstring& path = text == RemovalText::kFilesLeft ? report.folder : report.file;
+    const std::string message = RemovalMessage(text, GetACP(), WideToUtf8(path), WideToUtf8(report.program));
+    const int length = GetWindowTextLengthW(host);
+    std::wstring title(static_cast<size_t>(length) + 1, L'\0');
+    title.resize(static_cast<size_t>(GetWindowTextW(host, &title[0], length + 1)));
+    return MessageBoxW(host, Utf8ToWide(message).c_str(), title.c_str(), style);
+}
+
+}  // namespace
+
 void OnRemoveGame(HostState& state, CShockwaveflash1& movie, bool flag) {
-    // Without a record nothing is removed and nothing is sent. Otherwise the record goes whatever stays on disk,
-    // so that the movie and the system no longer count the game as installed.
-    if (!RemoveInstalledGame(state.package, state.keys, flag))
+    for (;;) {
+        const RemovalReport report = RemoveInstalledGame(state.package, state.keys, flag);
+        switch (report.outcome) {
+            case RemovalOutcome::kNotRecorded:
+                return;  // nothing removed, nothing sent
+            case RemovalOutcome::kInUse:
+                // Nothing was deleted: the player closes the game and tries again, or leaves it installed.
+                if (ShowRemovalBox(state.host_window, RemovalText::kInUse, report, MB_RETRYCANCEL | MB_ICONWARNING) ==
+                    IDRETRY)
+                    continue;
+                return;
+            case RemovalOutcome::kIncomplete:
+                ShowRemovalBox(state.host_window, RemovalText::kIncomplete, report, MB_OK | MB_ICONERROR);
+                ReportInstalledState(movie, state.keys);
+                return;
+            case RemovalOutcome::kFilesLeft:
+                ShowRemovalBox(state.host_window, RemovalText::kFilesLeft, report, MB_OK | MB_ICONWARNING);
+                break;
+            case RemovalOutcome::kRemoved:
+                break;
+        }
+        movie.CallFunction(requests::kRemoveComplete);
+        ReportInstalledState(movie, state.keys);
         return;
-    movie.CallFunction(requests::kRemoveComplete);
-    ReportInstalledState(movie, state.keys);
+    }
 }
 
 void OnStartGame(HostState& state, CShockwaveflash1&, bool) {

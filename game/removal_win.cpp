@@ -3,38 +3,25 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include <algorithm>
+#include <memory>
+#include <set>
 #include <vector>
 
-#include "base/ansi_chars_win.h"
 #include "base/ansi_text_win.h"
 #include "base/owners_win.h"
-#include "game/path_rules.h"
+#include "game/held_files_win.h"
+#include "game/removal_list_win.h"
 #include "install/directory_tree.h"
+#include "install/file_delete_win.h"
 #include "install/install_record.h"
 #include "install/manifest_win.h"
 #include "package/package_file_win.h"
 #include "package/package_format.h"
+#include "zip/zip_platform.h"
 
 namespace zephra {
 
 namespace {
-
-// A package string as the table holds it, in wide text: no code page stands between it and the file system.
-// Full, long, without trailing separators, upper case: two spellings of one folder compare equal.
-std::wstring Normalised(const std::wstring& path) {
-    wchar_t full[MAX_PATH];
-    DWORD length = GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
-    if (length == 0 || length >= MAX_PATH)
-        return std::wstring();
-    wchar_t long_form[MAX_PATH];
-    length = GetLongPathNameW(full, long_form, MAX_PATH);
-    std::wstring result = (length > 0 && length < MAX_PATH) ? long_form : full;
-    result = TrimSeparators(result);
-    if (!result.empty())
-        CharUpperBuffW(&result[0], static_cast<DWORD>(result.size()));
-    return result;
-}
 
 // The folders that the shell names, as CSIDLs: every one of them holds more than a game.
 const int kShellFolders[] = {
@@ -88,10 +75,10 @@ std::vector<std::wstring> ShellFolders() {
     wchar_t path[MAX_PATH];
     for (int csidl : kShellFolders) {
         if (SUCCEEDED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path)) && path[0])
-            folders.push_back(Normalised(path));
+            folders.push_back(NormalisedPath(path));
     }
     if (GetTempPathW(MAX_PATH, path))
-        folders.push_back(Normalised(path));
+        folders.push_back(NormalisedPath(path));
     return folders;
 }
 
@@ -147,105 +134,192 @@ void Retire(const std::wstring& path) {
     MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
-bool DeleteListedFile(const std::wstring& path) {
-    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);  // an entry stored read-only is still ours
-    return DeleteFileW(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND ||
-           GetLastError() == ERROR_PATH_NOT_FOUND;
+bool IsFileEntry(const ManifestEntry& entry) {
+    return entry.kind == ManifestKind::kNewFile || entry.kind == ManifestKind::kOverwritten;
 }
 
-bool IsDirectoryNotLink(const std::wstring& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-           !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+bool IsSaveDirectoryName(const std::string& name) {
+    return NameComponents(name).back() == "save";
 }
 
-bool RewriteManifest(const std::wstring& path, const std::string& user_key, const std::string& lines) {
-    FileHandle file(
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    const std::string text = ManifestHeader(user_key) + ManifestRunLine() + lines;
-    DWORD written = 0;
-    return file && WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-           written == text.size();
-}
+// One removal: the installation, its list, and what has been found on the way.
+struct RemovalRun {
+    const Installation& installation;
+    ListedEntries& list;
+    bool remove_all;
+    RemovalReport* report;
+    std::set<int> levels_up;  // the levels above the install folder that the installations created (0: itself)
 
-// Removes what the manifest lists: its files, then its directories that are empty, deepest first, then the
-// manifest and the levels above that the installer created.
-void RemoveListed(const std::wstring& folder, const Manifest& manifest, int slot, bool remove_all) {
-    const std::wstring own_copy = Utf8ToWide(UninstallerFolderName(slot));
-    auto in_own_copy = [&](const std::string& name) {
-        const std::wstring wide = Utf8ToWide(name);
-        return wide.size() > own_copy.size() && wide.compare(0, own_copy.size(), own_copy) == 0 &&
-               wide[own_copy.size()] == L'\\';
-    };
-    int up = -1;
-    std::vector<std::string> directories;
-    for (const ManifestEntry& entry : manifest.entries) {
+    std::wstring PathOf(const std::string& name) const { return installation.folder + L"\\" + Utf8ToWide(name); }
+
+    // With the saved games kept, everything in a directory named "save" stays, and those directories.
+    bool KeptForThePlayer(const ManifestEntry& entry) const {
+        return !remove_all && (LiesInSaveDirectory(entry.name) ||
+                               (entry.kind == ManifestKind::kDirectory && IsSaveDirectoryName(entry.name)));
+    }
+
+    // A file of the uninstaller copy that is running this removal.
+    bool InRunningCopy(const std::string& name) const {
+        if (!installation.own_copy)
+            return false;
+        const std::string folder = UninstallerFolderName(installation.slot) + "\\";
+        return name.size() > folder.size() &&
+               CompareStringOrdinal(Utf8ToWide(name.substr(0, folder.size())).c_str(), -1, Utf8ToWide(folder).c_str(),
+                                    -1, TRUE) == CSTR_EQUAL;
+    }
+
+    // An entry below a link: whatever is there is not the installation's, and is never reached through it.
+    bool BehindLink(const std::string& name) const { return LeadsThroughLinkW(installation.folder, Utf8ToWide(name)); }
+};
+
+// Before anything is deleted: every listed file that is to go can go now. The first that cannot (a running game,
+// a program that holds it open, no access) is reported, and nothing is deleted.
+bool EveryListedFileCanGo(RemovalRun& run) {
+    ManifestEntry entry;
+    if (!run.list.Rewind())
+        return false;
+    while (run.list.Next(&entry)) {
         if (entry.kind == ManifestKind::kUp) {
-            up = std::max(up, std::stoi(entry.name));
+            run.levels_up.insert(std::stoi(entry.name));
             continue;
         }
-        if (entry.kind == ManifestKind::kDirectory) {
-            directories.push_back(entry.name);
+        if (!IsFileEntry(entry) || run.KeptForThePlayer(entry) || run.InRunningCopy(entry.name) ||
+            run.BehindLink(entry.name))
             continue;
+        const std::wstring path = run.PathOf(entry.name);
+        DWORD error = ERROR_SUCCESS;
+        if (ProbeFileDelete(path, &error) == DeleteResult::kFailed) {
+            run.report->file = path;
+            run.report->error = error;
+            run.report->program = ProgramHoldingFile(path);
+            return false;
         }
-        const std::wstring relative = Utf8ToWide(entry.name);
-        if ((!remove_all && LiesInSaveDirectory(entry.name)) || LeadsThroughLinkW(folder, relative))
-            continue;
-        const std::wstring path = folder + L"\\" + relative;
-        if (!DeleteListedFile(path) && in_own_copy(entry.name))
-            Retire(path);
     }
+    return true;
+}
 
-    // With everything to go, a save directory that the game made inside one of its directories goes whole.
-    auto is_save = [](const std::string& name) {
-        const std::vector<std::string> parts = NameComponents(name);
-        return parts.back() == "save";
+// Deletes the listed files; the first that fails after all is reported. The whole new file that an interrupted
+// reinstallation left beside a listed one goes with it.
+bool DeleteListedFiles(RemovalRun& run) {
+    bool all = true;
+    ManifestEntry entry;
+    if (!run.list.Rewind())
+        return false;
+    while (run.list.Next(&entry)) {
+        if (!IsFileEntry(entry) || run.KeptForThePlayer(entry) || run.BehindLink(entry.name))
+            continue;
+        const std::wstring path = run.PathOf(entry.name);
+        DWORD error = ERROR_SUCCESS;
+        if (run.InRunningCopy(entry.name)) {
+            if (DeleteFileByHandle(path, &error) == DeleteResult::kFailed)
+                Retire(path);
+            continue;
+        }
+        if (DeleteFileByHandle(path, &error) == DeleteResult::kFailed && all) {
+            all = false;
+            run.report->file = path;
+            run.report->error = error;
+        }
+        DeleteFileByHandle(path + Utf8ToWide(zipfs::kReplacementSuffix), &error);
+    }
+    return all;
+}
+
+// With everything to go, the saved games go whole: a save directory that the game made inside one of the
+// installation's directories, or in the install folder when the installation made that folder.
+void RemoveSaveTrees(RemovalRun& run) {
+    std::vector<std::string> saves;
+    if (run.levels_up.count(0))
+        saves.push_back("save");
+    ManifestEntry entry;
+    for (bool more = run.list.Rewind(); more && run.list.Next(&entry);) {
+        if (entry.kind == ManifestKind::kDirectory)
+            saves.push_back(IsSaveDirectoryName(entry.name) ? entry.name : entry.name + "\\save");
+    }
+    for (const std::string& save : saves) {
+        const std::wstring path = run.PathOf(save);
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        if (!run.BehindLink(save) && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            RemoveDirectoryTreeW(path, true);
+    }
+}
+
+// The listed directories that are empty now, deepest first: a pass removes those whose contents the passes
+// before removed, and the walk ends when one removes nothing. A directory that holds anything of the player's
+// stays.
+void RemoveListedDirectories(RemovalRun& run) {
+    constexpr int kDeepest = 128;
+    for (int pass = 0; pass < kDeepest; ++pass) {
+        bool removed = false;
+        ManifestEntry entry;
+        for (bool more = run.list.Rewind(); more && run.list.Next(&entry);) {
+            if (entry.kind != ManifestKind::kDirectory || run.KeptForThePlayer(entry) || run.BehindLink(entry.name))
+                continue;
+            DWORD error = ERROR_SUCCESS;
+            removed = RemoveEmptyDirectoryByHandle(run.PathOf(entry.name), &error) == DeleteResult::kDeleted || removed;
+        }
+        if (!removed)
+            break;
+    }
+    // The running copy's folder still holds the program: it goes at the next start of the system.
+    if (run.installation.own_copy) {
+        const std::wstring copy =
+            run.installation.folder + L"\\" + Utf8ToWide(UninstallerFolderName(run.installation.slot));
+        if (WideExists(copy))
+            MoveFileExW(copy.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    }
+}
+
+// The list keeps what stays (saved games, and whatever could not go) so that a later installation into the same
+// folder, and its removal, still know them as the game's own; a directory that stays only for the player's things
+// in it is no longer the game's. With nothing left, the list goes. Written whole beside the list, then put in its
+// place.
+void RewriteList(RemovalRun& run, const std::string& user_key, bool all_gone) {
+    const std::wstring& path = run.installation.manifest;
+    if (path.empty())
+        return;
+    const std::wstring fresh = path + Utf8ToWide(zipfs::kReplacementSuffix);
+    DWORD error = ERROR_SUCCESS;
+    DeleteFileByHandle(fresh, &error);
+    FileHandle file(CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    std::string text = ManifestHeader(user_key) + ManifestRunLine();
+    bool kept = false, written = static_cast<bool>(file);
+    auto flush = [&](size_t at_least) {
+        DWORD count = 0;
+        if (written && text.size() >= at_least && !text.empty()) {
+            written = WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &count, nullptr) &&
+                      count == text.size();
+            text.clear();
+        }
     };
-    if (remove_all) {
-        std::vector<std::wstring> saves;
-        for (const std::string& name : directories) {
-            const std::wstring relative = Utf8ToWide(name);
-            saves.push_back(is_save(name) ? relative : relative + L"\\save");
+    ManifestEntry entry;
+    for (bool more = run.list.Rewind(); more && run.list.Next(&entry);) {
+        if (entry.kind == ManifestKind::kUp) {
+            text += ManifestLine(entry.kind, entry.name);
+        } else if ((IsFileEntry(entry) || run.KeptForThePlayer(entry) || !all_gone) &&
+                   WideExists(run.PathOf(entry.name))) {
+            text += ManifestLine(entry.kind, entry.name);
+            kept = true;
         }
-        if (up >= 0)
-            saves.push_back(L"save");  // the install folder is the installer's own
-        for (const std::wstring& save : saves) {
-            if (!LeadsThroughLinkW(folder, save) && IsDirectoryNotLink(folder + L"\\" + save))
-                RemoveDirectoryTreeW(folder + L"\\" + save, true);
-        }
+        flush(64 * 1024);
     }
-    std::stable_sort(directories.begin(), directories.end(), [](const std::string& a, const std::string& b) {
-        return NameComponents(a).size() > NameComponents(b).size();
-    });
-    for (const std::string& name : directories) {
-        const std::wstring relative = Utf8ToWide(name);
-        if ((!remove_all && (is_save(name) || LiesInSaveDirectory(name))) || LeadsThroughLinkW(folder, relative))
-            continue;
-        const std::wstring path = folder + L"\\" + relative;
-        if (!RemoveDirectoryW(path.c_str()) && name == UninstallerFolderName(slot) && WideExists(path))
-            MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-    }
-    // What stays (saved games and the folders that hold them) stays listed, so that an installation into the same
-    // folder later, and its removal, still know them as the game's own.
-    const std::wstring manifest_path = folder + L"\\" + Utf8ToWide(ManifestFileName(slot));
-    std::string kept, levels;
-    for (const ManifestEntry& entry : manifest.entries) {
-        if (entry.kind == ManifestKind::kUp)
-            levels += ManifestLine(entry.kind, entry.name);
-        else if (!remove_all && WideExists(folder + L"\\" + Utf8ToWide(entry.name)))
-            kept += ManifestLine(entry.kind, entry.name);
-    }
-    if (kept.empty() || !RewriteManifest(manifest_path, manifest.user_key, levels + kept))
-        DeleteFileW(manifest_path.c_str());
+    flush(1);
+    file.Reset();
+    run.list.Close();
+    if (kept && written && MoveFileExW(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return;
+    DeleteFileByHandle(fresh, &error);
+    if (!kept)
+        DeleteFileByHandle(path, &error);
+}
 
-    // The folders that the installer created, innermost first, while they are empty; never a shell folder.
-    std::wstring level = folder;
-    for (int i = 0; i <= up; ++i) {
-        const bool listed = std::any_of(manifest.entries.begin(), manifest.entries.end(), [i](const ManifestEntry& e) {
-            return e.kind == ManifestKind::kUp && e.name == std::to_string(i);
-        });
-        const std::wstring normalised = Normalised(level);
-        if (listed && DepthBelowRoot(normalised) > 0 && !IsShellFolderOrHoldsOne(normalised))
+// The folders that the installations created, innermost first, while they are empty; never a shell folder.
+void RemoveCreatedLevels(const RemovalRun& run) {
+    std::wstring level = run.installation.folder;
+    for (int up = 0; !run.levels_up.empty() && up <= *run.levels_up.rbegin(); ++up) {
+        const std::wstring normalised = NormalisedPath(level);
+        if (run.levels_up.count(up) && DepthBelowRoot(normalised) > 0 && !IsShellFolderOrHoldsOne(normalised))
             RemoveDirectoryW(level.c_str());
         const size_t cut = level.find_last_of(L'\\');
         if (cut == std::wstring::npos)
@@ -254,30 +328,81 @@ void RemoveListed(const std::wstring& folder, const Manifest& manifest, int slot
     }
 }
 
-// The record from before manifests: the whole tree, where that takes no more than one game.
-bool MayRemoveTree(const char* directory) {
-    if (!IsRemovableInstallDir(directory, ActiveCodePage()))
-        return false;
-    char full[MAX_PATH];
-    const DWORD length = GetFullPathNameA(directory, sizeof full, full, nullptr);
-    return length > 0 && length < sizeof full && IsRemovableInstallDir(full, ActiveCodePage()) &&
-           !IsProtectedFolder(AnsiToWide(directory));
+// Where a shell link points, or empty when it cannot be read.
+std::wstring ShortcutTarget(const std::wstring& link) {
+    ComInit com;
+    ComPtr<IShellLinkW> shell_link;
+    ComPtr<IPersistFile> file;
+    wchar_t target[32768] = {};
+    if (FAILED(
+            CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, shell_link.PutVoid())) ||
+        FAILED(shell_link->QueryInterface(IID_IPersistFile, file.PutVoid())) ||
+        FAILED(file->Load(link.c_str(), STGM_READ)) ||
+        FAILED(shell_link->GetPath(target, 32768, nullptr, SLGP_RAWPATH)))
+        return std::wstring();
+    return target;
 }
 
-// The Start-menu shortcut that the installation made: the Programs folder, package string 107, ".lnk".
-void DeleteGameShortcut(const PackageFile& package) {
+// The Start-menu shortcut that the installation made (the Programs folder, package string 107, ".lnk"), when it
+// points into `folder`: a shortcut of another installation of the game stays.
+void DeleteGameShortcut(const PackageFile& package, const std::wstring& folder) {
     const std::wstring name = package.WideString(IDS_SHORTCUT_NAME);
     wchar_t programs[MAX_PATH];
     if (!IsSafeShortcutName(WideToUtf8(name)) ||
         FAILED(SHGetFolderPathW(nullptr, CSIDL_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, programs)))
         return;
-    DeleteFileW((std::wstring(programs) + L"\\" + name + L".lnk").c_str());
+    const std::wstring link = std::wstring(programs) + L"\\" + name + L".lnk";
+    const std::wstring target = ShortcutTarget(link);
+    const std::wstring inside = NormalisedPath(folder) + L"\\";
+    if (!target.empty() && NormalisedPath(target).compare(0, inside.size(), inside) == 0) {
+        DWORD error = ERROR_SUCCESS;
+        DeleteFileByHandle(link, &error);
+    }
 }
 
+// The record's sides go where they name the removed installation: the user's record when it was the way to it or
+// names its folder; the machine's entry when its InstallLocation names that folder, or, without one, with the
+// user's record.
+void ForgetInstallation(const RecordKeys& keys, const Installation& installation) {
+    std::wstring recorded, location;
+    const bool user_names_it =
+        QueryDataDirW(keys, &recorded) && (!installation.own_copy || SameFolder(recorded, installation.folder));
+    if (QueryInstallLocation(keys, &location) ? SameFolder(location, installation.folder) : user_names_it)
+        DeleteMachineEntry(keys);
+    if (user_names_it)
+        DeleteUserRecord(keys);
+}
+
+// Removal may run from the uninstaller copy, whose working folder the launcher sets to the copy's own folder,
+// which would keep that folder from going: it works from the temporary folder and goes back where it was.
+class WorkingFolderAway {
+  public:
+    WorkingFolderAway() {
+        const DWORD size = GetCurrentDirectoryW(0, nullptr);
+        before_.resize(size);
+        if (size == 0 || GetCurrentDirectoryW(size, &before_[0]) >= size)
+            before_.clear();
+        else
+            before_.resize(size - 1);
+        wchar_t temp[MAX_PATH + 1];
+        const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+        if (length > 0 && length <= MAX_PATH)
+            SetCurrentDirectoryW(temp);
+    }
+    ~WorkingFolderAway() {
+        if (!before_.empty())
+            SetCurrentDirectoryW(before_.c_str());
+    }
+    WorkingFolderAway(const WorkingFolderAway&) = delete;
+    WorkingFolderAway& operator=(const WorkingFolderAway&) = delete;
+
+  private:
+    std::wstring before_;
+};
 }  // namespace
 
 bool IsProtectedFolder(const std::wstring& path) {
-    const std::wstring normalised = Normalised(path);
+    const std::wstring normalised = NormalisedPath(path);
     return normalised.empty() || DepthBelowRoot(normalised) <= 1 || IsShellFolderOrHoldsOne(normalised);
 }
 
@@ -292,36 +417,41 @@ bool LeadsThroughLinkW(const std::wstring& folder, const std::wstring& relative)
     }
 }
 
-bool RemoveInstalledGame(const PackageFile& package, const RecordKeys& keys, bool remove_all) {
-    // The uninstaller's copy is started with its own folder as the working folder, which would keep that folder
-    // from going.
-    wchar_t temp[MAX_PATH];
-    const DWORD temp_length = GetTempPathW(MAX_PATH, temp);
-    if (temp_length > 0 && temp_length < MAX_PATH)
-        SetCurrentDirectoryW(temp);
-    // One byte more than the query fills: a value of 260 bytes without its own terminator still ends.
-    char directory[kDataDirSize + 1] = {};
-    if (QueryDataDir(keys, directory) == 0)
-        return false;
-    std::string manifest_path;
-    if (QueryRecordedManifest(keys, &manifest_path)) {
-        // Only the manifest of this game in the recorded folder itself counts: a value pointing elsewhere, or
-        // at a list of another game, removes nothing.
-        const std::wstring folder = TrimSeparators(AnsiToWide(directory));
-        const int slot = FindManifestSlot(folder, keys.user);
-        Manifest manifest;
-        if (slot > 0 && IsRemovableInstallDir(directory, ActiveCodePage()) &&
-            Normalised(AnsiToWide(manifest_path)) == Normalised(folder + L"\\" + Utf8ToWide(ManifestFileName(slot))) &&
-            ReadManifestFile(folder + L"\\" + Utf8ToWide(ManifestFileName(slot)), &manifest))
-            RemoveListed(folder, manifest, slot, remove_all);
-    } else if (MayRemoveTree(directory)) {
-        // An empty, relative, root or shell folder would take far more than the game with it: its tree stays,
-        // and the record still goes, so that the movie and the system no longer count the game as installed.
-        RemoveDirectoryTree(directory, remove_all);
+RemovalReport RemoveInstalledGame(const PackageFile& package, const RecordKeys& keys, bool remove_all) {
+    WorkingFolderAway away;
+    RemovalReport report;
+    Installation installation;
+    if (!FindOwnInstallation(keys, &installation) && !FindRecordedInstallation(keys, &installation))
+        return report;
+    report.folder = installation.folder;
+    std::unique_ptr<ListedEntries> list = OpenListedEntries(installation, package);
+    if (!list) {
+        // Nothing says which files are the game's: every one stays, and the player is told where.
+        DeleteGameShortcut(package, installation.folder);
+        ForgetInstallation(keys, installation);
+        report.outcome = installation.folder.empty() ? RemovalOutcome::kRemoved : RemovalOutcome::kFilesLeft;
+        return report;
     }
-    DeleteGameShortcut(package);
-    DeleteInstallRecord(keys);
-    return true;
+    RemovalRun run{installation, *list, remove_all, &report, {}};
+    if (!EveryListedFileCanGo(run)) {
+        report.outcome = RemovalOutcome::kInUse;
+        return report;
+    }
+    const bool all_gone = DeleteListedFiles(run);
+    if (remove_all)
+        RemoveSaveTrees(run);
+    RemoveListedDirectories(run);
+    RewriteList(run, keys.user, all_gone);
+    if (!all_gone) {
+        // What stays stays listed, and the record with it, so that removal can be asked again.
+        report.outcome = RemovalOutcome::kIncomplete;
+        return report;
+    }
+    RemoveCreatedLevels(run);
+    DeleteGameShortcut(package, installation.folder);
+    ForgetInstallation(keys, installation);
+    report.outcome = RemovalOutcome::kRemoved;
+    return report;
 }
 
 }  // namespace zephra

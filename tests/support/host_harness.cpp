@@ -24,6 +24,31 @@ HWND WaitForOwnDialog(const std::wstring& title, DWORD timeout_ms) {
     return WaitForWindow(match, timeout_ms);
 }
 
+HWND WaitForOwnedBox(HWND owner, DWORD timeout_ms) {
+    const DWORD start = GetTickCount();
+    WindowMatch match;
+    match.class_name = L"#32770";
+    match.process_id = GetCurrentProcessId();
+    do {
+        for (HWND window : FindWindows(match)) {
+            if (GetWindow(window, GW_OWNER) == owner)
+                return window;
+        }
+        Sleep(10);
+    } while (GetTickCount() - start < timeout_ms);
+    return nullptr;
+}
+
+bool AnswerOwnedBox(HWND owner, int answer, std::wstring* text) {
+    HWND box = WaitForOwnedBox(owner);
+    if (!box)
+        return false;
+    if (text)
+        *text = MessageBoxText(box);
+    PostCommand(box, answer);
+    return WaitForWindowGone(box, 10000);
+}
+
 namespace {
 
 // Start-up opens the package without sharing, as it opens the program's own file: test programs that run at

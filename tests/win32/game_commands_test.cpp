@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bridge/requests.h"
+#include "install/manifest.h"
 #include "package/package_format.h"
 #include "tests/support/driver.h"
 #include "tests/support/host_harness.h"
@@ -125,6 +126,10 @@ TEST_F(GameCommands, RemoveGameKeepsSavedGamesUnlessTheFlagIsSet) {
         for (const char* file : tree)
             MakeTree(temp_.Path(), std::string("Game\\") + file);
         ASSERT_TRUE(PathExists(game + "\\data\\save\\deep\\slot2.dat"));
+        // The installation made the folder and wrote all but the saved games, which the game wrote later.
+        ASSERT_TRUE(WriteFileText(game + "\\uninstall.dat", ManifestHeader(user_key_) + ManifestRunLine() +
+                                                                "U 0\r\nD bin\r\nF bin\\game.dll\r\n"
+                                                                "F readme.txt\r\nD data\r\nF data\\art.pak\r\n"));
         WriteRecord(game);
         movie_->PostCommand("removegame", c.args);
         EXPECT_EQ(kRemoved, SentBeforeMark());
@@ -154,8 +159,8 @@ TEST_F(GameCommands, WithoutARecordRemoveGameAndStartGameDoNothing) {
 }
 
 // An empty, relative or root directory in the record would take far more than the game with it: the tree is
-// left alone, and the record still goes with the movie told. Everything happens on the scratch drive, where
-// the current directory is too, so that even a fault could reach nothing else.
+// left alone, the player is told so, and the record still goes with the movie told. Everything happens on the
+// scratch drive, where the current directory is too, so that even a fault could reach nothing else.
 TEST_F(GameCommands, RemoveGameLeavesRootsAndRelativeDirectoriesAlone) {
     char drive[8];
     if (!GetEnvironmentVariableA("ZEPHRA_SCRATCH_DRIVE", drive, sizeof drive))
@@ -177,6 +182,9 @@ TEST_F(GameCommands, RemoveGameLeavesRootsAndRelativeDirectoriesAlone) {
         SCOPED_TRACE("DataDir \"" + directory + "\"");
         WriteRecord(directory);
         movie_->PostCommand("removegame", "1");
+        if (!directory.empty()) {  // an empty folder leaves nothing to tell of
+            EXPECT_TRUE(AnswerOwnedBox(host_->Window(), IDOK));
+        }
         EXPECT_EQ(kRemoved, SentBeforeMark());
         for (const char* file : sentinels)
             EXPECT_TRUE(PathExists(root + file)) << file;

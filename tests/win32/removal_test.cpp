@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "install/directory_tree.h"
 #include "install/manifest.h"
+#include "tests/support/driver.h"
+#include "tests/support/host_harness.h"
 #include "tests/win32/install_fixture.h"
 
 namespace {
@@ -39,6 +42,18 @@ class Removal : public InstallWorker {
         movie_->ClearRequests();
         movie_->PostCommand("removegame", all ? "1" : "0");
         movie_->PostCommand("resetdefaultfont", "0");  // its one request marks the end
+        return WaitForTheMarker();
+    }
+    // Raises removegame, waits for the host's box, keeps its text, answers it with `answer`; the requests that
+    // followed the answer.
+    Requests RemoveThroughBox(bool all, int answer, std::wstring* text) {
+        movie_->ClearRequests();
+        movie_->PostCommand("removegame", all ? "1" : "0");
+        EXPECT_TRUE(AnswerOwnedBox(host_.Window(), answer, text));
+        movie_->PostCommand("resetdefaultfont", "0");
+        return WaitForTheMarker();
+    }
+    Requests WaitForTheMarker() {
         Requests seen;
         const DWORD start = GetTickCount();
         while ((seen = movie_->Requests()).empty() || seen.back().find("setDefaultFont") == std::string::npos) {
@@ -156,7 +171,7 @@ TEST_F(Removal, HostilePackageStringsWriteNothing) {
 }
 
 // A record that names a folder holding far more than the game, with no manifest: nothing is removed, the record
-// goes, the movie is told.
+// goes, the player is told that the files stay and where, and the movie hears that the removal is over.
 TEST_F(Removal, ARecordPointingAtTheSystemsFoldersRemovesNothing) {
     ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(Strings(), Game())));
     wchar_t profile[MAX_PATH], documents[MAX_PATH];
@@ -170,7 +185,9 @@ TEST_F(Removal, ARecordPointingAtTheSystemsFoldersRemovesNothing) {
     for (const std::string& directory : directories) {
         SCOPED_TRACE(directory);
         ASSERT_NO_FATAL_FAILURE(WriteDataDir(directory));
-        EXPECT_EQ(kRemoved, Remove(true));
+        std::wstring told;
+        EXPECT_EQ(kRemoved, RemoveThroughBox(true, IDOK, &told));
+        EXPECT_NE(std::wstring::npos, told.find(AnsiToWide(directory))) << WideToUtf8(told);
         EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, user_key_));
         EXPECT_TRUE(ExistsW(sentinel));
         EXPECT_TRUE(PathExists("C:\\windows\\system32"));
@@ -224,6 +241,82 @@ TEST_F(Removal, ALinkInTheInstallFolderIsNeverWrittenThrough) {
     EXPECT_FALSE(PathExists(root + "\\outside\\level1.dat"));
     EXPECT_TRUE(PathExists(root + "\\outside\\keep.txt"));
     EXPECT_FALSE(PathExists(root + "\\tree\\first.txt"));
+    ExpectNoShortcutNorRecord();
+}
+
+// A Big5 folder whose ANSI path takes 249 bytes, holding the player's own things: its list is found and followed
+// whatever the record's values weigh (the Manifest value takes 263), and without that value too; nothing of the
+// player's goes.
+TEST_F(Removal, ALongChineseFolderKeepsThePlayersFiles) {
+    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(Strings(), Game())));
+    const std::wstring base = std::wstring(L"C:\\rmlong");
+    const std::wstring game = base + L"\\" + std::wstring(60, L'\u529F') + L"\\" + std::wstring(59, L'\u8A31');
+    ASSERT_EQ(249u, WideToAnsi(game).size()) << "runs under code page 950";
+    for (bool without_value : {false, true}) {
+        SCOPED_TRACE(without_value ? "without the Manifest value" : "with the Manifest value");
+        ASSERT_NO_FATAL_FAILURE(WriteWide(game + L"\\mydoc.txt", "mine"));
+        ASSERT_NO_FATAL_FAILURE(WriteWide(game + L"\\mydir\\x.txt", "mine"));
+        ASSERT_EQ(requests::kInstallComplete, Install(WideToAnsi(game)).end()[-2]);
+        if (without_value) {
+            RegKey key;
+            ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyA(HKEY_CURRENT_USER, user_key_.c_str(), key.Put()));
+            ASSERT_EQ(ERROR_SUCCESS, RegDeleteValueA(key.Get(), "Manifest"));
+        }
+        EXPECT_EQ(kRemoved, Remove(true));
+        EXPECT_TRUE(ExistsW(game + L"\\mydoc.txt"));
+        EXPECT_TRUE(ExistsW(game + L"\\mydir\\x.txt"));
+        for (const wchar_t* gone : {L"readme.txt", L"game", L"data", L"save", L"uninstall", L"uninstall.dat"})
+            EXPECT_FALSE(ExistsW(game + L"\\" + gone)) << WideToUtf8(gone);
+        ExpectNoShortcutNorRecord();
+    }
+    RemoveDirectoryTreeW(base, true);
+}
+
+// A file of the game that another program holds (the game still running, say): nothing is deleted, the record
+// and the shortcut stay, and the player is told which file. Once it is let go, Retry removes the game.
+TEST_F(Removal, AHeldFileStopsTheRemovalUntilItIsLetGo) {
+    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(Strings(), Game())));
+    const std::string dir = folder_ / "Held";
+    ASSERT_EQ(requests::kInstallComplete, Install(dir).end()[-2]);
+    FileHandle held(CreateFileA((dir + "\\game\\game.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held);
+    std::wstring told;
+    EXPECT_EQ(Requests{}, RemoveThroughBox(true, IDCANCEL, &told));
+    EXPECT_NE(std::wstring::npos, told.find(AnsiToWide(dir + "\\game\\game.exe"))) << WideToUtf8(told);
+    for (const char* kept :
+         {"readme.txt", "game\\game.exe", "data\\levels\\level1.dat", "save\\slot1.sav", "uninstall.dat"})
+        EXPECT_TRUE(PathExists(dir + "\\" + kept)) << kept;
+    EXPECT_TRUE(PathExists(link_));
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, user_key_));
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, machine_key_));
+
+    movie_->ClearRequests();
+    movie_->PostCommand("removegame", "1");
+    HWND box = WaitForOwnedBox(host_.Window());
+    ASSERT_NE(nullptr, box);
+    held.Reset();
+    PostCommand(box, IDRETRY);
+    movie_->PostCommand("resetdefaultfont", "0");
+    EXPECT_EQ(kRemoved, WaitForTheMarker());
+    EXPECT_FALSE(PathExists(dir));
+    ExpectNoShortcutNorRecord();
+}
+
+// Without its list, the names of the package's entries and of the uninstaller's copy say what the game is: those
+// go, the player's file stays. A file stored read-only goes, and so does the whole new file that an interrupted
+// reinstallation left beside a game file.
+TEST_F(Removal, WithoutItsListThePackagesNamesSayWhatGoes) {
+    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(Strings(), Game())));
+    const std::string dir = folder_ / "NoList";
+    MakeTree(folder_.Path(), "NoList\\mine.txt");
+    ASSERT_EQ(requests::kInstallComplete, Install(dir).end()[-2]);
+    SetFileAttributesA((dir + "\\readme.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    ASSERT_TRUE(WriteFileText(dir + "\\data\\levels\\level1.dat.zephra-new", "half"));
+    ASSERT_TRUE(DeleteFileA((dir + "\\uninstall.dat").c_str()));
+    EXPECT_EQ(kRemoved, Remove(false));
+    EXPECT_EQ((Names{"mine.txt", "save"}), FolderNames(dir));
+    EXPECT_EQ((Names{"slot1.sav"}), FolderNames(dir + "\\save"));
     ExpectNoShortcutNorRecord();
 }
 

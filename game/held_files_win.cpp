@@ -1,0 +1,72 @@
+#include "game/held_files_win.h"
+
+#include <windows.h>
+
+#include <vector>
+
+namespace zephra {
+
+namespace {
+
+// The Restart Manager's declarations, for the few calls made here: it is loaded at run time, so that a system
+// without it (or with a part of it) still removes games and only names no program.
+constexpr int kSessionKeyLength = 32;  // CCH_RM_SESSION_KEY
+constexpr int kAppNameLength = 255;    // CCH_RM_MAX_APP_NAME
+constexpr int kServiceNameLength = 63;
+
+struct UniqueProcess {
+    DWORD process_id;
+    FILETIME start_time;
+};
+
+struct ProcessInfo {  // RM_PROCESS_INFO
+    UniqueProcess process;
+    WCHAR app_name[kAppNameLength + 1];
+    WCHAR service_short_name[kServiceNameLength + 1];
+    int application_type;
+    ULONG app_status;
+    DWORD ts_session_id;
+    BOOL restartable;
+};
+
+using StartSession = DWORD(WINAPI*)(DWORD*, DWORD, WCHAR*);
+using EndSession = DWORD(WINAPI*)(DWORD);
+using RegisterResources = DWORD(WINAPI*)(DWORD, UINT, LPCWSTR*, UINT, UniqueProcess*, UINT, LPCWSTR*);
+using GetList = DWORD(WINAPI*)(DWORD, UINT*, UINT*, ProcessInfo*, DWORD*);
+
+template <typename T>
+T Function(HMODULE module, const char* name) {
+    return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+}  // namespace
+
+std::wstring ProgramHoldingFile(const std::wstring& path) {
+    HMODULE module = LoadLibraryW(L"rstrtmgr.dll");
+    if (!module)
+        return std::wstring();
+    std::wstring name;
+    const auto start = Function<StartSession>(module, "RmStartSession");
+    const auto end = Function<EndSession>(module, "RmEndSession");
+    const auto add = Function<RegisterResources>(module, "RmRegisterResources");
+    const auto list = Function<GetList>(module, "RmGetList");
+    DWORD session = 0;
+    WCHAR key[kSessionKeyLength + 1] = {};
+    if (start && end && add && list && start(&session, 0, key) == ERROR_SUCCESS) {
+        LPCWSTR files[] = {path.c_str()};
+        UINT needed = 0, count = 0;
+        DWORD reasons = 0;
+        std::vector<ProcessInfo> found(4);
+        if (add(session, 1, files, 0, nullptr, 0, nullptr) == ERROR_SUCCESS) {
+            count = static_cast<UINT>(found.size());
+            const DWORD status = list(session, &needed, &count, found.data(), &reasons);
+            if (status == ERROR_SUCCESS && count > 0 && found[0].app_name[0])
+                name = found[0].app_name;
+        }
+        end(session);
+    }
+    FreeLibrary(module);
+    return name;
+}
+
+}  // namespace zephra

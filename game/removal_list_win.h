@@ -1,0 +1,48 @@
+// What removal goes by: which installation it removes (the folder, and the list of what the installation wrote
+// there) and the list read as a stream of entries. Removal deletes only what a list names.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "install/manifest.h"
+
+namespace zephra {
+
+class PackageFile;
+struct RecordKeys;
+
+struct Installation {
+    std::wstring folder;    // the install folder, without trailing separators
+    std::wstring manifest;  // its list of what the installations wrote; empty when there is none
+    int slot = 0;           // the list's slot (uninstall.dat: 1), 0 without one
+    bool own_copy = false;  // this program is that installation's uninstaller copy
+};
+
+// This program as the uninstaller copy in `<folder>\uninstall\` (or `uninstall-N\`) of an installation of the
+// game of `keys`: that folder's own list names the game. Whatever the current user's record says.
+bool FindOwnInstallation(const RecordKeys& keys, Installation* found);
+// The installation that the current user's record names (DataDir, read whole), with the game's list in that
+// folder where there is one.
+bool FindRecordedInstallation(const RecordKeys& keys, Installation* found);
+
+// The entries of a list, read again from the start as often as removal needs.
+class ListedEntries {
+  public:
+    virtual ~ListedEntries() = default;
+    virtual bool Rewind() = 0;
+    virtual bool Next(ManifestEntry* entry) = 0;
+    // Lets go of the list's file, so that it can be replaced or deleted; nothing more is read.
+    virtual void Close() = 0;
+};
+
+// The installation's list; without one, the names that the package's own entries give (either language choice),
+// where the package holds its archive and the folder is no folder that the system or the user keeps other
+// things in. Null when there is nothing to go by, and for a folder that is not a plain absolute path.
+std::unique_ptr<ListedEntries> OpenListedEntries(const Installation& installation, const PackageFile& package);
+
+// Normalised for comparison: full, long, without trailing separators, upper case; any length.
+std::wstring NormalisedPath(const std::wstring& path);
+bool SameFolder(const std::wstring& a, const std::wstring& b);
+
+}  // namespace zephra
