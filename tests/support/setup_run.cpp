@@ -122,6 +122,28 @@ std::vector<std::string> SetupRun::Trace() const {
     return lines;
 }
 
+DWORD RunToExit(const std::string& command_line, const std::string& trace) {
+    SetupRun run;
+    DWORD status = ~0u;
+    if (!run.StartCommand(command_line, trace) || !run.WaitForExit(&status, kInstallTimeoutMs))
+        return ~0u;
+    return status;
+}
+
+std::vector<std::string> FileLines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : ReadFileText(path)) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else if (c != '\r') {
+            line += c;
+        }
+    }
+    return lines;
+}
+
 std::vector<std::string> LinesStartingWith(const std::vector<std::string>& lines, const std::string& prefix) {
     std::vector<std::string> found;
     for (const std::string& line : lines) {

@@ -58,6 +58,13 @@ class SetupRun {
     std::string trace_;
 };
 
+// Runs a whole command line as a script would (setup.exe with /S, an uninstall command) and gives its exit code;
+// ~0 when it did not end in time. No box may appear, or the run would not end.
+DWORD RunToExit(const std::string& command_line, const std::string& trace);
+
+// The lines of a text file (a log), without their line ends.
+std::vector<std::string> FileLines(const std::string& path);
+
 // The lines of `lines` that start with `prefix`.
 std::vector<std::string> LinesStartingWith(const std::vector<std::string>& lines, const std::string& prefix);
 

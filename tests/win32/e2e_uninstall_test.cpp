@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/owners_win.h"
 #include "movie/face_ids.h"
 #include "tests/support/driver.h"
 #include "tests/support/face_driver.h"
@@ -39,9 +40,10 @@ void InstallAndRemoveMedium(const std::string& directory, TempFolder& folder) {
               WaitForResultHeading(host, kInstallTimeoutMs));
     DWORD status = ~0u;
     ASSERT_TRUE(run.LeaveThrough(IDC_FACE_RESULT_BACK, &status));
+    EXPECT_EQ(0u, status);
     for (const char* file : {"setup.exe", "zephra.exe", "zephra.movie", "game.pkg"})
-        DeleteFileA((std::string(kMedia) + "\\" + file).c_str());
-    ASSERT_TRUE(RemoveDirectoryA(kMedia));
+        EXPECT_TRUE(DeleteFileA((std::string(kMedia) + "\\" + file).c_str())) << file << " " << GetLastError();
+    ASSERT_TRUE(RemoveDirectoryA(kMedia)) << GetLastError();
 }
 
 std::string Recorded(const char* value) {
@@ -105,6 +107,87 @@ TEST(Uninstall, UninstallStringOpensTheFaceOnRemoval) {
     EXPECT_EQ(0u, status);
     EXPECT_FALSE(PathExists(directory));  // everything went, the folders the installation made too
     EXPECT_FALSE(PathExists(ShortcutPath("Varsel")));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kMachineKey));
+}
+
+// Two installations of the game, the second one recorded: each uninstaller copy removes its own folder and never
+// the other, and the machine's entry, the record and the shortcut go only with the folder they name. The second
+// copy also works from an account whose registry has no record of the game (an administrator's deployment).
+TEST(Uninstall, EachCopyRemovesItsOwnFolderOnly) {
+    TempFolder folder;
+    ASSERT_TRUE(LayOutMedia(kMedia, ProgramFolder() + "game.pkg"));
+    const std::string old_folder = "C:\\Games\\Old Varsel", directory = "C:\\Games\\Varsel";
+    for (const std::string& target : {old_folder, directory})
+        ASSERT_EQ(0u, RunToExit(std::string(kMedia) + "\\setup.exe /S /D=" + target, folder / "install.txt"));
+
+    EXPECT_EQ(0u, RunToExit("\"" + old_folder + "\\uninstall\\setup.exe\" --remove-quiet", folder / "old.txt"));
+    EXPECT_EQ((std::vector<std::string>{"save\\slot1.sav", "uninstall.dat"}), ListFiles(old_folder));
+    EXPECT_TRUE(PathExists(directory + "\\varsel.exe"));
+    ExpectTheEntryIsWhole(directory);
+    std::string data_dir;
+    EXPECT_TRUE(ReadRegistryText(HKEY_CURRENT_USER, kUserKey, "DataDir", &data_dir));
+    EXPECT_EQ(directory, data_dir);
+    EXPECT_TRUE(PathExists(ShortcutPath("Varsel")));
+
+    ASSERT_EQ(ERROR_SUCCESS, RegDeleteKeyA(HKEY_CURRENT_USER, kUserKey));  // another account
+    EXPECT_EQ(0u, RunToExit("\"" + directory + "\\uninstall\\setup.exe\" --remove-quiet", folder / "new.txt"));
+    EXPECT_EQ((std::vector<std::string>{"save\\slot1.sav", "uninstall.dat"}), ListFiles(directory));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kMachineKey));
+    EXPECT_FALSE(PathExists(ShortcutPath("Varsel")));
+}
+
+// The game holds its executable while it runs. Unattended, the removal then removes nothing, keeps the entry,
+// says which file in its log and ends with 3; once the game has ended, it removes the game.
+TEST(Uninstall, QuietRemovalWhileTheGameRunsRemovesNothing) {
+    TempFolder folder;
+    ASSERT_TRUE(LayOutMedia(kMedia, ProgramFolder() + "game.pkg"));
+    const std::string directory = "C:\\Games\\Varsel";
+    ASSERT_EQ(0u, RunToExit(std::string(kMedia) + "\\setup.exe /S /D=" + directory, folder / "install.txt"));
+    const std::vector<std::string> installed = ListFiles(directory);
+    FileHandle game(CreateFileA((directory + "\\varsel.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(game);
+    const std::string log = folder / "removal.log";
+    const std::string remove = "\"" + directory + "\\uninstall\\setup.exe\" --remove /S \"/LOG=" + log + "\"";
+    EXPECT_EQ(3u, RunToExit(remove, folder / "held.txt"));
+    ASSERT_FALSE(FileLines(log).empty());
+    EXPECT_EQ("result in use: " + directory + "\\varsel.exe: nothing removed, the game stays installed",
+              FileLines(log).back());
+    EXPECT_EQ(installed, ListFiles(directory));
+    ExpectTheEntryIsWhole(directory);
+    EXPECT_TRUE(RegistryKeyExists(HKEY_CURRENT_USER, kUserKey));
+
+    game.Reset();
+    EXPECT_EQ(0u, RunToExit(remove, folder / "ended.txt"));
+    EXPECT_EQ((std::vector<std::string>{"save\\slot1.sav", "uninstall.dat"}), ListFiles(directory));
+}
+
+// On the face, the player is told which file is in use and may try again once the game has ended.
+TEST(Uninstall, TheFaceTellsWhichFileIsInUseAndTriesAgain) {
+    TempFolder folder;
+    const std::string directory = "C:\\Games\\Varsel";
+    ASSERT_NO_FATAL_FAILURE(InstallAndRemoveMedium(directory, folder));
+    FileHandle game(CreateFileA((directory + "\\varsel.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(game);
+
+    SetupRun run;
+    ASSERT_TRUE(run.StartCommand(Recorded("UninstallString"), folder / "remove-trace.txt"));
+    HWND host = run.PassNotice();
+    ASSERT_NE(nullptr, host);
+    ASSERT_TRUE(ClickFace(host, IDC_FACE_REMOVE));
+    HWND box = run.WaitForBox(WindowText(host));
+    ASSERT_NE(nullptr, box);
+    EXPECT_NE(std::wstring::npos, MessageBoxText(box).find(FromUtf8(directory + "\\varsel.exe")));
+    EXPECT_TRUE(PathExists(directory + "\\varsel.exe"));
+    game.Reset();
+    PostCommand(box, IDRETRY);
+    EXPECT_EQ(ShippedFaceText(SystemFaceLanguage(), TextId::kRemovedHeading),
+              WaitForResultHeading(host, kWindowTimeoutMs));
+    DWORD status = ~0u;
+    ASSERT_TRUE(run.LeaveThrough(IDC_FACE_RESULT_BACK, &status));
+    EXPECT_EQ(0u, status);
+    EXPECT_FALSE(PathExists(directory + "\\varsel.exe"));
     EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kMachineKey));
 }
 
