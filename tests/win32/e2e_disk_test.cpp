@@ -1,6 +1,7 @@
 // A player's disk, as the player meets it: a drive too small for the game is refused on the form with the space
-// figures before anything is written, and a read-only file in the way ends the installation with the text that
-// says so, not with "the package may be damaged".
+// figures before anything is written, and so is one that fits the game but not the uninstaller's copy; a
+// reinstallation into the same folder needs only what it adds; a read-only file in the way ends the installation
+// with the text that says so, not with "the package may be damaged".
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -88,6 +89,120 @@ TEST(Disk, ADriveTooSmallIsRefusedOnTheFormWithTheFigures) {
     DWORD status = ~0u;
     ASSERT_TRUE(run.LeaveThrough(IDC_FACE_FORM_BACK, &status));
     EXPECT_EQ(0u, status);  // nothing attempted
+}
+
+// Bytes free on the small drive, and what the uninstaller's copy of the build's media takes there: its three
+// programs and files in whole clusters, and the package's string table.
+uint64_t FreeBytes(const std::string& drive) {
+    ULARGE_INTEGER available = {};
+    EXPECT_TRUE(GetDiskFreeSpaceExA((drive + "\\").c_str(), &available, nullptr, nullptr));
+    return available.QuadPart;
+}
+
+uint64_t UninstallerCopyBytes() {
+    uint64_t bytes = 16 << 10;  // the strings-only package and the manifest
+    for (const char* name : {"setup.exe", "zephra.exe", "zephra.movie"}) {
+        WIN32_FILE_ATTRIBUTE_DATA data = {};
+        EXPECT_TRUE(GetFileAttributesExA((ProgramFolder() + name).c_str(), GetFileExInfoStandard, &data)) << name;
+        bytes += (data.nFileSizeLow + 4095) / 4096 * 4096;
+    }
+    return bytes;
+}
+
+// The lines of a UTF-8 log, without their line ends.
+std::vector<std::string> LogLines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : ReadFileText(path)) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else if (c != '\r') {
+            line += c;
+        }
+    }
+    return lines;
+}
+
+// The game fits the drive, its uninstaller's copy does not: the run is refused before anything is written, rather
+// than recording a game whose uninstaller was cut short.
+TEST(Disk, ADriveThatCannotHoldTheUninstallersCopyIsRefusedBeforeAnythingIsWritten) {
+    const std::string drive = SmallDrive();
+    ASSERT_FALSE(drive.empty()) << "run by the test command, which mounts the small drive";
+    const uint64_t free_bytes = FreeBytes(drive), uninstaller = UninstallerCopyBytes();
+    ASSERT_GT(free_bytes, uninstaller);
+    // Half the copy's size to spare once the game is in.
+    const size_t game = static_cast<size_t>((free_bytes - uninstaller / 2) / 4096 * 4096);
+    TempFolder folder;
+    std::string error;
+    ASSERT_TRUE(WritePackage(folder / "game.pkg", FixtureStrings(), {DataEntry("level.dat", ziptest::Noise(game, 3))},
+                             PackOptions(), &error))
+        << error;
+    ASSERT_TRUE(LayOutMedia("C:\\media", folder / "game.pkg"));
+
+    const std::string directory = drive + "\\Games\\Varsel", log = "C:\\small.log";
+    SetupRun run;
+    ASSERT_TRUE(run.StartCommand("C:\\media\\setup.exe /S /LOG=" + log + " /D=" + directory, folder / "t.txt"));
+    DWORD status = ~0u;
+    ASSERT_TRUE(run.WaitForExit(&status, kInstallTimeoutMs));
+    EXPECT_EQ(1603u, status);
+    ASSERT_FALSE(LogLines(log).empty());
+    EXPECT_EQ("result failed (diskFull)", LogLines(log).back());
+    EXPECT_FALSE(PathExists(drive + "\\Games"));  // made by the run, and taken back with it
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, kFixtureUserKey));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kFixtureMachineKey));
+    EXPECT_EQ(free_bytes, FreeBytes(drive));
+}
+
+// The first installation fits with little to spare, far less than the game; a reinstallation into its folder
+// replaces each file by a new one written beside it, so it needs only the largest file and its list's lines: the
+// form lets it start, and it completes.
+TEST(Disk, AReinstallIntoTheSameFolderNeedsOnlyWhatItAdds) {
+    const std::string drive = SmallDrive();
+    ASSERT_FALSE(drive.empty()) << "run by the test command, which mounts the small drive";
+    const uint64_t kFile = 128 << 10, kSpare = 320 << 10;
+    const uint64_t free_bytes = FreeBytes(drive), uninstaller = UninstallerCopyBytes();
+    ASSERT_GT(free_bytes, uninstaller + kSpare + 4 * kFile);
+    const uint64_t files = (free_bytes - uninstaller - kSpare) / kFile;
+    std::vector<PackEntry> entries;
+    for (uint64_t i = 0; i < files; ++i)
+        entries.push_back(
+            DataEntry("data/part" + std::to_string(i) + ".dat", ziptest::Noise(kFile, static_cast<uint32_t>(i + 1))));
+    TempFolder folder;
+    std::string error;
+    ASSERT_TRUE(WritePackage(folder / "game.pkg", FixtureStrings(), entries, PackOptions(), &error)) << error;
+    ASSERT_TRUE(LayOutMedia("C:\\media", folder / "game.pkg"));
+
+    const std::string directory = drive + "\\Games\\Varsel";
+    SetupRun run;
+    ASSERT_TRUE(run.Start("C:\\media", folder / "trace.txt"));
+    HWND host = run.PassNotice();
+    ASSERT_NE(nullptr, host);
+    InstallChoices choices;
+    choices.directory = AnsiToWide(directory);
+    ASSERT_TRUE(StartInstallFromForm(host, choices));
+    ASSERT_EQ(ShippedFaceText(SystemFaceLanguage(), TextId::kCompleteHeading),
+              WaitForResultHeading(host, kInstallTimeoutMs));
+    const uint64_t left = FreeBytes(drive);
+    ASSERT_LT(left, files * kFile);  // the whole game again would not fit
+    ASSERT_TRUE(WriteFileText(directory + "\\data\\part0.dat", "damaged by the player"));
+
+    ASSERT_TRUE(ClickFace(host, IDC_FACE_RESULT_BACK));
+    ASSERT_TRUE(WaitForFaceControl(host, IDC_FACE_REINSTALL, kWindowTimeoutMs));
+    ASSERT_TRUE(ClickFace(host, IDC_FACE_REINSTALL));
+    ASSERT_TRUE(WaitForFaceText(host, IDC_FACE_DIR_EDIT, AnsiToWide(directory), kWindowTimeoutMs));
+    ASSERT_TRUE(ClickFace(host, IDC_FACE_START_INSTALL));
+    // The form lets it start: no refusal box, the progress and then the result.
+    ASSERT_TRUE(WaitUntil([&] { return CurrentFaceScreen(host) != FaceScreenShown::kForm; }, kWindowTimeoutMs))
+        << WideToUtf8(FaceText(host, IDC_FACE_SPACE));
+    EXPECT_EQ(ShippedFaceText(SystemFaceLanguage(), TextId::kCompleteHeading),
+              WaitForResultHeading(host, kInstallTimeoutMs));
+    EXPECT_EQ(ziptest::Noise(kFile, 1), ReadFileText(directory + "\\data\\part0.dat"));
+    EXPECT_EQ(ziptest::Noise(kFile, static_cast<uint32_t>(files)),
+              ReadFileText(directory + "\\data\\part" + std::to_string(files - 1) + ".dat"));
+    DWORD status = ~0u;
+    ASSERT_TRUE(run.LeaveThrough(IDC_FACE_RESULT_BACK, &status));
+    EXPECT_EQ(0u, status);
 }
 
 TEST(Disk, AReadOnlyFileInTheWayIsToldAsSuch) {
