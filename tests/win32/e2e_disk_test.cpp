@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cwchar>
+#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -46,51 +48,6 @@ std::string SmallDrive() {
     return path;
 }
 
-TEST(Disk, ADriveTooSmallIsRefusedOnTheFormWithTheFigures) {
-    const std::string drive = SmallDrive();
-    ASSERT_FALSE(drive.empty()) << "run by the test command, which mounts the small drive";
-    TempFolder folder;
-    ASSERT_NO_FATAL_FAILURE(LayOutGame(folder, "C:\\media"));
-    SetupRun run;
-    ASSERT_TRUE(run.Start("C:\\media", folder / "trace.txt"));
-    HWND host = run.PassNotice();
-    ASSERT_NE(nullptr, host);
-
-    ASSERT_TRUE(ClickFace(host, IDC_FACE_INSTALL));
-    ASSERT_TRUE(WaitForFaceControl(host, IDC_FACE_START_INSTALL, kWindowTimeoutMs));
-    // On the default folder's drive the game fits: the line shows what it needs, 8 MB and a little.
-    ASSERT_TRUE(WaitUntil([&] { return FaceText(host, IDC_FACE_SPACE).find(L"8.0 MB") != std::wstring::npos; },
-                          kWindowTimeoutMs))
-        << WideToUtf8(FaceText(host, IDC_FACE_SPACE));
-
-    const std::string directory = drive + "\\Games\\Varsel";
-    ASSERT_TRUE(TypeIntoFace(host, IDC_FACE_DIR_EDIT, AnsiToWide(directory)));
-    // The line follows the typed folder to the small drive: 4.0 MB there at most.
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            const std::wstring line = FaceText(host, IDC_FACE_SPACE);
-            return line.find(L"8.0 MB") != std::wstring::npos && line.find(L"4.0 MB") != std::wstring::npos;
-        },
-        kWindowTimeoutMs))
-        << WideToUtf8(FaceText(host, IDC_FACE_SPACE));
-
-    ASSERT_TRUE(ClickFace(host, IDC_FACE_START_INSTALL));
-    HWND box = run.WaitForBox(ShippedFaceText(SystemFaceLanguage(), TextId::kTitle));
-    ASSERT_NE(nullptr, box);
-    const std::wstring text = MessageBoxText(box);
-    EXPECT_NE(std::wstring::npos, text.find(L"8.0 MB")) << WideToUtf8(text);
-    PostCommand(box, IDOK);
-    ASSERT_TRUE(WaitForWindowGone(box, kWindowTimeoutMs));
-
-    // Still the form, and nothing was started or written.
-    EXPECT_EQ(FaceScreenShown::kForm, CurrentFaceScreen(host));
-    EXPECT_TRUE(LinesStartingWith(run.Trace(), "command startinstall").empty());
-    EXPECT_FALSE(PathExists(directory));
-    DWORD status = ~0u;
-    ASSERT_TRUE(run.LeaveThrough(IDC_FACE_FORM_BACK, &status));
-    EXPECT_EQ(0u, status);  // nothing attempted
-}
-
 // Bytes free on the small drive, and what the uninstaller's copy of the build's media takes there: its three
 // programs and files in whole clusters, and the package's string table.
 uint64_t FreeBytes(const std::string& drive) {
@@ -122,6 +79,65 @@ std::vector<std::string> LogLines(const std::string& path) {
         }
     }
     return lines;
+}
+
+// The form's figure of what the game needs: the first "N.N MB" of the space line, or empty.
+std::wstring NeededFigure(const std::wstring& line) {
+    const size_t unit = line.find(L" MB");
+    if (unit == std::wstring::npos)
+        return std::wstring();
+    size_t start = unit;
+    while (start > 0 && (iswdigit(line[start - 1]) || line[start - 1] == L'.'))
+        --start;
+    return line.substr(start, unit + 3 - start);
+}
+
+TEST(Disk, ADriveTooSmallIsRefusedOnTheFormWithTheFigures) {
+    const std::string drive = SmallDrive();
+    ASSERT_FALSE(drive.empty()) << "run by the test command, which mounts the small drive";
+    TempFolder folder;
+    ASSERT_NO_FATAL_FAILURE(LayOutGame(folder, "C:\\media"));
+    SetupRun run;
+    ASSERT_TRUE(run.Start("C:\\media", folder / "trace.txt"));
+    HWND host = run.PassNotice();
+    ASSERT_NE(nullptr, host);
+
+    ASSERT_TRUE(ClickFace(host, IDC_FACE_INSTALL));
+    ASSERT_TRUE(WaitForFaceControl(host, IDC_FACE_START_INSTALL, kWindowTimeoutMs));
+    // On the default folder's drive the game fits: the line shows what the run writes, 8 MB of game and a little,
+    // and the uninstaller's copy.
+    ASSERT_TRUE(WaitUntil([&] { return !NeededFigure(FaceText(host, IDC_FACE_SPACE)).empty(); }, kWindowTimeoutMs))
+        << WideToUtf8(FaceText(host, IDC_FACE_SPACE));
+    const std::wstring needed = NeededFigure(FaceText(host, IDC_FACE_SPACE));
+    const double expected_mb = 8.0 + static_cast<double>(UninstallerCopyBytes()) / (1 << 20);
+    EXPECT_NEAR(expected_mb, std::wcstod(needed.c_str(), nullptr), 0.1) << WideToUtf8(needed);
+
+    const std::string directory = drive + "\\Games\\Varsel";
+    ASSERT_TRUE(TypeIntoFace(host, IDC_FACE_DIR_EDIT, AnsiToWide(directory)));
+    // The line follows the typed folder to the small drive: 4.0 MB there at most.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const std::wstring line = FaceText(host, IDC_FACE_SPACE);
+            return line.find(needed) != std::wstring::npos && line.find(L"4.0 MB") != std::wstring::npos;
+        },
+        kWindowTimeoutMs))
+        << WideToUtf8(FaceText(host, IDC_FACE_SPACE));
+
+    ASSERT_TRUE(ClickFace(host, IDC_FACE_START_INSTALL));
+    HWND box = run.WaitForBox(ShippedFaceText(SystemFaceLanguage(), TextId::kTitle));
+    ASSERT_NE(nullptr, box);
+    const std::wstring text = MessageBoxText(box);
+    EXPECT_NE(std::wstring::npos, text.find(needed)) << WideToUtf8(text);
+    PostCommand(box, IDOK);
+    ASSERT_TRUE(WaitForWindowGone(box, kWindowTimeoutMs));
+
+    // Still the form, and nothing was started or written.
+    EXPECT_EQ(FaceScreenShown::kForm, CurrentFaceScreen(host));
+    EXPECT_TRUE(LinesStartingWith(run.Trace(), "command startinstall").empty());
+    EXPECT_FALSE(PathExists(directory));
+    DWORD status = ~0u;
+    ASSERT_TRUE(run.LeaveThrough(IDC_FACE_FORM_BACK, &status));
+    EXPECT_EQ(0u, status);  // nothing attempted
 }
 
 // The game fits the drive, its uninstaller's copy does not: the run is refused before anything is written, rather
