@@ -1,6 +1,5 @@
 // The host window's initialisation: the program's start-up, run once at WM_INITDIALOG on the UI thread, before
 // the window is first shown and before any other thread exists.
-#include <cstring>
 #include <string>
 
 #include "app/command_line.h"
@@ -8,6 +7,7 @@
 #include "app/self_check_win.h"
 #include "base/ansi_chars.h"
 #include "base/ansi_chars_win.h"
+#include "base/ansi_text_win.h"
 #include "base/dpi_win.h"
 #include "base/own_path_win.h"
 #include "bridge/requests.h"
@@ -55,9 +55,9 @@ BOOL CZephraDlg::OnInitDialog() {
     m_state.host_window = m_hWnd;
 
     CommandLineFields fields;
-    if (!SplitCommandLine(m_pszCommandLine, ActiveCodePage(), &fields) || std::strlen(fields.package) >= MAX_PATH)
+    if (!SplitCommandLine(m_pszCommandLine, ActiveCodePage(), &fields) || !FitsAnsiPath(fields.package))
         return RefuseCommandLine();
-    if (std::strlen(fields.movie) < MAX_PATH)
+    if (FitsAnsiPath(fields.movie))
         m_state.movie_path = fields.movie;
 
     if (!RunSelfCheck())
@@ -93,7 +93,7 @@ void CZephraDlg::AddAboutMenuItem() {
 }
 
 // The program only runs with the launcher's "package|movie|number". Anything else (no fields, or a package path
-// that does not fit the package path buffer) is refused with a word on how to start it; nothing is read or
+// longer than the system's ANSI file functions take) is refused with a word on how to start it; nothing is read or
 // written, and the program ends.
 BOOL CZephraDlg::RefuseCommandLine() {
     MessageBoxA(m_hWnd, kUsage, ApplicationName().c_str(), MB_OK | MB_ICONEXCLAMATION);
@@ -104,10 +104,10 @@ BOOL CZephraDlg::RefuseCommandLine() {
 
 // The own file, opened without sharing, stays in m_startupFile. A file that cannot be opened fails the check.
 bool CZephraDlg::RunSelfCheck() {
-    const std::string own = OwnPath();
+    const std::wstring own = OwnPathW();
     if (own.empty())
         return false;
-    m_startupFile.Reset(CreateFileA(own.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    m_startupFile.Reset(CreateFileW(own.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!m_startupFile)
         return false;
     return SelfCheckPasses(m_startupFile.Get(), ImageEndOffsetOfFile(m_startupFile.Get()));

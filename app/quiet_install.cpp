@@ -9,6 +9,7 @@
 #include "app/quiet_log.h"
 #include "app/self_check_win.h"
 #include "base/ansi_chars_win.h"
+#include "base/ansi_text_win.h"
 #include "base/environment_win.h"
 #include "bridge/movie_variables.h"
 #include "game/font_choice.h"
@@ -104,14 +105,14 @@ bool RunQuietInstallIfAsked(const char* command_line, int* exit_code) {
     QuietRun run;
     run.log.Line("Zephra unattended installation");
     *exit_code = 1;
-    if (std::strlen(fields.package) >= MAX_PATH || !OwnFilePassesSelfCheck()) {
+    if (!FitsAnsiPath(fields.package) || !OwnFilePassesSelfCheck()) {
         run.log.Line("refused: the installer's own file failed its self-check");
         return true;
     }
     *exit_code = kExitFailed;
     HostState state;
     state.package.Open(fields.package);
-    if (std::strlen(fields.movie) < MAX_PATH)
+    if (FitsAnsiPath(fields.movie))
         state.movie_path = fields.movie;
     state.keys = RecordKeysOf(state.package);
 

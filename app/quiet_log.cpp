@@ -2,15 +2,17 @@
 
 #include "base/ansi_text_win.h"
 #include "base/environment_win.h"
+#include "base/long_path_win.h"
 
 namespace zephra {
 
 QuietLog::QuietLog() {
-    const std::string path = AnsiEnvironment(L"ZEPHRA_QUIET_LOG");
+    // Wide and in its long form when it needs one: a log's path may be longer than the ANSI functions take.
+    const std::wstring path = WideEnvironment(L"ZEPHRA_QUIET_LOG");
     if (path.empty())
         return;
-    file_.Reset(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                            nullptr));
+    file_.Reset(CreateFileW(LongPathForm(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 void QuietLog::Line(const std::string& ansi_line) {

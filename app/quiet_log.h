@@ -12,8 +12,9 @@ namespace zephra {
 
 class QuietLog {
   public:
-    // The file named by the environment variable ZEPHRA_QUIET_LOG (ANSI), created anew; no log without it, or
-    // when it cannot be created (the run goes on: the log is the administrator's, not the installation's).
+    // The file named by the environment variable ZEPHRA_QUIET_LOG (an absolute path of any length), created anew; no
+    // log without it, or when it cannot be created (the run goes on: the log is the administrator's, not the
+    // installation's).
     QuietLog();
     // `ansi_line` in the system's code page; a line feed ends it.
     void Line(const std::string& ansi_line);

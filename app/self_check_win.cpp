@@ -48,10 +48,10 @@ bool SelfCheckPasses(HANDLE file, uint32_t image_end) {
 }
 
 bool OwnFilePassesSelfCheck() {
-    const std::string own = OwnPath();
+    const std::wstring own = OwnPathW();
     if (own.empty())
         return false;
-    FileHandle file(CreateFileA(own.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    FileHandle file(CreateFileW(own.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     return file && SelfCheckPasses(file.Get(), ImageEndOffsetOfFile(file.Get()));
 }
 

@@ -42,4 +42,15 @@ std::wstring Utf8ToWide(const std::string& utf8) {
     return ToWide(utf8, CP_UTF8);
 }
 
+size_t Utf16Length(const std::string& ansi) {
+    if (ansi.empty())
+        return 0;
+    const int units = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+    return units > 0 ? static_cast<size_t>(units) : ansi.size();
+}
+
+bool FitsAnsiPath(const std::string& path) {
+    return Utf16Length(path) < MAX_PATH;
+}
+
 }  // namespace zephra

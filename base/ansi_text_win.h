@@ -21,4 +21,10 @@ std::string AnsiToUtf8(const std::string& ansi);
 // From UTF-8 (the manifest's names, the face's files).
 std::wstring Utf8ToWide(const std::string& utf8);
 
+// The length of ANSI text in UTF-16 units, which the system's path limits count whatever the code page's bytes:
+// under code page 950 a path of 269 bytes may hold 139 units.
+size_t Utf16Length(const std::string& ansi);
+// Whether the ANSI file functions take `path`: at most MAX_PATH - 1 UTF-16 units.
+bool FitsAnsiPath(const std::string& path);
+
 }  // namespace zephra

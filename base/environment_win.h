@@ -1,6 +1,5 @@
-// An environment variable's value as ANSI text in the system's code page; empty when it is unset or does not fit
-// MAX_PATH characters. Read wide and converted here: Wine's GetEnvironmentVariableA counts a double-byte
-// character as one byte, and cuts a Chinese path short.
+// Environment variables of any length, read wide: Wine's GetEnvironmentVariableA counts a double-byte character as
+// one byte, and cuts a Chinese path short.
 #pragma once
 
 #include <windows.h>
@@ -11,10 +10,25 @@
 
 namespace zephra {
 
+// The value; empty when it is unset.
+inline std::wstring WideEnvironment(const wchar_t* name) {
+    std::wstring value;
+    for (;;) {
+        const DWORD size =
+            GetEnvironmentVariableW(name, value.empty() ? nullptr : &value[0], static_cast<DWORD>(value.size()));
+        if (size == 0)
+            return std::wstring();
+        if (size < value.size()) {
+            value.resize(size);
+            return value;
+        }
+        value.assign(size, L'\0');  // the size asked for, its terminator included
+    }
+}
+
+// As ANSI text in the system's code page.
 inline std::string AnsiEnvironment(const wchar_t* name) {
-    wchar_t value[MAX_PATH] = {};
-    const DWORD length = GetEnvironmentVariableW(name, value, MAX_PATH);
-    return length > 0 && length < MAX_PATH ? WideToAnsi(std::wstring(value, length)) : std::string();
+    return WideToAnsi(WideEnvironment(name));
 }
 
 // Sets it from ANSI text, or removes it for an empty one.

@@ -20,7 +20,8 @@ bool Exists(const std::string& path) {
 }  // namespace
 
 int MakeDirectoryPath(const char* path) {
-    if (std::strlen(path) > static_cast<size_t>(kMakeDirectoryPathMax)) {
+    // Counted as the system counts it, in UTF-16 units: a Chinese path of 249 bytes holds 129.
+    if (Utf16Length(path) > static_cast<size_t>(kMakeDirectoryPathMax)) {
         SetLastError(ERROR_FILENAME_EXCED_RANGE);  // for the caller that tells the player why
         return 0;
     }

@@ -13,11 +13,25 @@ std::vector<uint16_t> InstallPlan::Order() const {
     return order;
 }
 
-uint64_t InstallPlan::DiskBytes() const {
+uint64_t ClusterBytes(uint64_t bytes) {
     constexpr uint64_t kCluster = 4096;
+    return (bytes + kCluster - 1) / kCluster * kCluster;
+}
+
+void SpaceNeed::AddReplacement(uint64_t bytes, uint64_t old_bytes) {
+    const uint64_t now = ClusterBytes(bytes), before = ClusterBytes(old_bytes);
+    // A file that shrinks frees its space only once it has taken its place, which may come after the moment
+    // of the largest need: it is counted as no growth rather than as space given back.
+    if (now > before)
+        added_ += now - before;
+    if (now > largest_replacement_)
+        largest_replacement_ = now;
+}
+
+uint64_t InstallPlan::DiskBytes() const {
     uint64_t bytes = 0;
     for (const PlannedEntry& entry : entries)
-        bytes += (uint64_t(entry.size) + kCluster - 1) / kCluster * kCluster;
+        bytes += ClusterBytes(entry.size);
     return bytes;
 }
 

@@ -11,8 +11,6 @@ namespace zephra {
 // Longest entry name, as the archive gives it, that the worker installs; longer names end the run as a
 // failed extraction instead of being cut into another name.
 constexpr size_t kEntryNameMax = 259;
-// Longest path, in UTF-16 units, that the ANSI file functions accept (MAX_PATH without the terminator).
-constexpr size_t kAnsiPathMax = 259;
 // Longest font name that the font patch writes: the game keeps a face name of 32 bytes with its terminator.
 constexpr size_t kFontNameMax = 31;
 

@@ -9,12 +9,14 @@
 #include <atomic>
 #include <new>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "base/ansi_chars.h"
 #include "base/ansi_chars_win.h"
 #include "base/ansi_text_win.h"
 #include "base/disk_space_win.h"
+#include "base/own_path_win.h"
 #include "base/owners_win.h"
 #include "bridge/movie_variables.h"
 #include "bridge/shockwave_flash.h"
@@ -66,13 +68,6 @@ struct InstallChoices {
     bool traditional = false;
 };
 
-// Paths longer than the ANSI file functions take: the system would refuse the file too, but only after the reader
-// had made the directories on its way. Checked first, such an entry fails before anything of it is created.
-bool FitsAnsiPathLimit(const std::string& path) {
-    int units = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
-    return units >= 0 && static_cast<size_t>(units) <= kAnsiPathMax;
-}
-
 // The entry's target as the reader writes it, or CZipException when the worker cannot install it under its own
 // name: a stored name too long for the name buffer, a cut that leaves no file name, a path past the limit.
 CZipArchive::ExtractTarget CheckEntryTarget(const CZipArchive& zip,
@@ -83,17 +78,30 @@ CZipArchive::ExtractTarget CheckEntryTarget(const CZipArchive& zip,
         throw CZipException(CZipException::unsafePath, stored);
     // Raises for names it refuses.
     CZipArchive::ExtractTarget target = zip.MakeTarget(directory.c_str(), name);
-    if (!FitsAnsiPathLimit(target.Path()))
+    // Paths longer than the ANSI file functions take: the system would refuse the file too, but only after the
+    // reader had made the directories on its way. Checked first, such an entry fails before anything is created.
+    if (!FitsAnsiPath(target.Path()))
         throw CZipException(CZipException::fileError, target.Path(), ERROR_FILENAME_EXCED_RANGE);
     return target;
 }
 
+// A name below a directory named exactly "save", where the player's saved games live: removal keeps such a
+// directory, and an installation writes a file there only where the player has none. Asked of the UTF-8 form, in
+// which no byte of a character can pass for a separator.
+bool IsSaveName(const std::string& ansi_name) {
+    return LiesInSaveDirectory(WideToUtf8(AnsiToWide(ansi_name)));
+}
+
 // Before an entry is written: no level of its target below the install folder may be a link, which would carry
 // the write wherever it points, and the manifest learns of the directories and the file before they exist. The
-// target is looked for once, for both; its folders once in a run (`checked`).
-void PrepareEntryTarget(ManifestWriter& manifest,
+// target is looked for once, for all of it; its folders once in a run (`checked`). False when the entry is a saved
+// game that the player already has (`players_save`): it stays as it is and is not listed. A file that this game's
+// manifest lists as its own loses a read-only attribute that its entry gave it, which would refuse the
+// replacement; a read-only file of anyone else's still does.
+bool PrepareEntryTarget(ManifestWriter& manifest,
                         const std::string& base,
                         const std::string& target,
+                        bool players_save,
                         zipfs::CheckedLevels* checked) {
     if (target.size() <= base.size() + 1)
         throw CZipException(CZipException::fileError, target);
@@ -102,8 +110,18 @@ void PrepareEntryTarget(ManifestWriter& manifest,
     const zipfs::PathKind found = zipfs::LookAtPath(target);
     if (found == zipfs::PathKind::kLink)
         throw CZipException(CZipException::unsafePath, target);
-    if (!manifest.RecordTarget(AnsiToWide(target.substr(base.size() + 1)), found != zipfs::PathKind::kNothing))
+    if (players_save && found != zipfs::PathKind::kNothing)
+        return false;
+    const std::wstring relative = AnsiToWide(target.substr(base.size() + 1));
+    if (found == zipfs::PathKind::kOther && manifest.ListsAsOwn(relative)) {
+        const std::wstring path = AnsiToWide(target);
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+            SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    }
+    if (!manifest.RecordTarget(relative, found != zipfs::PathKind::kNothing))
         throw CZipException(CZipException::fileError, target);
+    return true;
 }
 
 // Opens the package's archive for reading, or raises CZipException.
@@ -124,11 +142,84 @@ int FailBad(FailureCause found, FailureCause* cause) {
     return kInstallFailBad;
 }
 
+// Where a run writes and what it finds there: the install folder (wide, without trailing separators), whether
+// the run made it (then nothing is there yet), the uninstaller's sources when a copy is to be made, and the
+// manifest's slot and game.
+struct RunSite {
+    std::wstring folder;
+    bool made = false;
+    const UninstallerSources* sources = nullptr;
+    int slot = 1;
+    std::string user_key;
+};
+
+// The target of an entry as the reader will write it, or the empty text for a name that the run will refuse when
+// it comes to it.
+std::string TargetOf(const CZipArchive& zip, const std::string& directory, const PlannedEntry& entry) {
+    try {
+        return zip.MakeTarget(directory.c_str(), entry.install_name).Path();
+    } catch (const CZipException&) {
+        return std::string();
+    }
+}
+
+// Leaves out of the plan the saved games that the player already has, so that the reader decodes ahead only what
+// is written and the space check counts only that. The entry loop looks again as it writes.
+void LeavePlayersSaves(const CZipArchive& zip, const std::string& directory, const RunSite& site, InstallPlan* plan) {
+    if (site.made)
+        return;
+    std::vector<PlannedEntry> kept;
+    for (PlannedEntry& entry : plan->entries) {
+        const std::string target = IsSaveName(entry.install_name) ? TargetOf(zip, directory, entry) : std::string();
+        if (target.empty() || !WideExists(AnsiToWide(target)))
+            kept.push_back(std::move(entry));
+    }
+    plan->entries = std::move(kept);
+}
+
+// What a run of `plan` needs beyond what the folder already holds: its files against those at the same names, the
+// uninstaller's copy, and the manifest's lines.
+uint64_t SpaceForRun(const CZipArchive& zip,
+                     const std::string& directory,
+                     const RunSite& site,
+                     const InstallPlan& plan) {
+    SpaceNeed need;
+    std::vector<std::string> names;
+    // A folder found missing holds nothing below it: one look answers for all its files.
+    std::unordered_set<std::wstring> missing_folders;
+    for (const PlannedEntry& entry : plan.entries) {
+        names.push_back(WideToUtf8(AnsiToWide(entry.install_name)));
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        const std::wstring target = site.made ? std::wstring() : AnsiToWide(TargetOf(zip, directory, entry));
+        const std::wstring parent = target.substr(0, target.find_last_of(L'\\'));
+        if (target.empty() || missing_folders.count(parent)) {
+            need.AddNew(entry.size);
+        } else if (GetFileAttributesExW(target.c_str(), GetFileExInfoStandard, &data)) {
+            need.AddReplacement(entry.size, (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+        } else {
+            if (GetLastError() == ERROR_PATH_NOT_FOUND)
+                missing_folders.insert(parent);
+            need.AddNew(entry.size);
+        }
+    }
+    if (site.sources) {
+        const std::wstring uninstaller = site.folder + L"\\" + AnsiToWide(UninstallerFolderName(site.slot));
+        CountUninstallerCopy(*site.sources, uninstaller, &need);
+        for (const wchar_t* name : {kLauncherName, kHostName, kMovieName, kPackageName})
+            names.push_back(UninstallerFolderName(site.slot) + "\\" + WideToUtf8(name));
+    }
+    // The manifest only grows, by its lines: clusters of its own in the worst case.
+    need.AddNew(ManifestRunBytes(names, site.user_key));
+    return need.Bytes();
+}
+
 // Opens the package's archive and extracts every entry that the language choice keeps, in index order, each one
-// listed in the manifest before it is written. Returns the result code: complete (0), or failed (2) or cancelled
-// (3) when the reader raised; `bytes` is what the extracted entries hold.
+// listed in the manifest before it is written; a saved game that the player has is left as it is. Returns the
+// result code: complete (0), or failed (2) or cancelled (3) when the reader raised; `bytes` is what the extracted
+// entries hold.
 int ExtractArchive(HostState& state,
                    const InstallChoices& choices,
+                   const RunSite& site,
                    ManifestWriter& manifest,
                    uint64_t* bytes,
                    FailureCause* cause) {
@@ -143,6 +234,7 @@ int ExtractArchive(HostState& state,
     try {
         OpenPackageArchive(zip, package);
         plan = PlanInstallation(zip, traditional ? VariantChoice::kTraditional : VariantChoice::kSimplified);
+        LeavePlayersSaves(zip, directory, site, &plan);
         reporter.m_uGrandTotal = plan.grand_total;
         reporter.m_uDone = 0;
         if (g_install_read_ahead)
@@ -152,9 +244,9 @@ int ExtractArchive(HostState& state,
         zip.Close(1);
         return FailBad(CauseOfZipFailure(e.m_iCause, static_cast<uint32_t>(e.m_iSystemError)), cause);
     }
-    // Refused before anything is written when the files cannot fit, rather than stopped by a full disk halfway.
+    // Refused before anything is written when the run cannot fit, rather than stopped by a full disk halfway.
     uint64_t free_bytes = 0;
-    if (FreeSpaceFor(AnsiToWide(directory), &free_bytes) && free_bytes < plan.DiskBytes()) {
+    if (FreeSpaceFor(site.folder, &free_bytes) && free_bytes < SpaceForRun(zip, directory, site, plan)) {
         zip.Close(1);
         return FailBad(FailureCause::kDiskFull, cause);
     }
@@ -167,10 +259,11 @@ int ExtractArchive(HostState& state,
             NotifyFileProgress(state.host_window, 0, entry.install_name.c_str());
             const CZipArchive::ExtractTarget target =
                 CheckEntryTarget(zip, directory, entry.stored_name, entry.install_name);
-            PrepareEntryTarget(manifest, target.Base(), target.Path(), &checked);
-            zip.ExtractFile(entry.index, target, kExtractBufferSize);
+            if (PrepareEntryTarget(manifest, target.Base(), target.Path(), IsSaveName(entry.install_name), &checked)) {
+                zip.ExtractFile(entry.index, target, kExtractBufferSize);
+                *bytes += entry.size;
+            }
             reporter.m_uDone += entry.size;
-            *bytes += entry.size;
         }
     } catch (const CZipException& e) {
         // The result is told apart only by the cancel flag: a stop after `terminstall` and a failure that
@@ -258,11 +351,34 @@ int RunInstallation(HostState& state, const ChoiceReader& read, FailureCause* ca
     choices.traditional = IsTraditionalChoice(read(kMovieVarLanguage));
     NotifyHost(state.host_window, WMU_SHOW_INSTALL);
 
+    RunSite site;
+    site.folder = wide_directory;
+    site.made = !missing.empty() && missing.front() == 0;
+    UninstallerSources sources;
+    if (FindUninstallerSources(package.Path(), state.movie_path, &sources))
+        site.sources = &sources;
+    site.slot = manifest.Slot();
+    site.user_key = state.keys.user;
     uint64_t bytes = 0;
-    const int extracted = ExtractArchive(state, choices, manifest, &bytes, cause);
+    const int extracted = ExtractArchive(state, choices, site, manifest, &bytes, cause);
     if (extracted != kInstallComplete) {
         manifest.RollBack();
         return extracted;
+    }
+
+    // Removal needs the uninstaller's copy once the medium is gone: a run that cannot write it whole fails and is
+    // taken back, rather than recording a game that nothing can remove.
+    UninstallEntry entry;
+    if (site.sources) {
+        std::wstring launcher;
+        const DWORD error = CopyUninstaller(manifest, sources, &launcher, &bytes);
+        if (error != ERROR_SUCCESS) {
+            *cause = CauseOfSystemError(error);
+            manifest.RollBack();
+            return kInstallFailBad;
+        }
+        entry.uninstall = Quoted(launcher) + " --remove";
+        entry.quiet_uninstall = Quoted(launcher) + " --remove-quiet";
     }
 
     // From here on the cancel flag changes nothing, and no failure is reported: the files are in place.
@@ -270,12 +386,6 @@ int RunInstallation(HostState& state, const ChoiceReader& read, FailureCause* ca
     const std::string executable = directory + game_exe;
     PatchFontName(executable, package.String(IDS_FONT_PATCH_OFFSET).c_str(), choices.font);
 
-    UninstallEntry entry;
-    const std::wstring launcher = CopyUninstaller(manifest, package.Path(), state.movie_path, &bytes);
-    if (!launcher.empty()) {
-        entry.uninstall = Quoted(launcher) + " --remove";
-        entry.quiet_uninstall = Quoted(launcher) + " --remove-quiet";
-    }
     if (!game_exe.empty())
         entry.display_icon = executable;
     entry.display_version = package.String(IDS_DISPLAY_VERSION);
@@ -365,11 +475,32 @@ void OnTermInstall(HostState& state, CShockwaveflash1&, bool) {
 }
 
 bool MeasurePackage(const PackageFile& package, uint64_t* traditional, uint64_t* simplified) {
+    // The form opens on the recorded folder for a reinstallation, and on a new one otherwise. The movie is counted
+    // as the launcher places it, beside the host; the installation itself counts the one it copies.
+    RunSite site;
+    const RecordKeys keys = RecordKeysOf(package);
+    char recorded[kDataDirSize + 1] = {};
+    const std::string directory = QueryDataDir(keys, recorded) > 0 ? std::string(recorded) : std::string();
+    site.folder = TrimSeparators(AnsiToWide(directory));
+    site.made = directory.empty() || !WideExists(site.folder);
+    site.user_key = keys.user;
+    const int slot = site.made ? 0 : FindManifestSlot(site.folder, keys.user);
+    site.slot = slot == 0 ? 1 : slot;
+    UninstallerSources sources;
+    const std::wstring host = OwnPathW();
+    const std::string movie = WideToAnsi(host.substr(0, host.find_last_of(L'\\') + 1) + kMovieName);
+    if (FindUninstallerSources(package.Path(), movie, &sources))
+        site.sources = &sources;
+
     CZipArchive zip;
     try {
         OpenPackageArchive(zip, package);
-        *traditional = PlanInstallation(zip, VariantChoice::kTraditional).DiskBytes();
-        *simplified = PlanInstallation(zip, VariantChoice::kSimplified).DiskBytes();
+        for (bool variant : {true, false}) {
+            InstallPlan plan =
+                PlanInstallation(zip, variant ? VariantChoice::kTraditional : VariantChoice::kSimplified);
+            LeavePlayersSaves(zip, directory, site, &plan);
+            *(variant ? traditional : simplified) = SpaceForRun(zip, directory, site, plan);
+        }
     } catch (const CZipException&) {
         zip.Close(1);
         return false;

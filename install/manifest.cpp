@@ -1,5 +1,6 @@
 #include "install/manifest.h"
 
+#include <unordered_set>
 #include <utility>
 
 namespace zephra {
@@ -98,6 +99,23 @@ bool ParseManifestLine(std::string_view line, int* run, ManifestEntry* entry) {
     }
     *entry = {static_cast<ManifestKind>(kind), std::string(name), *run};
     return true;
+}
+
+uint64_t ManifestRunBytes(const std::vector<std::string>& names, std::string_view user_key) {
+    // The run line, and up to a dozen "U n" lines for the folders made above the install folder.
+    uint64_t bytes =
+        ManifestHeader(user_key).size() + ManifestRunLine().size() + 12 * ManifestLine(ManifestKind::kUp, "99").size();
+    std::unordered_set<std::string_view> directories;
+    for (const std::string& name : names) {
+        bytes += ManifestLine(ManifestKind::kNewFile, "").size() + name.size();
+        const std::string_view whole(name);
+        for (size_t at = whole.find_first_of("\\/"); at != std::string_view::npos;
+             at = whole.find_first_of("\\/", at + 1)) {
+            if (directories.insert(whole.substr(0, at)).second)
+                bytes += ManifestLine(ManifestKind::kDirectory, "").size() + at;
+        }
+    }
+    return bytes;
 }
 
 bool ParseManifest(std::string_view text, Manifest* manifest) {

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,11 @@ struct Manifest {
 std::string ManifestHeader(std::string_view user_key);  // the first line with its CR LF
 std::string ManifestRunLine();                          // "R\r\n"
 std::string ManifestLine(ManifestKind kind, std::string_view name);
+
+// What one run's lines add to a manifest that lists `names` (UTF-8, relative), a little more rather than less: the
+// run line, the levels made above the folder, a line for each name and for each directory on the names' way, and
+// the first line with `user_key` when the manifest is new. For the space check before anything is written.
+uint64_t ManifestRunBytes(const std::vector<std::string>& names, std::string_view user_key);
 
 // Reads a manifest's text. False when the first line is not a manifest header. Entries whose names are not
 // safe relative names (IsSafeRelativeName), and unknown or torn lines, are left out.

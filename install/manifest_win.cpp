@@ -27,10 +27,38 @@ int FindManifestSlot(const std::wstring& folder, const std::string& user_key) {
     return 0;
 }
 
+namespace {
+
+// A name as the file system compares it: '\' between the parts, letters in one case.
+std::wstring OwnedKey(std::wstring name) {
+    for (wchar_t& c : name) {
+        if (c == L'/')
+            c = L'\\';
+    }
+    if (!name.empty())
+        CharUpperBuffW(&name[0], static_cast<DWORD>(name.size()));
+    return name;
+}
+
+}  // namespace
+
+bool ManifestWriter::ListsAsOwn(const std::wstring& relative) const {
+    return owned_.count(OwnedKey(relative)) > 0;
+}
+
 bool ManifestWriter::Begin(const std::wstring& folder, const std::string& user_key) {
     folder_ = TrimSeparators(folder);
-    // This game's own manifest if the folder has one; else the first free name.
+    // This game's own manifest if the folder has one, with the files it lists; else the first free name.
     slot_ = FindManifestSlot(folder_, user_key);
+    owned_.clear();
+    ManifestStream earlier;
+    if (slot_ != 0 && earlier.Open(folder_ + L"\\" + Utf8ToWide(ManifestFileName(slot_)))) {
+        ManifestEntry entry;
+        while (earlier.Next(&entry)) {
+            if (entry.kind == ManifestKind::kNewFile || entry.kind == ManifestKind::kOverwritten)
+                owned_.insert(OwnedKey(Utf8ToWide(entry.name)));
+        }
+    }
     for (int slot = 1; slot_ == 0 && slot <= kManifestSlots; ++slot) {
         if (!WideExists(folder_ + L"\\" + Utf8ToWide(ManifestFileName(slot))))
             slot_ = slot;

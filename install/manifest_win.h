@@ -45,6 +45,10 @@ class ManifestWriter {
     // Flushes and closes the file; the lines stay.
     void Finish();
 
+    // Whether an earlier installation of this game wrote the file `relative` (to the folder), as its manifest
+    // lists it: a file of the game's own, not the player's.
+    bool ListsAsOwn(const std::wstring& relative) const;
+
     const std::wstring& Path() const { return path_; }
     int Slot() const { return slot_; }
     const std::wstring& Folder() const { return folder_; }
@@ -59,6 +63,7 @@ class ManifestWriter {
     LONGLONG size_before_ = 0;  // 0: this run created the manifest
     std::vector<ManifestEntry> run_;
     std::unordered_set<std::wstring> levels_;  // directories on the way to this run's files, found or listed
+    std::unordered_set<std::wstring> owned_;   // files that earlier runs wrote, in ListsAsOwn's form
 };
 
 // The manifest of `folder` that belongs to the game of `user_key`: its slot, or 0 when there is none.

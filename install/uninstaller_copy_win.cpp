@@ -1,12 +1,12 @@
 #include "install/uninstaller_copy_win.h"
 
-#include <windows.h>
-
+#include <algorithm>
 #include <vector>
 
 #include "base/ansi_text_win.h"
 #include "base/own_path_win.h"
 #include "base/owners_win.h"
+#include "install/install_plan.h"
 #include "install/manifest_win.h"
 #include "package/image_end_win.h"
 #include "package/package_format.h"
@@ -20,16 +20,41 @@ const wchar_t kPackageName[] = L"game.pkg";
 
 namespace {
 
-uint64_t SizeOf(const std::wstring& path) {
+const wchar_t kReplacementSuffix[] = L".zephra-new";
+
+bool IsFile(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool SizeOf(const std::wstring& path, uint64_t* size) {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
-        return 0;
-    return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    *size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return true;
+}
+
+bool ReadWhole(HANDLE file, std::vector<unsigned char>* bytes) {
+    LARGE_INTEGER size;
+    // The copies are a program, a movie and a string table: megabytes. Anything larger is not compared.
+    if (!GetFileSizeEx(file, &size) || size.QuadPart > (64 << 20))
+        return false;
+    bytes->resize(static_cast<size_t>(size.QuadPart));
+    DWORD read = 0;
+    return bytes->empty() ||
+           (ReadFile(file, bytes->data(), static_cast<DWORD>(bytes->size()), &read, nullptr) && read == bytes->size());
+}
+
+bool ReadWhole(const std::wstring& path, std::vector<unsigned char>* bytes) {
+    FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    return file && ReadWhole(file.Get(), bytes);
 }
 
 // The package's module part (its image) and a trailer whose archive base offset is 0 and behind which no archive
 // follows: the strings load as from the package, and an installation from it ends with installFailBad.
-bool WriteStringsOnlyPackage(const std::wstring& package, const std::wstring& target) {
+bool StringsOnlyPackage(const std::wstring& package, std::vector<unsigned char>* bytes) {
     FileHandle in(CreateFileW(package.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!in)
         return false;
@@ -38,61 +63,132 @@ bool WriteStringsOnlyPackage(const std::wstring& package, const std::wstring& ta
     if (end == 0 || !GetFileSizeEx(in.Get(), &size) || static_cast<uint64_t>(size.QuadPart) < end ||
         !SetFilePointerEx(in.Get(), start, nullptr, FILE_BEGIN))
         return false;
-    std::vector<unsigned char> bytes(end + kTrailerSize);
+    bytes->resize(end + kTrailerSize);
     DWORD read = 0;
-    if (!ReadFile(in.Get(), bytes.data(), end, &read, nullptr) || read != end)
+    if (!ReadFile(in.Get(), bytes->data(), end, &read, nullptr) || read != end)
         return false;
-    WriteTrailer(bytes.data() + end, 0);
-    FileHandle out(
-        CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    DWORD written = 0;
-    return out && WriteFile(out.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-           written == bytes.size();
+    WriteTrailer(bytes->data() + end, 0);
+    return true;
+}
+
+// The bytes a copy is made of: the source file's, or the strings-only package made from the package.
+bool CopyBytes(const std::wstring& source, bool strings_only, std::vector<unsigned char>* bytes) {
+    return strings_only ? StringsOnlyPackage(source, bytes) : ReadWhole(source, bytes);
+}
+
+struct Copy {
+    const std::wstring* source;
+    const wchar_t* name;
+    bool strings_only;
+};
+
+std::vector<Copy> CopiesOf(const UninstallerSources& sources) {
+    return {{&sources.launcher, kLauncherName, false},
+            {&sources.host, kHostName, false},
+            {&sources.movie, kMovieName, false},
+            {&sources.package, kPackageName, true}};
+}
+
+// Writes `bytes` beside `target`, then puts them in its place. ERROR_SUCCESS, or the error that stopped it; the
+// file beside is gone then, and `target` as it was. A read-only `target` is replaced only when it is the game's own
+// (`own`: an earlier copy), as Windows refuses to replace it and a player's file must stay.
+DWORD WriteInPlaceOf(const std::wstring& target, const std::vector<unsigned char>& bytes, bool own) {
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) && !own)
+        return ERROR_ACCESS_DENIED;
+    const std::wstring beside = target + kReplacementSuffix;
+    DWORD error = ERROR_SUCCESS;
+    {
+        FileHandle out(
+            CreateFileW(beside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!out)
+            return GetLastError();
+        for (size_t done = 0; done < bytes.size() && error == ERROR_SUCCESS;) {
+            const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1 << 20));
+            DWORD written = 0;
+            if (!WriteFile(out.Get(), bytes.data() + done, want, &written, nullptr) || written == 0)
+                error = written == 0 && GetLastError() == ERROR_SUCCESS ? ERROR_DISK_FULL : GetLastError();
+            done += written;
+        }
+        if (error == ERROR_SUCCESS && !FlushFileBuffers(out.Get()))
+            error = GetLastError();
+    }
+    if (error == ERROR_SUCCESS) {
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+            SetFileAttributesW(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+        if (!MoveFileExW(beside.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING))
+            error = GetLastError();
+    }
+    if (error != ERROR_SUCCESS)
+        DeleteFileW(beside.c_str());
+    return error;
 }
 
 }  // namespace
 
-std::wstring CopyUninstaller(ManifestWriter& writer,
-                             const std::string& package_path,
-                             const std::string& movie_path,
-                             uint64_t* bytes) {
-    const std::wstring host = OwnPathW();
-    const size_t cut = host.find_last_of(L'\\');
-    if (host.empty() || cut == std::wstring::npos)
-        return std::wstring();
-    const std::wstring launcher = host.substr(0, cut + 1) + kLauncherName;
-    const std::wstring movie = AnsiToWide(movie_path);
-    const std::wstring package = AnsiToWide(package_path);
-    for (const std::wstring* source : {&launcher, &movie, &package}) {
-        const DWORD attributes = GetFileAttributesW(source->c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
-            return std::wstring();
-    }
+bool FindUninstallerSources(const std::string& package_path,
+                            const std::string& movie_path,
+                            UninstallerSources* sources) {
+    sources->host = OwnPathW();
+    const size_t cut = sources->host.find_last_of(L'\\');
+    if (sources->host.empty() || cut == std::wstring::npos)
+        return false;
+    sources->launcher = sources->host.substr(0, cut + 1) + kLauncherName;
+    sources->movie = AnsiToWide(movie_path);
+    sources->package = AnsiToWide(package_path);
+    return IsFile(sources->launcher) && IsFile(sources->movie) && IsFile(sources->package);
+}
 
+void CountUninstallerCopy(const UninstallerSources& sources, const std::wstring& folder, SpaceNeed* need) {
+    for (const Copy& copy : CopiesOf(sources)) {
+        const std::wstring target = folder + L"\\" + copy.name;
+        uint64_t size = 0, old_size = 0;
+        std::vector<unsigned char> bytes, old_bytes;
+        if (copy.strings_only) {
+            if (StringsOnlyPackage(*copy.source, &bytes))
+                size = bytes.size();
+        } else {
+            SizeOf(*copy.source, &size);
+        }
+        if (!SizeOf(target, &old_size)) {
+            need->AddNew(size);
+            continue;
+        }
+        // Only a copy of the same size can be the same; only then are the bytes read.
+        if (old_size == size && CopyBytes(*copy.source, copy.strings_only, &bytes) && ReadWhole(target, &old_bytes) &&
+            bytes == old_bytes)
+            continue;
+        need->AddReplacement(size, old_size);
+    }
+}
+
+DWORD CopyUninstaller(ManifestWriter& writer,
+                      const UninstallerSources& sources,
+                      std::wstring* launcher,
+                      uint64_t* bytes) {
     const std::wstring folder_name = AnsiToWide(UninstallerFolderName(writer.Slot()));
     const std::wstring folder = writer.Folder() + L"\\" + folder_name;
-    struct Copy {
-        const std::wstring* source;
-        const wchar_t* name;
-    };
-    const Copy copies[] = {{&launcher, kLauncherName}, {&host, kHostName}, {&movie, kMovieName}};
-    for (const Copy& copy : copies) {
+    for (const Copy& copy : CopiesOf(sources)) {
+        std::vector<unsigned char> content, old_content;
+        if (!CopyBytes(*copy.source, copy.strings_only, &content))
+            return GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_READ_FAULT;
         const std::wstring relative = folder_name + L"\\" + copy.name;
+        const bool own = writer.ListsAsOwn(relative);
         if (!writer.RecordTarget(relative))
-            return std::wstring();
-        CreateDirectoryW(folder.c_str(), nullptr);
+            return GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
+        if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+            return GetLastError();
         const std::wstring target = folder + L"\\" + copy.name;
-        if (!CopyFileW(copy.source->c_str(), target.c_str(), FALSE))
-            return std::wstring();
-        SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
-        *bytes += SizeOf(target);
+        // A reinstallation from the same medium finds its copy as it would write it: nothing to replace.
+        if (!(ReadWhole(target, &old_content) && old_content == content)) {
+            const DWORD error = WriteInPlaceOf(target, content, own);
+            if (error != ERROR_SUCCESS)
+                return error;
+        }
+        *bytes += content.size();
     }
-    const std::wstring relative = folder_name + L"\\" + kPackageName;
-    const std::wstring target = folder + L"\\" + kPackageName;
-    if (!writer.RecordTarget(relative) || !WriteStringsOnlyPackage(package, target))
-        return std::wstring();
-    *bytes += SizeOf(target);
-    return folder + L"\\" + kLauncherName;
+    *launcher = folder + L"\\" + kLauncherName;
+    return ERROR_SUCCESS;
 }
 
 }  // namespace zephra

@@ -68,3 +68,44 @@ TEST(InstallPlan, VariantsDirectoriesAndEveryEntryCounted) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a run needs beyond what its folder holds: new files whole, replaced ones by their growth, and the largest
+// replacement once more, as it is written beside its old file before taking its place.
+TEST(SpaceNeed, NewFilesWholeReplacementsByGrowthPlusTheLargest) {
+    struct File {
+        uint64_t size;
+        bool replaces;
+        uint64_t old_size;
+    };
+    struct Case {
+        const char* what;
+        std::vector<File> files;
+        uint64_t bytes;
+    };
+    const uint64_t k = 4096;
+    const Case cases[] = {
+        {"nothing", {}, 0},
+        {"new files in whole clusters", {{1, false, 0}, {k, false, 0}, {k + 1, false, 0}}, 4 * k},
+        {"the same files again: only the largest, written beside its old self",
+         {{3 * k, true, 3 * k}, {k, true, k}},
+         3 * k},
+        {"a grown file: the growth and the file", {{5 * k, true, 2 * k}}, 3 * k + 5 * k},
+        {"a shrunk file gives nothing back", {{k, true, 4 * k}, {2 * k, false, 0}}, 2 * k + k},
+        {"the largest replacement, not the largest growth", {{10 * k, true, 10 * k}, {2 * k, true, k}}, k + 10 * k},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SpaceNeed need;
+        for (const File& file : c.files) {
+            if (file.replaces)
+                need.AddReplacement(file.size, file.old_size);
+            else
+                need.AddNew(file.size);
+        }
+        EXPECT_EQ(c.bytes, need.Bytes());
+    }
+}
+
+}  // namespace

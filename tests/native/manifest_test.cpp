@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -108,6 +109,24 @@ TEST(Manifest, PackageStringsThatPlaceThingsAreChecked) {
         EXPECT_EQ(c.shortcut, IsSafeShortcutName(c.text));
         EXPECT_EQ(c.key, IsKeyBelowSoftware(c.text));
     }
+}
+
+// The space check's estimate of a run's lines is never short of what the run writes, the worst run included: every
+// directory on the way new, and levels made above the folder.
+TEST(Manifest, ARunsLinesStayWithinTheirEstimate) {
+    const std::string key = "Software\\Ondrel\\Varsel";
+    const std::vector<std::string> names = {"readme.txt", "data\\sub\\\xE5\x8A\x9F.dat", "data\\sub\\b.dat",
+                                            "data/other/c.dat", "uninstall\\setup.exe"};
+    std::string written = ManifestHeader(key) + ManifestRunLine();
+    for (const char* up : {"0", "1", "2"})
+        written += ManifestLine(ManifestKind::kUp, up);
+    for (const char* directory : {"data", "data\\sub", "data/other", "uninstall"})
+        written += ManifestLine(ManifestKind::kDirectory, directory);
+    for (const std::string& name : names)
+        written += ManifestLine(ManifestKind::kOverwritten, name);
+    const uint64_t estimate = ManifestRunBytes(names, key);
+    EXPECT_GE(estimate, written.size());
+    EXPECT_LT(estimate, written.size() + 200);  // a fair estimate, not a blanket margin
 }
 
 }  // namespace

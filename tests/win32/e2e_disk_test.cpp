@@ -1,11 +1,14 @@
 // A player's disk, as the player meets it: a drive too small for the game is refused on the form with the space
-// figures before anything is written, and a read-only file in the way ends the installation with the text that
-// says so, not with "the package may be damaged".
+// figures before anything is written, and so is one that fits the game but not the uninstaller's copy; a
+// reinstallation into the same folder needs only what it adds; a read-only file in the way ends the installation
+// with the text that says so, not with "the package may be damaged".
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cwchar>
+#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -45,6 +48,50 @@ std::string SmallDrive() {
     return path;
 }
 
+// Bytes free on the small drive, and what the uninstaller's copy of the build's media takes there: its three
+// programs and files in whole clusters, and the package's string table.
+uint64_t FreeBytes(const std::string& drive) {
+    ULARGE_INTEGER available = {};
+    EXPECT_TRUE(GetDiskFreeSpaceExA((drive + "\\").c_str(), &available, nullptr, nullptr));
+    return available.QuadPart;
+}
+
+uint64_t UninstallerCopyBytes() {
+    uint64_t bytes = 16 << 10;  // the strings-only package and the manifest
+    for (const char* name : {"setup.exe", "zephra.exe", "zephra.movie"}) {
+        WIN32_FILE_ATTRIBUTE_DATA data = {};
+        EXPECT_TRUE(GetFileAttributesExA((ProgramFolder() + name).c_str(), GetFileExInfoStandard, &data)) << name;
+        bytes += (data.nFileSizeLow + 4095) / 4096 * 4096;
+    }
+    return bytes;
+}
+
+// The lines of a UTF-8 log, without their line ends.
+std::vector<std::string> LogLines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : ReadFileText(path)) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else if (c != '\r') {
+            line += c;
+        }
+    }
+    return lines;
+}
+
+// The form's figure of what the game needs: the first "N.N MB" of the space line, or empty.
+std::wstring NeededFigure(const std::wstring& line) {
+    const size_t unit = line.find(L" MB");
+    if (unit == std::wstring::npos)
+        return std::wstring();
+    size_t start = unit;
+    while (start > 0 && (iswdigit(line[start - 1]) || line[start - 1] == L'.'))
+        --start;
+    return line.substr(start, unit + 3 - start);
+}
+
 TEST(Disk, ADriveTooSmallIsRefusedOnTheFormWithTheFigures) {
     const std::string drive = SmallDrive();
     ASSERT_FALSE(drive.empty()) << "run by the test command, which mounts the small drive";
@@ -57,10 +104,13 @@ TEST(Disk, ADriveTooSmallIsRefusedOnTheFormWithTheFigures) {
 
     ASSERT_TRUE(ClickFace(host, IDC_FACE_INSTALL));
     ASSERT_TRUE(WaitForFaceControl(host, IDC_FACE_START_INSTALL, kWindowTimeoutMs));
-    // On the default folder's drive the game fits: the line shows what it needs, 8 MB and a little.
-    ASSERT_TRUE(WaitUntil([&] { return FaceText(host, IDC_FACE_SPACE).find(L"8.0 MB") != std::wstring::npos; },
-                          kWindowTimeoutMs))
+    // On the default folder's drive the game fits: the line shows what the run writes, 8 MB of game and a little,
+    // and the uninstaller's copy.
+    ASSERT_TRUE(WaitUntil([&] { return !NeededFigure(FaceText(host, IDC_FACE_SPACE)).empty(); }, kWindowTimeoutMs))
         << WideToUtf8(FaceText(host, IDC_FACE_SPACE));
+    const std::wstring needed = NeededFigure(FaceText(host, IDC_FACE_SPACE));
+    const double expected_mb = 8.0 + static_cast<double>(UninstallerCopyBytes()) / (1 << 20);
+    EXPECT_NEAR(expected_mb, std::wcstod(needed.c_str(), nullptr), 0.1) << WideToUtf8(needed);
 
     const std::string directory = drive + "\\Games\\Varsel";
     ASSERT_TRUE(TypeIntoFace(host, IDC_FACE_DIR_EDIT, AnsiToWide(directory)));
@@ -68,7 +118,7 @@ TEST(Disk, ADriveTooSmallIsRefusedOnTheFormWithTheFigures) {
     ASSERT_TRUE(WaitUntil(
         [&] {
             const std::wstring line = FaceText(host, IDC_FACE_SPACE);
-            return line.find(L"8.0 MB") != std::wstring::npos && line.find(L"4.0 MB") != std::wstring::npos;
+            return line.find(needed) != std::wstring::npos && line.find(L"4.0 MB") != std::wstring::npos;
         },
         kWindowTimeoutMs))
         << WideToUtf8(FaceText(host, IDC_FACE_SPACE));
@@ -77,7 +127,7 @@ TEST(Disk, ADriveTooSmallIsRefusedOnTheFormWithTheFigures) {
     HWND box = run.WaitForBox(ShippedFaceText(SystemFaceLanguage(), TextId::kTitle));
     ASSERT_NE(nullptr, box);
     const std::wstring text = MessageBoxText(box);
-    EXPECT_NE(std::wstring::npos, text.find(L"8.0 MB")) << WideToUtf8(text);
+    EXPECT_NE(std::wstring::npos, text.find(needed)) << WideToUtf8(text);
     PostCommand(box, IDOK);
     ASSERT_TRUE(WaitForWindowGone(box, kWindowTimeoutMs));
 
@@ -88,6 +138,87 @@ TEST(Disk, ADriveTooSmallIsRefusedOnTheFormWithTheFigures) {
     DWORD status = ~0u;
     ASSERT_TRUE(run.LeaveThrough(IDC_FACE_FORM_BACK, &status));
     EXPECT_EQ(0u, status);  // nothing attempted
+}
+
+// The game fits the drive, its uninstaller's copy does not: the run is refused before anything is written, rather
+// than recording a game whose uninstaller was cut short.
+TEST(Disk, ADriveThatCannotHoldTheUninstallersCopyIsRefusedBeforeAnythingIsWritten) {
+    const std::string drive = SmallDrive();
+    ASSERT_FALSE(drive.empty()) << "run by the test command, which mounts the small drive";
+    const uint64_t free_bytes = FreeBytes(drive), uninstaller = UninstallerCopyBytes();
+    ASSERT_GT(free_bytes, uninstaller);
+    // Half the copy's size to spare once the game is in.
+    const size_t game = static_cast<size_t>((free_bytes - uninstaller / 2) / 4096 * 4096);
+    TempFolder folder;
+    std::string error;
+    ASSERT_TRUE(WritePackage(folder / "game.pkg", FixtureStrings(), {DataEntry("level.dat", ziptest::Noise(game, 3))},
+                             PackOptions(), &error))
+        << error;
+    ASSERT_TRUE(LayOutMedia("C:\\media", folder / "game.pkg"));
+
+    const std::string directory = drive + "\\Games\\Varsel", log = "C:\\small.log";
+    SetupRun run;
+    ASSERT_TRUE(run.StartCommand("C:\\media\\setup.exe /S /LOG=" + log + " /D=" + directory, folder / "t.txt"));
+    DWORD status = ~0u;
+    ASSERT_TRUE(run.WaitForExit(&status, kInstallTimeoutMs));
+    EXPECT_EQ(1603u, status);
+    ASSERT_FALSE(LogLines(log).empty());
+    EXPECT_EQ("result failed (diskFull)", LogLines(log).back());
+    EXPECT_FALSE(PathExists(drive + "\\Games"));  // made by the run, and taken back with it
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, kFixtureUserKey));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kFixtureMachineKey));
+    EXPECT_EQ(free_bytes, FreeBytes(drive));
+}
+
+// The first installation fits with little to spare, far less than the game; a reinstallation into its folder
+// replaces each file by a new one written beside it, so it needs only the largest file and its list's lines: the
+// form lets it start, and it completes.
+TEST(Disk, AReinstallIntoTheSameFolderNeedsOnlyWhatItAdds) {
+    const std::string drive = SmallDrive();
+    ASSERT_FALSE(drive.empty()) << "run by the test command, which mounts the small drive";
+    const uint64_t kFile = 128 << 10, kSpare = 320 << 10;
+    const uint64_t free_bytes = FreeBytes(drive), uninstaller = UninstallerCopyBytes();
+    ASSERT_GT(free_bytes, uninstaller + kSpare + 4 * kFile);
+    const uint64_t files = (free_bytes - uninstaller - kSpare) / kFile;
+    std::vector<PackEntry> entries;
+    for (uint64_t i = 0; i < files; ++i)
+        entries.push_back(
+            DataEntry("data/part" + std::to_string(i) + ".dat", ziptest::Noise(kFile, static_cast<uint32_t>(i + 1))));
+    TempFolder folder;
+    std::string error;
+    ASSERT_TRUE(WritePackage(folder / "game.pkg", FixtureStrings(), entries, PackOptions(), &error)) << error;
+    ASSERT_TRUE(LayOutMedia("C:\\media", folder / "game.pkg"));
+
+    const std::string directory = drive + "\\Games\\Varsel";
+    SetupRun run;
+    ASSERT_TRUE(run.Start("C:\\media", folder / "trace.txt"));
+    HWND host = run.PassNotice();
+    ASSERT_NE(nullptr, host);
+    InstallChoices choices;
+    choices.directory = AnsiToWide(directory);
+    ASSERT_TRUE(StartInstallFromForm(host, choices));
+    ASSERT_EQ(ShippedFaceText(SystemFaceLanguage(), TextId::kCompleteHeading),
+              WaitForResultHeading(host, kInstallTimeoutMs));
+    const uint64_t left = FreeBytes(drive);
+    ASSERT_LT(left, files * kFile);  // the whole game again would not fit
+    ASSERT_TRUE(WriteFileText(directory + "\\data\\part0.dat", "damaged by the player"));
+
+    ASSERT_TRUE(ClickFace(host, IDC_FACE_RESULT_BACK));
+    ASSERT_TRUE(WaitForFaceControl(host, IDC_FACE_REINSTALL, kWindowTimeoutMs));
+    ASSERT_TRUE(ClickFace(host, IDC_FACE_REINSTALL));
+    ASSERT_TRUE(WaitForFaceText(host, IDC_FACE_DIR_EDIT, AnsiToWide(directory), kWindowTimeoutMs));
+    ASSERT_TRUE(ClickFace(host, IDC_FACE_START_INSTALL));
+    // The form lets it start: no refusal box, the progress and then the result.
+    ASSERT_TRUE(WaitUntil([&] { return CurrentFaceScreen(host) != FaceScreenShown::kForm; }, kWindowTimeoutMs))
+        << WideToUtf8(FaceText(host, IDC_FACE_SPACE));
+    EXPECT_EQ(ShippedFaceText(SystemFaceLanguage(), TextId::kCompleteHeading),
+              WaitForResultHeading(host, kInstallTimeoutMs));
+    EXPECT_EQ(ziptest::Noise(kFile, 1), ReadFileText(directory + "\\data\\part0.dat"));
+    EXPECT_EQ(ziptest::Noise(kFile, static_cast<uint32_t>(files)),
+              ReadFileText(directory + "\\data\\part" + std::to_string(files - 1) + ".dat"));
+    DWORD status = ~0u;
+    ASSERT_TRUE(run.LeaveThrough(IDC_FACE_RESULT_BACK, &status));
+    EXPECT_EQ(0u, status);
 }
 
 TEST(Disk, AReadOnlyFileInTheWayIsToldAsSuch) {

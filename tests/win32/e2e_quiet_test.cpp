@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "base/ansi_text_win.h"
+#include "base/owners_win.h"
 #include "tests/support/driver.h"
 #include "tests/support/host_harness.h"
 #include "tests/support/installer_walk.h"
@@ -98,6 +100,77 @@ TEST(Quiet, AFailureEndsWith1603AndTheLogSaysWhy) {
 
     // A wrong option is refused before anything starts: the usage, and exit code 2.
     EXPECT_EQ(2u, RunQuietly("C:\\media\\setup.exe /S /LANG=klingon", folder, "t3.txt"));
+}
+
+// A folder whose path in the system's code page is longer than MAX_PATH bytes, though far shorter in characters:
+// C:\data\ and two names of 60 characters each, 249 bytes under code page 950, 129 characters. Its uninstaller's
+// launcher lies at 269 bytes. Big5 characters whose second byte is '\' or '|' among them.
+std::wstring LongChineseFolder() {
+    std::wstring name;
+    for (int i = 0; i < 12; ++i)
+        name += L"功許會四能";
+    return L"C:\\data\\" + name + L"\\" + name;
+}
+
+// A wide file's text, at any length of path.
+std::string ReadLongPathText(const std::wstring& path) {
+    FileHandle file(
+        CreateFileW((L"\\\\?\\" + path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    std::string text(64 << 10, '\0');
+    DWORD read = 0;
+    if (!file || !ReadFile(file.Get(), &text[0], static_cast<DWORD>(text.size()), &read, nullptr))
+        return std::string();
+    text.resize(read);
+    return text;
+}
+
+// Paths longer than MAX_PATH bytes work where the system takes them: the folder and its uninstaller, and a log of
+// more than 260 characters. A folder the installation cannot make is refused with its length, not replaced.
+TEST(Quiet, LongPathsAreTakenWholeOrRefused) {
+    ASSERT_EQ(950u, GetACP());
+    TempFolder folder;
+    ASSERT_TRUE(LayOutMedia("C:\\media", ProgramFolder() + "game.pkg"));
+    const std::string directory = WideToAnsi(LongChineseFolder());
+    ASSERT_EQ(249u, directory.size());
+    // The log three levels down in 260 characters and more; the long form makes its folders.
+    const std::wstring log_folder = L"C:\\logs\\" + std::wstring(120, L'l') + L"\\" + std::wstring(120, L'm');
+    ASSERT_TRUE(CreateDirectoryW(L"C:\\logs", nullptr));
+    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + log_folder.substr(0, 128)).c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + log_folder).c_str(), nullptr));
+    const std::wstring log = log_folder + L"\\quiet install.log";
+    ASSERT_GE(log.size(), 260u);
+
+    EXPECT_EQ(0u,
+              RunQuietly("C:\\media\\setup.exe /S \"/LOG=" + WideToAnsi(log) + "\" /D=" + directory, folder, "t1.txt"));
+    EXPECT_TRUE(PathExists(directory + "\\varsel.exe"));
+    std::string data_dir;
+    EXPECT_TRUE(ReadRegistryText(HKEY_CURRENT_USER, kUserKey, "DataDir", &data_dir));
+    EXPECT_EQ(directory, data_dir);
+    const std::string text = ReadLongPathText(log);
+    EXPECT_NE(std::string::npos, text.find("folder " + WideToUtf8(LongChineseFolder()) + "\r\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("result installed\r\n")) << text;
+
+    // The recorded uninstaller starts from its 269-byte path and says how its run ended.
+    const std::string uninstaller = directory + "\\uninstall\\setup.exe";
+    ASSERT_TRUE(PathExists(uninstaller));
+    const std::string removal_log = "C:\\long removal.log";
+    RunQuietly("\"" + uninstaller + "\" --remove /S \"/LOG=" + removal_log + "\"", folder, "t2.txt");
+    const std::vector<std::string> lines = LogLines(removal_log);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.compare(0, 7, "result ") == 0;
+    })) << ReadFileText(removal_log);
+
+    // 270 characters: no folder the installation can make. Refused with exit code 2 and a line that says why;
+    // nothing is installed anywhere else.
+    RegDeleteKeyA(HKEY_CURRENT_USER, kUserKey);
+    const std::string too_long = "C:\\" + std::string(270, 'x');
+    const std::string refused_log = "C:\\refused.log";
+    EXPECT_EQ(2u, RunQuietly("C:\\media\\setup.exe /S /LOG=" + refused_log + " /D=" + too_long, folder, "t3.txt"));
+    ASSERT_FALSE(LogLines(refused_log).empty());
+    EXPECT_EQ(0u, LogLines(refused_log).front().find("refused: The install folder is too long"))
+        << ReadFileText(refused_log);
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, kUserKey));
+    EXPECT_FALSE(PathExists(DefaultInstallDir("\\Ondrel\\Varsel_DVD")));
 }
 
 }  // namespace

@@ -124,12 +124,28 @@ class InstallDir : public HostTest {
     }
 };
 
+// What an installation of an empty archive writes, for either language variant: the uninstaller's copy (this
+// program, the launcher and the movie beside it, the package's strings) and the list of what it wrote.
+std::string SpaceNeededForAnEmptyArchive() {
+    char own[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, own, MAX_PATH);
+    uint64_t bytes = 0;
+    for (const std::string& file :
+         {std::string(own), ProgramFolder() + "setup.exe", ProgramFolder() + "zephra.movie"}) {
+        WIN32_FILE_ATTRIBUTE_DATA data = {};
+        EXPECT_TRUE(GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &data)) << file;
+        bytes += (data.nFileSizeLow + 4095) / 4096 * 4096;
+    }
+    bytes += 4096 + 4096;  // the minimal package's strings, and the list's lines
+    return requests::SetSpaceNeeded(bytes, bytes);
+}
+
 TEST_F(InstallDir, SetDefaultDirSendsProgramFilesWithThePackageFolder) {
     ASSERT_FALSE(ProgramFilesFolder().empty());
     movie_->PostCommand("setdefaultdir", "");
     // Then what each language variant needs on disk: the minimal package's archive holds nothing.
     EXPECT_EQ((Requests{requests::SetDirectory(ProgramFilesFolder() + "\\Zephra Test\\Minimal"),
-                        requests::SetSpaceNeeded(0, 0)}),
+                        SpaceNeededForAnEmptyArchive()}),
               SentBeforeMark());
 
     // A package without the default folder: Program Files alone.
@@ -143,7 +159,7 @@ TEST_F(InstallDir, SetDefaultDirSendsProgramFilesWithThePackageFolder) {
     movie_ = host.Movie();
     movie_->ClearRequests();
     movie_->PostCommand("setdefaultdir", "");
-    EXPECT_EQ((Requests{requests::SetDirectory(ProgramFilesFolder()), requests::SetSpaceNeeded(0, 0)}),
+    EXPECT_EQ((Requests{requests::SetDirectory(ProgramFilesFolder()), SpaceNeededForAnEmptyArchive()}),
               SentBeforeMark());
 }
 

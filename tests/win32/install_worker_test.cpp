@@ -283,6 +283,107 @@ TEST_F(InstallWorker, AnEntryThatCannotBeWrittenEndsTheRunWithInstallFailBad) {
     }
 }
 
+// What removal keeps, reinstall keeps too: a file below a directory named exactly "save", at any depth, is written
+// only where the player has none. The player's own stays byte for byte and is not listed as overwritten; one the
+// player deleted comes back; a directory named otherwise (Save) is the game's, and its file is replaced.
+TEST_F(InstallWorker, AReinstallKeepsThePlayersSavedGames) {
+    const std::vector<PackEntry> entries = {
+        DataEntry("game/game.exe", std::string(1000, 'g')), DataEntry("save/slot1.sav", "fresh slot 1"),
+        DataEntry("save/slot2.sav", "fresh slot 2"),        DataEntry("data/save/deep.sav", "fresh deep"),
+        DataEntry("Save/upper.sav", "fresh upper"),         DataEntry("saved/not.sav", "fresh not")};
+    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(Strings(), entries)));
+    const std::string dir = folder_ / "Game";
+    Requests seen = Install(dir);
+    ASSERT_GE(seen.size(), 2u);
+    ASSERT_EQ(requests::kInstallComplete, seen[seen.size() - 2]);
+
+    ASSERT_TRUE(WriteFileText(dir + "\\save\\slot1.sav", "the player's progress"));
+    ASSERT_TRUE(DeleteFileA((dir + "\\save\\slot2.sav").c_str()));
+    ASSERT_TRUE(WriteFileText(dir + "\\data\\save\\deep.sav", "deeper progress"));
+    ASSERT_TRUE(WriteFileText(dir + "\\Save\\upper.sav", "changed"));
+    ASSERT_TRUE(WriteFileText(dir + "\\saved\\not.sav", "changed"));
+    const std::string manifest_before = ReadFileText(dir + "\\uninstall.dat");
+
+    seen = Install(dir);
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(requests::kInstallComplete, seen[seen.size() - 2]);
+    // Nothing of the kept files is announced either: the run does not touch them.
+    EXPECT_EQ(seen.end(), std::find(seen.begin(), seen.end(), requests::SetInstallFile("save\\slot1.sav")));
+    EXPECT_EQ("the player's progress", ReadFileText(dir + "\\save\\slot1.sav"));
+    EXPECT_EQ("fresh slot 2", ReadFileText(dir + "\\save\\slot2.sav"));
+    EXPECT_EQ("deeper progress", ReadFileText(dir + "\\data\\save\\deep.sav"));
+    EXPECT_EQ("fresh upper", ReadFileText(dir + "\\Save\\upper.sav"));
+    EXPECT_EQ("fresh not", ReadFileText(dir + "\\saved\\not.sav"));
+
+    const std::string manifest = ReadFileText(dir + "\\uninstall.dat");
+    ASSERT_EQ(manifest_before, manifest.substr(0, manifest_before.size()));
+    const std::string second_run = manifest.substr(manifest_before.size());
+    EXPECT_EQ(std::string::npos, second_run.find("slot1.sav"));
+    EXPECT_EQ(std::string::npos, second_run.find("deep.sav"));
+    EXPECT_NE(std::string::npos, second_run.find("F save\\slot2.sav\r\n"));
+    EXPECT_NE(std::string::npos, second_run.find("W Save\\upper.sav\r\n"));
+}
+
+// A file that the game's own manifest lists, stored read-only by its entry, is replaced by a reinstallation; a
+// read-only file that no installation of the game wrote still ends the run (the failure cases above).
+TEST_F(InstallWorker, AReinstallReplacesTheGamesOwnReadOnlyFiles) {
+    PackEntry stored_read_only = DataEntry("data/fixed.dat", "as packed");
+    stored_read_only.attributes |= FILE_ATTRIBUTE_READONLY;
+    ASSERT_NO_FATAL_FAILURE(
+        StartHost(WritePackageFile(Strings(), {DataEntry("game/game.exe", std::string(1000, 'g')), stored_read_only})));
+    const std::string dir = folder_ / "Game";
+    const std::string fixed = dir + "\\data\\fixed.dat";
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const Requests seen = Install(dir);
+        ASSERT_GE(seen.size(), 2u);
+        EXPECT_EQ(requests::kInstallComplete, seen[seen.size() - 2]);
+        EXPECT_EQ("as packed", ReadFileText(fixed));
+        EXPECT_TRUE(GetFileAttributesA(fixed.c_str()) & FILE_ATTRIBUTE_READONLY);  // as its entry stores it
+        ASSERT_TRUE(SetFileAttributesA(fixed.c_str(), FILE_ATTRIBUTE_NORMAL));
+        ASSERT_TRUE(WriteFileText(fixed, "damaged"));
+        ASSERT_TRUE(SetFileAttributesA(fixed.c_str(), FILE_ATTRIBUTE_READONLY));
+    }
+}
+
+// With the uninstaller's sources at hand (the launcher beside this program, and a movie), its copy is part of the
+// run: a copy that cannot be written fails the run with its cause and takes it back, and a read-only file of the
+// player's in its place stays as it was.
+TEST_F(InstallWorker, AnUninstallerCopyThatCannotBeWrittenFailsTheRunAndTakesItBack) {
+    ASSERT_TRUE(PathExists(ProgramFolder() + "setup.exe"));
+    ASSERT_NO_FATAL_FAILURE(
+        StartHost(WritePackageFile(Strings(), {DataEntry("game/game.exe", std::string(1000, 'g'))})));
+    const std::string movie = folder_ / "face.movie";
+    ASSERT_TRUE(WriteFileText(movie, "a movie"));
+    host_.State().movie_path = movie;  // read by the worker only, which starts after this
+
+    const std::string dir = folder_ / "Game";
+    ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA((dir + "\\uninstall").c_str(), nullptr));
+    const std::string players = dir + "\\uninstall\\setup.exe";
+    ASSERT_TRUE(WriteFileText(players, "the player's own"));
+    ASSERT_TRUE(SetFileAttributesA(players.c_str(), FILE_ATTRIBUTE_READONLY));
+    Requests seen = Install(dir);
+    const Requests tail = {requests::SetFailReason("accessDenied"), requests::kInstallFailBad};
+    ASSERT_GE(seen.size(), tail.size());
+    EXPECT_EQ(tail, Requests(seen.end() - static_cast<long>(tail.size()), seen.end()));
+    EXPECT_EQ((Names{"uninstall"}), FolderNames(dir));
+    EXPECT_EQ((Names{"setup.exe"}), FolderNames(dir + "\\uninstall"));
+    EXPECT_EQ("the player's own", ReadFileText(players));
+    ExpectNoShortcutNorRecord();
+
+    // Out of the way, the copy is made and recorded as the uninstall command.
+    ASSERT_TRUE(SetFileAttributesA(players.c_str(), FILE_ATTRIBUTE_NORMAL));
+    ASSERT_TRUE(DeleteFileA(players.c_str()));
+    seen = Install(dir);
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(requests::kInstallComplete, seen[seen.size() - 2]);
+    EXPECT_EQ((Names{"game.pkg", "setup.exe", "zephra.exe", "zephra.movie"}), FolderNames(dir + "\\uninstall"));
+    EXPECT_EQ("a movie", ReadFileText(dir + "\\uninstall\\zephra.movie"));
+    EXPECT_EQ("\"" + dir + "\\uninstall\\setup.exe\" --remove",
+              RegistryText(HKEY_LOCAL_MACHINE, machine_key_, "UninstallString"));
+}
+
 TEST_F(InstallWorker, ADirectoryThatCannotBeCreatedGetsInstallFailMkdirAlone) {
     ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(Strings(), {DataEntry("a.txt", "a")})));
     ASSERT_TRUE(WriteFileText(folder_ / "file", "a file, not a directory"));

@@ -8,10 +8,13 @@
 // field "remove-quiet"), keeping saved games, and shows no message box either: the exit code tells the result.
 // /S installs without any window, as Windows installers do unattended: the third field "install-quiet", the
 // folder (/D=, the rest of the command line, spaces and all, as NSIS reads it), the language variant (/LANG=) and a
-// plain-text log (/LOG=) in the host's environment. --remove /S is --remove-quiet, with its log.
+// plain-text log (/LOG=) in the host's environment. --remove /S is --remove-quiet, with its log. A quiet run that
+// is refused says why in that log (and on a standard error that a script kept), and ends with 2.
 // By default the host (zephra.exe), the package (game.pkg) and the movie (zephra.movie) lie beside setup.exe.
-// The paths are made absolute, so the host finds them whatever its working folder. setup.exe waits for the host
-// and ends with its exit code, so that scripts can wait for an installation run to end.
+// The paths are made absolute, so the host finds them whatever its working folder. They may be of any length in
+// bytes; what the system cannot use (the host's files beyond the ANSI functions' 259 UTF-16 units, a folder beyond
+// what the installation can make) is refused with its length, never replaced by another path. setup.exe waits for the
+// host and ends with its exit code, so that scripts can wait for an installation run to end.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -21,16 +24,23 @@
 
 #include "base/ansi_chars.h"
 #include "base/ansi_chars_win.h"
+#include "base/ansi_text_win.h"
 #include "base/environment_win.h"
+#include "base/long_path_win.h"
 #include "base/own_path_win.h"
+#include "install/directory_tree.h"
 
 namespace {
 
 using zephra::ActiveCodePage;
+using zephra::AnsiToWide;
 using zephra::FindCharOf;
 using zephra::FindLastCharOf;
+using zephra::FitsAnsiPath;
 using zephra::OwnPath;
 using zephra::SetAnsiEnvironment;
+using zephra::Utf16Length;
+using zephra::WideToAnsi;
 
 const char kCaption[] = "Setup";
 const char kUsage[] =
@@ -40,6 +50,7 @@ const char kUsage[] =
     "--remove, removes) without any window; /D= must come last.";
 
 bool g_quiet = false;  // --remove-quiet or /S: no window of any kind
+std::wstring g_log;    // the run's log (/LOG=, made absolute), where a quiet refusal says why
 
 // `option` begins with `prefix`, letters in either case ("/lang=" is "/LANG=").
 bool StartsWith(const std::string& option, const char* prefix) {
@@ -52,8 +63,28 @@ bool Is(const std::string& option, const char* name) {
     return option.size() == std::strlen(name) && StartsWith(option, name);
 }
 
+// A quiet run has no window to say why it was refused: the line goes to the log that the run was given, and to
+// the standard error of a script that kept one.
+void TellQuietly(const std::string& text) {
+    const std::string line = "refused: " + zephra::AnsiToUtf8(text) + "\r\n";
+    DWORD written = 0;
+    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    if (error && error != INVALID_HANDLE_VALUE)
+        WriteFile(error, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    if (g_log.empty())
+        return;
+    HANDLE log = CreateFileW(zephra::LongPathForm(g_log).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (log == INVALID_HANDLE_VALUE)
+        return;
+    WriteFile(log, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    CloseHandle(log);
+}
+
 int Fail(const std::string& text, int status) {
-    if (!g_quiet)
+    if (g_quiet)
+        TellQuietly(text);
+    else
         MessageBoxA(nullptr, text.c_str(), kCaption, MB_OK | MB_ICONERROR);
     return status;
 }
@@ -92,16 +123,32 @@ bool AnsiArguments(std::vector<std::string>* arguments, std::string* unwritable)
     return ok;
 }
 
-// The result ends at its terminator: Wine's GetFullPathNameA counts a double-byte character as one.
+// The absolute form of `path`, at any length; the path itself when the system cannot make one. Asked wide: Wine's
+// GetFullPathNameA counts a double-byte character as one byte.
 std::string FullPath(const std::string& path) {
-    char full[MAX_PATH + 1] = {};
-    DWORD n = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-    return (n == 0 || n >= MAX_PATH) ? path : std::string(full);
+    const std::wstring wide = AnsiToWide(path);
+    std::wstring full(MAX_PATH, L'\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const DWORD n = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
+        if (n == 0)
+            return path;
+        if (n < full.size()) {
+            full.resize(n);
+            return WideToAnsi(full);
+        }
+        full.assign(n, L'\0');  // the size asked for, its terminator included
+    }
+    return path;
 }
 
 bool IsFile(const std::string& path) {
-    DWORD attributes = GetFileAttributesA(path.c_str());
+    DWORD attributes = GetFileAttributesW(zephra::LongPathForm(AnsiToWide(path)).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string TooLong(const char* what, const std::string& path, size_t most) {
+    return std::string(what) + " is too long for Windows' file functions (" + std::to_string(Utf16Length(path)) +
+           " characters, at most " + std::to_string(most) + "): " + path;
 }
 
 bool IsNumber(const char* text) {
@@ -174,6 +221,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     }
     if (remove_quiet)
         g_quiet = true;
+    if (!log.empty())
+        g_log = AnsiToWide(FullPath(log));  // the host writes it wide, at any length
     const bool quiet_removal = remove_quiet || (remove && silent);
     const bool quiet_install = silent && !remove && !remove_quiet;
     const bool traditional = Is(language, "traditional"), simplified = Is(language, "simplified");
@@ -187,6 +236,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     package = FullPath(package);
     movie = FullPath(movie);
     for (const std::string* file : {&host, &package, &movie}) {
+        // The host opens them with the ANSI file functions, which count the path in UTF-16 units.
+        if (!FitsAnsiPath(*file))
+            return Fail(TooLong("This path", *file, MAX_PATH - 1), 2);
         if (!IsFile(*file))
             return Fail("Cannot find " + *file + ".", 2);
         // The host splits its command line at '|' characters; no Windows file name holds one, but a typo could.
@@ -194,21 +246,29 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         if (FindCharOf(ActiveCodePage(), *file, "|") != std::string::npos)
             return Fail("A file name cannot contain '|': " + *file, 2);
     }
+    // The folder as the installation will make it: refused here, with its length, rather than taken for another.
+    if (!directory.empty()) {
+        directory = FullPath(directory);
+        if (Utf16Length(directory) > static_cast<size_t>(zephra::kMakeDirectoryPathMax))
+            return Fail(TooLong("The install folder", directory, zephra::kMakeDirectoryPathMax), 2);
+    }
 
     // Exactly the three fields: no program name in front, no quotes around them.
     const std::string field = quiet_removal ? "remove-quiet" : quiet_install ? "install-quiet" : number;
-    std::string line = package + "|" + movie + "|" + field;
+    std::wstring line = AnsiToWide(package + "|" + movie + "|" + field);
     if (remove)
         SetEnvironmentVariableA("ZEPHRA_FACE_SCREEN", "remove");
     // The unattended run's options; none of them reaches the host from anywhere else.
-    SetAnsiEnvironment(L"ZEPHRA_QUIET_DIR", directory.empty() ? directory : FullPath(directory));
+    SetAnsiEnvironment(L"ZEPHRA_QUIET_DIR", directory);
     SetAnsiEnvironment(L"ZEPHRA_QUIET_LANG", traditional ? "traditional" : simplified ? "simplified" : "");
-    SetAnsiEnvironment(L"ZEPHRA_QUIET_LOG", log.empty() ? log : FullPath(log));
-    const std::string host_folder = host.substr(0, FindLastCharOf(ActiveCodePage(), host, "\\") + 1);
-    STARTUPINFOA startup = {};
+    SetEnvironmentVariableW(L"ZEPHRA_QUIET_LOG", g_log.empty() ? nullptr : g_log.c_str());
+    // Wide: the ANSI call would take the paths in bytes, which a Chinese folder of 139 characters overruns.
+    const std::wstring host_path = AnsiToWide(host);
+    const std::wstring host_folder = host_path.substr(0, host_path.find_last_of(L'\\') + 1);
+    STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(host.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr,
+    if (!CreateProcessW(host_path.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr,
                         host_folder.empty() ? nullptr : host_folder.c_str(), &startup, &process))
         return Fail("Cannot start " + host + " (error " + std::to_string(GetLastError()) + ").", 1);
     CloseHandle(process.hThread);
