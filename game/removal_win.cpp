@@ -13,6 +13,7 @@
 #include "install/directory_tree.h"
 #include "install/install_record.h"
 #include "install/manifest_win.h"
+#include "install/package_rules.h"
 #include "package/package_file_win.h"
 #include "package/package_format.h"
 
@@ -264,11 +265,12 @@ bool MayRemoveTree(const char* directory) {
            !IsProtectedFolder(AnsiToWide(directory));
 }
 
-// The Start-menu shortcut that the installation made: the Programs folder, package string 107, ".lnk".
+// The Start-menu shortcut that the installation made: the Programs folder, package string 107 as a file name, ".lnk".
 void DeleteGameShortcut(const PackageFile& package) {
-    const std::wstring name = package.WideString(IDS_SHORTCUT_NAME);
+    const std::string display_name = package.Utf8String(IDS_SHORTCUT_NAME);
+    const std::wstring name = Utf8ToWide(ShortcutFileName(display_name));
     wchar_t programs[MAX_PATH];
-    if (!IsSafeShortcutName(WideToUtf8(name)) ||
+    if (display_name.empty() || !IsSafePackageString(IDS_SHORTCUT_NAME, display_name) ||
         FAILED(SHGetFolderPathW(nullptr, CSIDL_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, programs)))
         return;
     DeleteFileW((std::wstring(programs) + L"\\" + name + L".lnk").c_str());

@@ -316,6 +316,34 @@ TEST_F(InstallWorker, APackageWithoutAReadableArchiveGetsInstallFailBad) {
     }
 }
 
+// The installer's own names in the install folder, its list of files and the folder of its copy, are no place for
+// a game's file under either language choice: such a package is refused before anything is written.
+TEST_F(InstallWorker, AFileOnTheInstallersOwnNamesEndsTheRunBeforeAnythingIsWritten) {
+    const char* const reserved[] = {"uninstall.dat", "Uninstall/setup.exe", "UNINSTALL-2.DAT",
+                                    "uninstall-3/game.pkg.cht"};  // only the traditional choice installs it
+    int round = 0;
+    for (const char* name : reserved) {
+        SCOPED_TRACE(name);
+        ASSERT_NO_FATAL_FAILURE(
+            StartHost(WritePackageFile(Strings(), {DataEntry("game/game.exe", "g"), DataEntry(name, "mine")})));
+        const std::string dir = folder_ / ("Reserved" + std::to_string(++round));
+        EXPECT_EQ(
+            (Requests{requests::kShowInstallDialog, requests::SetFailReason("damaged"), requests::kInstallFailBad}),
+            Install(dir, "SimSun", "zh-cn"));
+        EXPECT_FALSE(PathExists(dir));
+        ExpectNoShortcutNorRecord();
+        host_.Close();
+    }
+    // Beside them, names that only look alike install.
+    ASSERT_NO_FATAL_FAILURE(
+        StartHost(WritePackageFile(Strings(), {DataEntry("game/game.exe", "g"), DataEntry("uninstall-10.dat", "x"),
+                                               DataEntry("data/uninstall.dat", "x")})));
+    const Requests seen = Install(folder_ / "Alike");
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(requests::kInstallComplete, seen[seen.size() - 2]);
+    EXPECT_EQ("x", ReadFileText(folder_ / "Alike\\data\\uninstall.dat"));
+}
+
 TEST_F(InstallWorker, ASecondStartInstallDuringARunIsIgnored) {
     ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(Strings(), {DataEntry("a.txt", "a"), DataEntry("b.txt", "b")})));
     movie_->RaiseOnRequest(requests::SetInstallFile("a.txt"), "startinstall", "");
