@@ -262,10 +262,13 @@ int RunInstallation(HostState& state, const ChoiceReader& read, FailureCause* ca
     for (int up : missing)
         listed = listed && manifest.RecordUp(up);
     if (!listed) {
-        *cause = CauseOfSystemError(GetLastError());
+        // The folder is there, but cannot hold the list, so it could not hold the game's files either: the run
+        // fails as one whose first file cannot be written does.
+        const FailureCause found = CauseOfSystemError(GetLastError());
         manifest.RollBack();
         RemoveCreatedLevels(wide_directory, missing);
-        return kInstallFailMkdir;  // a folder that cannot hold the list cannot hold the game either
+        NotifyHost(state.host_window, WMU_SHOW_INSTALL);
+        return FailBad(found, cause);
     }
     choices.font = read(kMovieVarFont);
     choices.traditional = IsTraditionalChoice(read(kMovieVarLanguage));
