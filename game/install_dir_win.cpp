@@ -11,6 +11,8 @@
 #include "game/install_dir.h"
 #include "game/path_rules.h"
 #include "install/install_worker.h"
+#include "install/package_rules.h"
+#include "package/package_file_win.h"
 #include "package/package_format.h"
 
 namespace zephra {
@@ -23,6 +25,12 @@ const char kDialogTitle[] = "Choose a folder";
 constexpr UINT kBrowseFlags = 0x71;
 static_assert(kBrowseFlags == (BIF_RETURNONLYFSDIRS | BIF_EDITBOX | BIF_VALIDATE | BIF_NEWDIALOGSTYLE), "");
 
+// What the folder dialog's callback works with: the movie, whose directory it reads, and the package's game folder.
+struct DialogData {
+    CShockwaveflash1* movie;
+    GameFolder game;
+};
+
 // Called by the folder dialog on the UI thread. Only its opening is answered: the dialog is asked to select
 // the folder of the movie's directory, without the game folder. Every other message gets 0, so a name typed
 // into the edit box that names no folder (BFFM_VALIDATEFAILEDA) closes the dialog.
@@ -30,13 +38,21 @@ int CALLBACK PreselectCallback(HWND dialog, UINT message, LPARAM, LPARAM data) {
     if (message != BFFM_INITIALIZED)
         return 0;
     try {
-        CShockwaveflash1& movie = *reinterpret_cast<CShockwaveflash1*>(data);
-        const std::string folder = PreselectedFolder(movie.GetVariable(kMovieVarInstallDir), ActiveCodePage());
+        const DialogData& dialog_data = *reinterpret_cast<const DialogData*>(data);
+        const std::string folder =
+            PreselectedFolder(dialog_data.movie->GetVariable(kMovieVarInstallDir), dialog_data.game, ActiveCodePage());
         SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(folder.c_str()));
     } catch (...) {
         // Nothing may leave a callback into the system; the dialog then opens on its own selection.
     }
     return 0;
+}
+
+// The game folder that the dialog adds and cuts: the package's default folder where it names one below Program
+// Files, else the stored one.
+GameFolder PackageGameFolder(const PackageFile& package) {
+    const bool usable = IsSafePackageString(IDS_DEFAULT_FOLDER, package.Utf8String(IDS_DEFAULT_FOLDER));
+    return GameFolderOf(usable ? package.String(IDS_DEFAULT_FOLDER) : std::string(), ActiveCodePage());
 }
 
 }  // namespace
@@ -57,21 +73,22 @@ void OnSetDefaultDir(HostState& state, CShockwaveflash1& movie, bool) {
         movie.CallFunction(requests::SetSpaceNeeded(traditional, simplified));
 }
 
-void OnBrowseFolder(HostState&, CShockwaveflash1& movie, bool) {
+void OnBrowseFolder(HostState& state, CShockwaveflash1& movie, bool) {
     // The dialog's new style needs COM in an apartment on this thread.
     ComInit com;
+    const DialogData data{&movie, PackageGameFolder(state.package)};
     BROWSEINFOA info = {};
     info.hwndOwner = nullptr;  // no owner: the host window and the movie stay usable while it is open
     info.lpszTitle = kDialogTitle;
     info.ulFlags = kBrowseFlags;
     info.lpfn = PreselectCallback;
-    info.lParam = reinterpret_cast<LPARAM>(&movie);
+    info.lParam = reinterpret_cast<LPARAM>(&data);
     LPITEMIDLIST items = SHBrowseForFolderA(&info);
     if (!items)
         return;  // cancelled: the movie keeps its directory
     char path[MAX_PATH] = "";
     if (SHGetPathFromIDListA(items, path))
-        movie.CallFunction(requests::SetDirectory(ChosenDirectory(path)));
+        movie.CallFunction(requests::SetDirectory(ChosenDirectory(path, data.game, ActiveCodePage())));
     CoTaskMemFree(items);
 }
 

@@ -1,20 +1,20 @@
 #include "game/path_rules.h"
 
-#include <cstring>
 #include <vector>
 
 #include "base/ansi_chars.h"
 
 namespace zephra {
 
+namespace {
+
+// The game folder of a package that names none.
 const char kGameFolderSuffix[] = "\\Ondrel\\Varsel_DVD";
 const char kGameFolderMark[] = "\\Varsel_DVD";
 
-namespace {
-
 // The offset of the first occurrence of `needle` that starts at a character boundary, or npos.
-size_t FindByCharacters(const std::string& text, const char* needle, unsigned codepage) {
-    const size_t needle_size = std::strlen(needle);
+size_t FindByCharacters(const std::string& text, const std::string& needle, unsigned codepage) {
+    const size_t needle_size = needle.size();
     for (size_t at = 0; at < text.size(); at = NextCharIndex(codepage, text, at)) {
         if (text.compare(at, needle_size, needle) == 0)
             return at;
@@ -29,20 +29,31 @@ bool IsDriveLetter(const std::string& part) {
 
 }  // namespace
 
-std::string PreselectedFolder(const std::string& movie_directory, unsigned codepage) {
+GameFolder GameFolderOf(const std::string& default_folder, unsigned codepage) {
+    std::string last;
+    for (const std::string& part : SplitAtChars(codepage, default_folder, "\\/")) {
+        if (!part.empty())
+            last = part;
+    }
+    if (last.empty())
+        return {kGameFolderSuffix, kGameFolderMark};
+    return {default_folder, "\\" + last};
+}
+
+std::string PreselectedFolder(const std::string& movie_directory, const GameFolder& game, unsigned codepage) {
     std::string folder = movie_directory;
-    size_t at = FindByCharacters(folder, kGameFolderSuffix, codepage);
+    size_t at = FindByCharacters(folder, game.suffix, codepage);
     if (at == std::string::npos)
-        at = FindByCharacters(folder, kGameFolderMark, codepage);
+        at = FindByCharacters(folder, game.mark, codepage);
     if (at != std::string::npos)
         folder.erase(at, 260);
     return folder;
 }
 
-std::string ChosenDirectory(const std::string& chosen_path) {
-    if (chosen_path.find(kGameFolderMark) != std::string::npos)
+std::string ChosenDirectory(const std::string& chosen_path, const GameFolder& game, unsigned codepage) {
+    if (FindByCharacters(chosen_path, game.mark, codepage) != std::string::npos)
         return chosen_path;
-    return chosen_path + kGameFolderSuffix;
+    return chosen_path + game.suffix;
 }
 
 bool IsRemovableInstallDir(const std::string& directory, unsigned codepage) {

@@ -6,19 +6,27 @@
 
 namespace zephra {
 
-// Appended to a chosen folder that does not lie in the game folder yet.
-extern const char kGameFolderSuffix[];  // "\Ondrel\Varsel_DVD"
-// Present in every path that names the game folder or lies inside it.
-extern const char kGameFolderMark[];  // "\Varsel_DVD"
+// The game folder that the folder dialog adds to a chosen folder (the suffix), and the name whose presence in a
+// path means that the path names the game folder or lies inside it (the mark, with its leading '\').
+struct GameFolder {
+    std::string suffix;
+    std::string mark;
+};
+
+// The game folder of a package whose default folder (package string 105) is `default_folder`: that folder itself
+// as the suffix, its last name as the mark, found by the characters of `codepage`. Without a default folder, or
+// one that names no folder, the stored pair "\Ondrel\Varsel_DVD" and "\Varsel_DVD".
+GameFolder GameFolderOf(const std::string& default_folder, unsigned codepage);
 
 // The folder that the folder dialog preselects for the movie's directory: the directory cut at the first
 // game folder suffix, or only when there is none at the first game folder mark (260 bytes go from the match
 // on, or all that remain), or unchanged. Both searches step by the characters of `codepage`.
-std::string PreselectedFolder(const std::string& movie_directory, unsigned codepage);
+std::string PreselectedFolder(const std::string& movie_directory, const GameFolder& game, unsigned codepage);
 
 // The directory sent for a folder chosen in the dialog: the path unchanged when it holds the game folder mark
-// anywhere (a plain byte search), else the path with the suffix appended, whatever its last character.
-std::string ChosenDirectory(const std::string& chosen_path);
+// anywhere, else the path with the suffix appended, whatever its last character. The search steps by the
+// characters of `codepage`, so that the second byte 0x5C of a character before a name is not the mark's '\'.
+std::string ChosenDirectory(const std::string& chosen_path, const GameFolder& game, unsigned codepage);
 
 // True when removing `directory` as a tree removes no more than one installed game: an absolute path that
 // names a folder below a drive root (C:\Games\X) or below a share (\\server\share\X). False for an empty or

@@ -15,6 +15,7 @@
 #include "install/file_delete_win.h"
 #include "install/install_record.h"
 #include "install/manifest_win.h"
+#include "install/package_rules.h"
 #include "package/package_file_win.h"
 #include "package/package_format.h"
 #include "zip/zip_platform.h"
@@ -343,12 +344,13 @@ std::wstring ShortcutTarget(const std::wstring& link) {
     return target;
 }
 
-// The Start-menu shortcut that the installation made (the Programs folder, package string 107, ".lnk"), when it
-// points into `folder`: a shortcut of another installation of the game stays.
+// The Start-menu shortcut that the installation made (the Programs folder, package string 107 as a file name,
+// ".lnk"), when it points into `folder`: a shortcut of another installation of the game stays.
 void DeleteGameShortcut(const PackageFile& package, const std::wstring& folder) {
-    const std::wstring name = package.WideString(IDS_SHORTCUT_NAME);
+    const std::string display_name = package.Utf8String(IDS_SHORTCUT_NAME);
+    const std::wstring name = Utf8ToWide(ShortcutFileName(display_name));
     wchar_t programs[MAX_PATH];
-    if (!IsSafeShortcutName(WideToUtf8(name)) ||
+    if (display_name.empty() || !IsSafePackageString(IDS_SHORTCUT_NAME, display_name) ||
         FAILED(SHGetFolderPathW(nullptr, CSIDL_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, programs)))
         return;
     const std::wstring link = std::wstring(programs) + L"\\" + name + L".lnk";

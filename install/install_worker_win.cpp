@@ -28,6 +28,7 @@
 #include "install/install_rules.h"
 #include "install/manifest.h"
 #include "install/manifest_win.h"
+#include "install/package_rules.h"
 #include "install/progress_callback.h"
 #include "install/shortcut.h"
 #include "install/uninstaller_copy_win.h"
@@ -277,17 +278,29 @@ int ExtractArchive(HostState& state,
     return kInstallComplete;
 }
 
-// The package strings that place things on disk or in the registry, checked before anything is written: a game
-// executable or shortcut name that leads out of its folder, or a key outside Software, ends the run as a bad
-// package. Missing strings are no fault here: the steps that need them do nothing.
-bool PackageStringsAreSafe(const PackageFile& package) {
-    const std::string game_exe = package.Utf8String(IDS_GAME_EXE);
-    const std::string shortcut = package.Utf8String(IDS_SHORTCUT_NAME);
-    const std::string user_key = package.Utf8String(IDS_USER_KEY);
-    const std::string machine_key = package.Utf8String(IDS_MACHINE_KEY);
-    return (game_exe.empty() || IsSafeGameExe(game_exe)) && (shortcut.empty() || IsSafeShortcutName(shortcut)) &&
-           (user_key.empty() || IsKeyBelowSoftware(user_key)) &&
-           (machine_key.empty() || IsKeyBelowSoftware(machine_key));
+// What the package would break, checked before anything is written: a package string that would place something
+// out of its place (package_rules.h), or a file that would land on the installer's own list or uninstaller copy,
+// with either language choice, ends the run as a bad package. Missing strings are no fault here: the steps that
+// need them do nothing. An archive that cannot be read is left to the extraction, which says why.
+bool PackageIsInstallable(const PackageFile& package) {
+    for (unsigned id : {IDS_USER_KEY, IDS_MACHINE_KEY, IDS_GAME_EXE, IDS_SHORTCUT_NAME}) {
+        if (!IsSafePackageString(id, package.Utf8String(id)))
+            return false;
+    }
+    CZipArchive zip;
+    bool reserved = false;
+    try {
+        OpenPackageArchive(zip, package);
+        for (VariantChoice choice : {VariantChoice::kTraditional, VariantChoice::kSimplified}) {
+            for (const PlannedEntry& entry : PlanInstallation(zip, choice).entries)
+                reserved = reserved || IsReservedInstallerName(AnsiToUtf8(entry.install_name));
+        }
+    } catch (const CZipException&) {
+        zip.Close(1);
+        return true;
+    }
+    zip.Close(0);
+    return !reserved;
 }
 
 // The levels of `directory` that do not exist yet, by how far above it they lie (0: the directory itself).
@@ -326,7 +339,7 @@ int RunInstallation(HostState& state, const ChoiceReader& read, FailureCause* ca
     InstallChoices choices;
     choices.directory = read(kMovieVarInstallDir);
     const std::string& directory = choices.directory;
-    if (!PackageStringsAreSafe(package)) {
+    if (!PackageIsInstallable(package)) {
         NotifyHost(state.host_window, WMU_SHOW_INSTALL);
         return FailBad(FailureCause::kDamaged, cause);
     }
@@ -342,10 +355,13 @@ int RunInstallation(HostState& state, const ChoiceReader& read, FailureCause* ca
     for (int up : missing)
         listed = listed && manifest.RecordUp(up);
     if (!listed) {
-        *cause = CauseOfSystemError(GetLastError());
+        // The folder is there, but cannot hold the list, so it could not hold the game's files either: the run
+        // fails as one whose first file cannot be written does.
+        const FailureCause found = CauseOfSystemError(GetLastError());
         manifest.RollBack();
         RemoveCreatedLevels(wide_directory, missing);
-        return kInstallFailMkdir;  // a folder that cannot hold the list cannot hold the game either
+        NotifyHost(state.host_window, WMU_SHOW_INSTALL);
+        return FailBad(found, cause);
     }
     choices.font = read(kMovieVarFont);
     choices.traditional = IsTraditionalChoice(read(kMovieVarLanguage));
@@ -395,10 +411,13 @@ int RunInstallation(HostState& state, const ChoiceReader& read, FailureCause* ca
     entry.manifest = WideToAnsi(manifest.Path());
     manifest.Finish();
 
+    // The display name keeps what no file name may hold; the shortcut's file name has it replaced.
     const std::string shortcut_name = package.String(IDS_SHORTCUT_NAME);
     CShortcut shortcut;
-    if (!shortcut_name.empty())
-        shortcut.Create(executable, shortcut_name, CSIDL_PROGRAMS, shortcut_name, "", 0);
+    if (!shortcut_name.empty()) {
+        const std::string file_name = WideToAnsi(Utf8ToWide(ShortcutFileName(package.Utf8String(IDS_SHORTCUT_NAME))));
+        shortcut.Create(executable, file_name, CSIDL_PROGRAMS, shortcut_name, "", 0);
+    }
 
     WriteInstallRecord(state.keys, shortcut_name, directory, &entry);
     return kInstallComplete;

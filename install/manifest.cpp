@@ -168,34 +168,4 @@ bool LiesInSaveDirectory(std::string_view name) {
     return false;
 }
 
-bool IsSafeGameExe(std::string_view text) {
-    // One leading '\' joins it to the install folder; "\\" would start a network or device path.
-    if (text.size() < 2 || text[0] != '\\' || IsSeparator(text[1]) || text.find("..") != std::string_view::npos)
-        return false;
-    return IsSafeRelativeName(text.substr(1));
-}
-
-bool IsSafeShortcutName(std::string_view text) {
-    if (text.empty() || IsDotsAndBlanks(text) || HasControlCharacter(text))
-        return false;
-    // The characters that no file name may hold, separators and the stream ':' among them.
-    return text.find_first_of("\\/:*?\"<>|") == std::string_view::npos && text.find("..") == std::string_view::npos;
-}
-
-bool IsKeyBelowSoftware(std::string_view text) {
-    const char kSoftware[] = "software\\";
-    const size_t size = sizeof kSoftware - 1;
-    if (text.size() <= size)
-        return false;
-    for (size_t i = 0; i < size; ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != kSoftware[i])
-            return false;
-    }
-    // "Software\\" with nothing real behind it would still name Software itself.
-    return !IsSeparator(text[size]) && !HasControlCharacter(text);
-}
-
 }  // namespace zephra

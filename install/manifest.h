@@ -71,14 +71,4 @@ std::vector<std::string> NameComponents(std::string_view name);
 // True when a component of `name` other than its last one (a directory on its way) is exactly "save".
 bool LiesInSaveDirectory(std::string_view name);
 
-// The package strings that name places on disk or in the registry, checked before anything is written.
-// IDS_GAME_EXE (106): a path below the install folder that begins with '\' (not "\\"), with no drive, no ':', no
-// ".." anywhere and no component "." or empty. IDS_SHORTCUT_NAME (107): a plain file name: not empty, no separator, no
-// ':', no
-// ".." and no characters that a file name cannot hold. Key paths (103, 104): "Software\" (any case) followed by
-// something. All UTF-8.
-bool IsSafeGameExe(std::string_view text);
-bool IsSafeShortcutName(std::string_view text);
-bool IsKeyBelowSoftware(std::string_view text);
-
 }  // namespace zephra

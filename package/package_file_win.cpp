@@ -28,9 +28,9 @@ void PackageFile::Open(const std::string& path) {
             settled_ = ReadArchiveBaseOffset(static_cast<uint64_t>(size.QuadPart), read_at, &base_);
         }
     }
-    module_ = settled_
-                  ? LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)
-                  : nullptr;
+    // The strings live in the module in front of the trailer: a package whose archive cannot be found still names
+    // its game, its keys and its shortcut, for the removal of an installed game among others.
+    module_ = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
 }
 
 std::string PackageFile::String(unsigned id) const {

@@ -16,9 +16,10 @@ class PackageFile {
     PackageFile(const PackageFile&) = delete;
     PackageFile& operator=(const PackageFile&) = delete;
 
-    // Reads where the archive begins, then maps the file. A file that cannot be opened, or is no package, leaves
-    // the archive's place unsettled (an installation then fails as a bad package) and is not mapped: every string
-    // reads empty. The module stays mapped for the process's life, for a worker that outlives the window.
+    // Reads where the archive begins, then maps the file. A file that cannot be opened, or whose trailer cannot be
+    // read, leaves the archive's place unsettled (an installation then fails as a bad package); its strings are
+    // still read where the system can map it as a module, and read empty where it cannot. The module stays mapped
+    // for the process's life, for a worker that outlives the window.
     void Open(const std::string& path);
 
     const std::string& Path() const { return path_; }

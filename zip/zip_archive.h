@@ -113,6 +113,9 @@ class CZipArchive {
     // The target path ExtractFile would write for this directory and name (for tools and tests), both walked by
     // the characters of `codepage`; raises CZipException(unsafePath) for a name it would refuse.
     static std::string TargetPath(const char* szPath, const std::string& name, unsigned codepage);
+    // Whether one part of a name, between its separators, is one that the reader writes: not "..", nor a name that
+    // the system shortens to it (only dots and blanks, "." aside), no ':' of a drive or a stream, no device name.
+    static bool IsSafeNamePart(const std::string& part);
 
   private:
     struct OpenedEntry;

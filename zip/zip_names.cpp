@@ -80,3 +80,7 @@ std::string CZipArchive::TargetPath(const char* szPath, const std::string& name,
     }
     return target;
 }
+
+bool CZipArchive::IsSafeNamePart(const std::string& part) {
+    return IsSafeComponent(part);
+}

@@ -75,42 +75,6 @@ TEST(Manifest, SaveDirectoriesAreThoseOnTheWay) {
     EXPECT_FALSE(LiesInSaveDirectory("saves\\slot1.sav"));
 }
 
-TEST(Manifest, PackageStringsThatPlaceThingsAreChecked) {
-    struct Case {
-        const char* text;
-        bool game_exe, shortcut, key;
-    };
-    const Case cases[] = {
-        {"\\varsel.exe", true, false, false},
-        {"\\bin\\varsel.exe", true, false, false},
-        {"Varsel", false, true, false},
-        {"\xE5\x8A\x9F\xE8\xA8\xB1", false, true, false},  // 功許
-        {"Software\\Ondrel\\Varsel", false, false, true},
-        {"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Varsel", false, false, true},
-        {"\\..\\victim.bin", false, false, false},
-        {"\\bin\\..\\..\\victim.bin", false, false, false},
-        {"\\\\server\\share\\x.exe", false, false, false},
-        {"\\C:\\x.exe", false, false, false},
-        {"\\game.exe:stream", false, false, false},
-        {"game.exe", false, true, false},
-        {"..\\Startup\\Varsel", false, false, false},
-        {"..", false, false, false},
-        {"Varsel:evil", false, false, false},
-        {"", false, false, false},
-        {"Software\\", false, false, false},
-        {"Software", false, true, false},
-        {"Software\\\\x", false, false, false},
-        {"System\\CurrentControlSet", false, false, false},
-        {"Softwarex\\Varsel", false, false, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(c.game_exe, IsSafeGameExe(c.text));
-        EXPECT_EQ(c.shortcut, IsSafeShortcutName(c.text));
-        EXPECT_EQ(c.key, IsKeyBelowSoftware(c.text));
-    }
-}
-
 // The space check's estimate of a run's lines is never short of what the run writes, the worst run included: every
 // directory on the way new, and levels made above the folder.
 TEST(Manifest, ARunsLinesStayWithinTheirEstimate) {

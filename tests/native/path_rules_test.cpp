@@ -25,6 +25,34 @@ struct TextCase {
     std::string expected;
 };
 
+// The sample's default folder, which gives the stored pair as well.
+const GameFolder kVarsel = GameFolderOf("", kBytesCodePage);
+
+TEST(PathRules, TheGameFolderComesFromThePackagesDefaultFolder) {
+    struct Case {
+        std::string default_folder;
+        unsigned codepage;
+        std::string suffix, mark;
+    };
+    const Case cases[] = {
+        {"", kBytesCodePage, "\\Ondrel\\Varsel_DVD", "\\Varsel_DVD"},
+        {"\\", kBytesCodePage, "\\Ondrel\\Varsel_DVD", "\\Varsel_DVD"},  // names no folder
+        {"\\Ondrel\\Varsel_DVD", kBytesCodePage, "\\Ondrel\\Varsel_DVD", "\\Varsel_DVD"},
+        {"\\Ondrel\\Varsel", kBytesCodePage, "\\Ondrel\\Varsel", "\\Varsel"},
+        {"\\Varsel", kBytesCodePage, "\\Varsel", "\\Varsel"},
+        {"\\Ondrel\\Varsel\\", kBytesCodePage, "\\Ondrel\\Varsel\\", "\\Varsel"},
+        // 遊戲\功許: the last name ends in the byte 0x5C, which is no separator under 950.
+        {"\\" + kBig5Games + "\\" + kBig5Gong + kBig5Xu, 950, "\\" + kBig5Games + "\\" + kBig5Gong + kBig5Xu,
+         "\\" + kBig5Gong + kBig5Xu},
+        {"\\Ondrel\\" + kGbkCheng, 936, "\\Ondrel\\" + kGbkCheng, "\\" + kGbkCheng},
+    };
+    for (const Case& c : cases) {
+        const GameFolder game = GameFolderOf(c.default_folder, c.codepage);
+        EXPECT_EQ(c.suffix, game.suffix) << c.default_folder;
+        EXPECT_EQ(c.mark, game.mark) << c.default_folder;
+    }
+}
+
 TEST(PathRules, PreselectedFolderCutsAtTheSuffixElseAtTheMark) {
     const TextCase cases[] = {
         {"suffix", "C:\\Games\\Ondrel\\Varsel_DVD", kBytesCodePage, "C:\\Games"},
@@ -45,7 +73,7 @@ TEST(PathRules, PreselectedFolderCutsAtTheSuffixElseAtTheMark) {
         {"lead byte before the end", "C:\\Games\\\xB3", 950, "C:\\Games\\\xB3"},
     };
     for (const TextCase& c : cases)
-        EXPECT_EQ(c.expected, PreselectedFolder(c.text, c.codepage)) << c.what;
+        EXPECT_EQ(c.expected, PreselectedFolder(c.text, kVarsel, c.codepage)) << c.what;
 }
 
 TEST(PathRules, ChosenDirectoryGetsTheSuffixUnlessItHoldsTheMark) {
@@ -56,11 +84,42 @@ TEST(PathRules, ChosenDirectoryGetsTheSuffixUnlessItHoldsTheMark) {
         {"inside the game folder", "C:\\Varsel_DVD\\Ondrel\\x", kBytesCodePage, "C:\\Varsel_DVD\\Ondrel\\x"},
         {"the mark anywhere", "C:\\Varsel_DVD_old", kBytesCodePage, "C:\\Varsel_DVD_old"},
         {"case counts", "C:\\varsel_dvd", kBytesCodePage, "C:\\varsel_dvd\\Ondrel\\Varsel_DVD"},
-        // Plain bytes here: a second byte 0x5C before the name counts as the mark.
-        {"plain byte search", "C:\\" + kBig5Xu + "Varsel_DVD", kBytesCodePage, "C:\\" + kBig5Xu + "Varsel_DVD"},
+        // Stepping by bytes, a second byte 0x5C before the name counts as the mark; by the characters of 950 not.
+        {"byte search", "C:\\" + kBig5Xu + "Varsel_DVD", kBytesCodePage, "C:\\" + kBig5Xu + "Varsel_DVD"},
+        {"character search", "C:\\" + kBig5Xu + "Varsel_DVD", 950, "C:\\" + kBig5Xu + "Varsel_DVD\\Ondrel\\Varsel_DVD"},
+        {"double-byte folder, real mark", "D:\\" + kBig5Games + "\\Varsel_DVD", 950,
+         "D:\\" + kBig5Games + "\\Varsel_DVD"},
     };
     for (const TextCase& c : cases)
-        EXPECT_EQ(c.expected, ChosenDirectory(c.text)) << c.what;
+        EXPECT_EQ(c.expected, ChosenDirectory(c.text, kVarsel, c.codepage)) << c.what;
+}
+
+// Another package's default folder, \遊戲\功許 in Big5, through both steps of the dialog: its last name ends in
+// 0x5C, and 許 alone, or 功許 behind another character, is not the mark.
+TEST(PathRules, AnotherPackagesFolderIsAddedAndCutByCharacters) {
+    const std::string suffix = "\\" + kBig5Games + "\\" + kBig5Gong + kBig5Xu;
+    const GameFolder game = GameFolderOf(suffix, 950);
+    const TextCase preselected[] = {
+        {"suffix", "C:\\Games" + suffix, 950, "C:\\Games"},
+        {"mark", "C:\\Games\\" + kBig5Gong + kBig5Xu, 950, "C:\\Games"},
+        {"neither", "C:\\Games\\" + kBig5Xu, 950, "C:\\Games\\" + kBig5Xu},
+        {"the mark's bytes behind a second byte", "C:\\" + kBig5Xu + kBig5Gong + kBig5Xu, 950,
+         "C:\\" + kBig5Xu + kBig5Gong + kBig5Xu},
+        {"the old game folder is nothing to it", "C:\\Games\\Ondrel\\Varsel_DVD", 950, "C:\\Games\\Ondrel\\Varsel_DVD"},
+    };
+    for (const TextCase& c : preselected)
+        EXPECT_EQ(c.expected, PreselectedFolder(c.text, game, c.codepage)) << c.what;
+    const TextCase chosen[] = {
+        {"a folder", "C:\\Games", 950, "C:\\Games" + suffix},
+        {"a drive root", "C:\\", 950, "C:\\" + suffix},
+        {"the game folder", "D:\\" + kBig5Gong + kBig5Xu, 950, "D:\\" + kBig5Gong + kBig5Xu},
+        {"inside it", "D:\\" + kBig5Gong + kBig5Xu + "\\save", 950, "D:\\" + kBig5Gong + kBig5Xu + "\\save"},
+        {"the mark's bytes behind a second byte", "C:\\" + kBig5Xu + kBig5Gong + kBig5Xu, 950,
+         "C:\\" + kBig5Xu + kBig5Gong + kBig5Xu + suffix},
+        {"the sample's mark is nothing to it", "C:\\Varsel_DVD", 950, "C:\\Varsel_DVD" + suffix},
+    };
+    for (const TextCase& c : chosen)
+        EXPECT_EQ(c.expected, ChosenDirectory(c.text, game, c.codepage)) << c.what;
 }
 
 TEST(PathRules, OnlyFoldersBelowADriveRootOrShareAreRemovable) {

@@ -368,8 +368,11 @@ const BadPackage kBadPackages[] = {
      {},
      "106 IDS_GAME_EXE = game\\game.exe: must begin with '\\'"},
     {"106 naming no file of the tree", {{106, "\\game\\gmae.exe"}}, {}, "the traditional choice installs no such file"},
-    {"106 a folder", {{106, "\\game\\"}}, {}, "must name a file"},
-    {"106 only a backslash", {{106, "\\"}}, {}, "must name a file after its one leading '\\'"},
+    {"106 a folder", {{106, "\\game\\"}}, {}, "the traditional choice installs no such file"},
+    {"106 only a backslash", {{106, "\\"}}, {}, "must name something below the install folder"},
+    {"106 a network path", {{106, "\\\\server\\game.exe"}}, {}, "begins with one '\\' only"},
+    {"106 climbing", {{106, "\\game\\..\\..\\game.exe"}}, {}, "its part \"..\" leads out of the install folder"},
+    {"106 a device", {{106, "\\lpt1.exe"}}, {}, "its part \"lpt1.exe\" leads out"},
     {"106 missing", {{106, ""}}, {}, "no 106 IDS_GAME_EXE"},
     {"106 installed with one choice only",
      {{106, "\\solo.exe"}},
@@ -393,22 +396,28 @@ const BadPackage kBadPackages[] = {
     {"103 climbing",
      {{103, "Software\\..\\Quillbrook"}},
      {},
-     "103 IDS_USER_KEY = Software\\..\\Quillbrook: the installer refuses its part \"..\""},
-    {"104 with a stream", {{104, "Software\\Quill:brook"}}, {}, "refuses its part \"Quill:brook\""},
+     "103 IDS_USER_KEY = Software\\..\\Quillbrook: \"..\" names no key below the root key"},
     {"104 with a leading backslash", {{104, "\\Software\\Quillbrook"}}, {}, "begins without '\\'"},
-    {"103 directly below the root", {{103, "Software"}}, {}, "a key directly below the root"},
+    {"103 with an empty key name", {{103, "Software\\\\Quillbrook"}}, {}, "separated by one '\\' each"},
     {"105 without its backslash",
      {{105, "Quillbrook"}},
      {},
      "105 IDS_DEFAULT_FOLDER = Quillbrook: must begin with '\\'"},
     {"105 with a drive", {{105, "C:\\Games"}}, {}, "must begin with '\\'"},
-    {"105 with a drive behind the backslash", {{105, "\\C:\\Games"}}, {}, "refuses its part \"C:\""},
-    {"105 climbing", {{105, "\\Quill\\..\\..\\Windows"}}, {}, "refuses its part \"..\""},
-    {"105 climbing as the system trims it", {{105, "\\Quill\\.. \\Windows"}}, {}, "refuses its part \".. \""},
-    {"105 with a stream", {{105, "\\Quill:brook"}}, {}, "refuses its part \"Quill:brook\""},
+    {"105 with a drive behind the backslash",
+     {{105, "\\C:\\Games"}},
+     {},
+     "its part \"C:\" leads out of the Program Files folder"},
+    {"105 climbing", {{105, "\\Quill\\..\\..\\Windows"}}, {}, "its part \"..\" leads out"},
+    {"105 climbing as the system trims it", {{105, "\\Quill\\.. \\Windows"}}, {}, "its part \".. \" leads out"},
+    {"105 with a stream", {{105, "\\Quill:brook"}}, {}, "its part \"Quill:brook\" leads out"},
+    {"105 a folder that cannot be made", {{105, "\\Quill*"}}, {}, "the default folder could not be made"},
     {"107 a path", {{107, "Games\\Quillbrook"}}, {}, "107 IDS_SHORTCUT_NAME = Games\\Quillbrook: a file name"},
-    {"107 a device", {{107, "con"}}, {}, "refuses its part \"con.lnk\""},
-    {"107 a stream", {{107, "Quill:brook"}}, {}, "a file name"},
+    {"107 the folder above", {{107, ".."}}, {}, "107 IDS_SHORTCUT_NAME = ..: \"..\" names the folder above"},
+    {"the installer's list of files", {}, {"uninstall.dat"}, "uninstall.dat: the installer keeps uninstall.dat, "},
+    {"a numbered list in another case", {}, {"UNINSTALL-2.DAT"}, "UNINSTALL-2.DAT: the installer keeps"},
+    {"the uninstaller's folder", {}, {"Uninstall/setup.exe"}, "Uninstall/setup.exe: the installer keeps"},
+    {"a variant landing on a numbered folder", {}, {"uninstall-3.chs"}, "uninstall-3.chs: the installer keeps"},
     {"a device name", {}, {"con.txt"}, "con.txt: the installer refuses its part \"con.txt\""},
     {"a device folder", {}, {"aux/readme.txt"}, "aux/readme.txt: the installer refuses its part \"aux\""},
     {"a numbered device", {}, {"logs/lpt1.log"}, "refuses its part \"lpt1.log\""},
@@ -470,6 +479,12 @@ TEST(ZpackBuild, AcceptsWhatTheInstallerTakes) {
          ""},
         {"a folder and a file of one name in different folders", {}, {"data/x/data", "x/Data"}, ""},
         {"no font offset, on purpose", {{109, ""}}, {}, "--allow-missing 109"},
+        {"keys of any depth below the hive", {{103, "Quillbrook"}, {104, "Quill:brook\\Game..2"}}, {}, ""},
+        {"106 with dots inside a name", {{106, "\\bin\\game..exe"}}, {"bin/game..exe"}, ""},
+        {"names beside the installer's own",
+         {},
+         {"uninstall-10.dat", "uninstall.txt", "data/uninstall.dat", "uninstaller/setup.exe"},
+         ""},
         {"an executable from elsewhere", {{106, "\\patch\\game.exe"}}, {}, "--allow-missing IDS_GAME_EXE"},
     };
     for (const Good& good : cases) {
@@ -488,6 +503,28 @@ TEST(ZpackBuild, AcceptsWhatTheInstallerTakes) {
         std::string out;
         EXPECT_EQ(0, Shell(f.Build(good.extra), &out)) << out;
         EXPECT_EQ("", out);
+        EXPECT_TRUE(std::filesystem::exists(f.package));
+    }
+    // What the installer takes as it is, with a warning where it may not be what the publisher meant.
+    const Good warned[] = {
+        {"107 with characters no file name holds",
+         {{107, "Quill: \"brook\"?"}},
+         {},
+         "has 107 IDS_SHORTCUT_NAME = Quill: \"brook\"?: the Start-menu shortcut is named \"Quill_ _brook__.lnk\""},
+        {"107 a device", {{107, "con"}}, {}, "the Start-menu shortcut is named \"con_.lnk\""},
+        {"a key with '/'", {{103, "Quill/brook"}}, {}, "'/' is part of a key's name in the registry"},
+    };
+    for (const Good& good : warned) {
+        SCOPED_TRACE(good.what);
+        Fixture f;
+        PackageStrings strings = GoodStrings();
+        for (const auto& [id, text] : good.strings)
+            strings[id] = text;
+        f.WriteStrings(strings);
+        std::string out;
+        EXPECT_EQ(0, Shell(f.Build(), &out)) << out;
+        EXPECT_NE(std::string::npos, out.find(good.extra)) << out;
+        EXPECT_EQ(1, std::count(out.begin(), out.end(), '\n')) << out;
         EXPECT_TRUE(std::filesystem::exists(f.package));
     }
     // What the installer cannot do without is not left out by request.

@@ -93,12 +93,56 @@ void SettleAccessTimes(const std::string& folder) {
     FindClose(listing);
 }
 
+// A package's default folder (package string 105) and the game folder that the dialog adds and cuts for it: the
+// suffix and the last name of the mark, in the system's code page.
+struct GameCase {
+    const char* what;
+    std::string default_folder;  // UTF-8, as the packer takes it; empty: the package has none
+    std::string suffix;
+    std::string mark_name;
+};
+
+// The sample's folder, none (the stored pair), another package's, and under code page 950 one of Big5 names whose
+// last character ends in the byte 0x5C: \遊戲\功許.
+std::vector<GameCase> GameCases() {
+    std::vector<GameCase> cases = {
+        {"the sample's", "\\Ondrel\\Varsel_DVD", "\\Ondrel\\Varsel_DVD", "Varsel_DVD"},
+        {"none", "", "\\Ondrel\\Varsel_DVD", "Varsel_DVD"},
+        {"another", "\\Ondrel\\Varsel", "\\Ondrel\\Varsel", "Varsel"},
+    };
+    if (GetACP() == 950)
+        cases.push_back({"Big5", "\\\xE9\x81\x8A\xE6\x88\xB2\\\xE5\x8A\x9F\xE8\xA8\xB1",
+                         "\\\xB9\x43\xC0\xB8\\\xA5\x5C\xB3\x5C", "\xA5\x5C\xB3\x5C"});
+    return cases;
+}
+
+// A name that holds the mark's bytes behind a character, not as a name of its own: 許 (B3 5C) before 功許 in Big5,
+// whose second byte a byte search would take for the mark's '\\'.
+std::string MarkBehindACharacter(const GameCase& game) {
+    return (GetACP() == 950 && game.mark_name[0] == '\xA5' ? "\xB3\x5C" : "Xu") + game.mark_name;
+}
+
+// Makes every folder of `relative` below `root`, both in the system's code page, by their characters: a name of
+// Big5 characters may hold the byte 0x5C.
+void MakeFolders(const std::string& root, const std::string& relative) {
+    const std::wstring path = AnsiToWide(root + "\\" + relative);
+    for (size_t at = path.find(L'\\', 3); at != std::wstring::npos; at = path.find(L'\\', at + 1))
+        CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
+    CreateDirectoryW(path.c_str(), nullptr);
+}
+
+// Presses the dialog's OK by its control id: under a Chinese code page Wine's dialog labels it in Chinese.
+bool PressOk(HWND dialog) {
+    HWND ok = GetDlgItem(dialog, IDOK);
+    return ok && PostMessageW(ok, BM_CLICK, 0, 0);
+}
+
 // Chooses `path` in the dialog both ways (see above) and presses OK.
 void ChooseAndPressOk(HWND dialog, const std::string& path) {
     SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(path.c_str()));
     if (HWND edit = ChildOfClass(dialog, L"Edit"))
         TypeText(edit, AnsiToWide(path));
-    ASSERT_TRUE(ClickButton(dialog, L"OK"));
+    ASSERT_TRUE(PressOk(dialog));
     EXPECT_TRUE(WaitForWindowGone(dialog, 5000));
 }
 
@@ -107,6 +151,21 @@ class InstallDir : public HostTest {
     void TearDown() override { RecordingMovie::ClearVariables(); }
 
     Requests SentBeforeMark() { return test::SentBeforeMark(*movie_); }
+
+    // Starts the host again on a package whose default folder is `default_folder` (none when empty).
+    void StartOnPackage(const TempFolder& temp, const std::string& default_folder) {
+        PackageStrings strings = {{IDS_WINDOW_TITLE, "Zephra Test"}};
+        if (!default_folder.empty())
+            strings[IDS_DEFAULT_FOLDER] = default_folder;
+        const std::string package = temp / ("folder" + std::to_string(++packages_) + ".pkg");
+        std::string error;
+        ASSERT_TRUE(WritePackage(package, strings, {}, PackOptions(), &error)) << error;
+        host_.Close();
+        ASSERT_TRUE(host_.Start(package));
+        movie_ = host_.Movie();
+        ASSERT_NE(nullptr, movie_);
+        movie_->ClearRequests();
+    }
 
     // The one request that the dialog's closing sends. The handler may still be on its way out of the dialog
     // (the shell's COM shutdown handles messages) when the window is gone, so it is waited for.
@@ -122,6 +181,8 @@ class InstallDir : public HostTest {
         movie_->PostCommand("browsefolder", "");
         return WaitForFolderDialog();
     }
+
+    int packages_ = 0;
 };
 
 // What an installation of an empty archive writes, for either language variant: the uninstaller's copy (this
@@ -165,53 +226,66 @@ TEST_F(InstallDir, SetDefaultDirSendsProgramFilesWithThePackageFolder) {
 
 TEST_F(InstallDir, DialogOpensOnTheMovieFolderWithoutTheGameFolder) {
     TempFolder temp(kQuietParent);
-    struct Case {
-        const char* movie_relative;  // below the temporary folder
-        const wchar_t* selected;     // the folder that the dialog opens on
-        const char* sent_relative;   // sent when OK is pressed at once
-    };
-    const Case cases[] = {
-        {"A\\Ondrel\\Varsel_DVD", L"A", "A\\Ondrel\\Varsel_DVD"},
-        {"B\\Varsel_DVD", L"B", "B\\Ondrel\\Varsel_DVD"},
-        {"C\\Other", L"Other", "C\\Other\\Ondrel\\Varsel_DVD"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.movie_relative);
-        // The whole movie folder exists too: a dialog that opened on it uncut would show its last name.
-        MakeTree(temp.Path(), std::string(c.movie_relative) + "\\");
-        SettleAccessTimes(temp.Path());
-        const size_t reads = movie_->VariablesRead().size();
-        HWND dialog = OpenDialog(temp / c.movie_relative);
-        ASSERT_NE(nullptr, dialog);
-        ASSERT_EQ(reads + 1, movie_->VariablesRead().size());
-        EXPECT_EQ(kMovieVarInstallDir, movie_->VariablesRead().back());
-        EXPECT_EQ(c.selected, SelectedFolderName(dialog));
-        ASSERT_TRUE(ClickButton(dialog, L"OK"));
-        EXPECT_TRUE(WaitForWindowGone(dialog, 5000));
-        EXPECT_EQ(Requests{requests::SetDirectory(temp / c.sent_relative)}, SentOnClosing());
+    for (const GameCase& game : GameCases()) {
+        SCOPED_TRACE(game.what);
+        ASSERT_NO_FATAL_FAILURE(StartOnPackage(temp, game.default_folder));
+        struct Case {
+            std::string movie_relative;  // below the temporary folder
+            std::wstring selected;       // the folder that the dialog opens on
+            std::string sent_relative;   // sent when OK is pressed at once
+        };
+        const std::string top = std::string("D") + std::to_string(packages_);
+        const Case cases[] = {
+            {top + "A" + game.suffix, AnsiToWide(top + "A"), top + "A" + game.suffix},
+            {top + "B\\" + game.mark_name, AnsiToWide(top + "B"), top + "B" + game.suffix},
+            {top + "C\\Other", L"Other", top + "C\\Other" + game.suffix},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.movie_relative);
+            // The whole movie folder exists too: a dialog that opened on it uncut would show its last name.
+            MakeFolders(temp.Path(), c.movie_relative);
+            SettleAccessTimes(temp.Path());
+            const size_t reads = movie_->VariablesRead().size();
+            HWND dialog = OpenDialog(temp / c.movie_relative);
+            ASSERT_NE(nullptr, dialog);
+            ASSERT_EQ(reads + 1, movie_->VariablesRead().size());
+            EXPECT_EQ(kMovieVarInstallDir, movie_->VariablesRead().back());
+            EXPECT_EQ(c.selected, SelectedFolderName(dialog));
+            ASSERT_TRUE(PressOk(dialog));
+            EXPECT_TRUE(WaitForWindowGone(dialog, 5000));
+            EXPECT_EQ(Requests{requests::SetDirectory(temp / c.sent_relative)}, SentOnClosing());
+        }
     }
 }
 
 TEST_F(InstallDir, ChosenFolderGetsTheGameFolderUnlessItLiesInOne) {
     TempFolder temp(kQuietParent);
-    MakeTree(temp.Path(), "Varsel_DVD\\Data\\");
-    MakeTree(temp.Path(), "Plain\\");
-    SettleAccessTimes(temp.Path());
-    struct Case {
-        std::string chosen;
-        std::string sent;
-    };
-    const Case cases[] = {
-        {temp / "Varsel_DVD\\Data", temp / "Varsel_DVD\\Data"},
-        {temp / "Plain", temp / "Plain\\Ondrel\\Varsel_DVD"},
-        {"C:\\", "C:\\\\Ondrel\\Varsel_DVD"},  // a drive root keeps its backslash
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.chosen);
-        HWND dialog = OpenDialog("");
-        ASSERT_NE(nullptr, dialog);
-        ChooseAndPressOk(dialog, c.chosen);
-        EXPECT_EQ(Requests{requests::SetDirectory(c.sent)}, SentOnClosing());
+    for (const GameCase& game : GameCases()) {
+        SCOPED_TRACE(game.what);
+        ASSERT_NO_FATAL_FAILURE(StartOnPackage(temp, game.default_folder));
+        const std::string top = std::string("C") + std::to_string(packages_);
+        MakeFolders(temp.Path(), top + "\\" + game.mark_name + "\\Data");
+        MakeFolders(temp.Path(), top + "\\Plain");
+        MakeFolders(temp.Path(), top + "\\" + MarkBehindACharacter(game));
+        SettleAccessTimes(temp.Path());
+        struct Case {
+            std::string chosen;
+            std::string sent;
+        };
+        const std::string behind = temp / (top + "\\" + MarkBehindACharacter(game));
+        const Case cases[] = {
+            {temp / (top + "\\" + game.mark_name + "\\Data"), temp / (top + "\\" + game.mark_name + "\\Data")},
+            {temp / (top + "\\Plain"), temp / (top + "\\Plain" + game.suffix)},
+            {behind, behind + game.suffix},
+            {"C:\\", "C:\\" + game.suffix},  // a drive root keeps its backslash
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.chosen);
+            HWND dialog = OpenDialog("");
+            ASSERT_NE(nullptr, dialog);
+            ChooseAndPressOk(dialog, c.chosen);
+            EXPECT_EQ(Requests{requests::SetDirectory(c.sent)}, SentOnClosing());
+        }
     }
 }
 
@@ -248,9 +322,11 @@ TEST(InstallDirText, CutStepsByCharactersOfTheCodePage) {
             continue;
         ran = true;
         const std::string inside = "C:\\" + c.second_byte_5c + "Varsel_DVD";
-        EXPECT_EQ(inside, PreselectedFolder(inside, ActiveCodePage()));
-        EXPECT_EQ("D:\\" + c.games, PreselectedFolder("D:\\" + c.games + "\\Varsel_DVD", ActiveCodePage()));
-        EXPECT_EQ("D:\\" + c.games, PreselectedFolder("D:\\" + c.games + "\\Ondrel\\Varsel_DVD", ActiveCodePage()));
+        const GameFolder varsel = GameFolderOf("", ActiveCodePage());
+        EXPECT_EQ(inside, PreselectedFolder(inside, varsel, ActiveCodePage()));
+        EXPECT_EQ("D:\\" + c.games, PreselectedFolder("D:\\" + c.games + "\\Varsel_DVD", varsel, ActiveCodePage()));
+        EXPECT_EQ("D:\\" + c.games,
+                  PreselectedFolder("D:\\" + c.games + "\\Ondrel\\Varsel_DVD", varsel, ActiveCodePage()));
         // A share whose name ends in such a character is still only the share.
         EXPECT_FALSE(IsRemovableInstallDir("\\\\server\\" + c.second_byte_5c + "x", ActiveCodePage()));
         EXPECT_TRUE(IsRemovableInstallDir("C:\\" + c.second_byte_5c + "x", ActiveCodePage()));

@@ -17,6 +17,7 @@
 #include "bridge/requests.h"
 #include "install/install_record.h"
 #include "install/install_worker.h"
+#include "package/image_end.h"
 #include "package/package_format.h"
 #include "tests/support/host_harness.h"
 #include "tests/support/shell_link.h"
@@ -393,9 +394,10 @@ TEST_F(InstallWorker, ADirectoryThatCannotBeCreatedGetsInstallFailMkdirAlone) {
 }
 
 // The archive fails before the entry loop: the movie, already showing its install dialog, hears installFailBad.
+// The strings of a package that is there still load, trailer or not: they live in the module in front of it.
 TEST_F(InstallWorker, APackageWithoutAReadableArchiveGetsInstallFailBad) {
-    enum Fault { kMissing, kEndRecordCut, kOffsetsFromTheFileStart };
-    for (Fault fault : {kMissing, kEndRecordCut, kOffsetsFromTheFileStart}) {
+    enum Fault { kMissing, kEndRecordCut, kOffsetsFromTheFileStart, kTrailerCut };
+    for (Fault fault : {kMissing, kEndRecordCut, kOffsetsFromTheFileStart, kTrailerCut}) {
         SCOPED_TRACE(fault);
         PackOptions options;
         // The trailer holds the archive's start, but its offsets count from the file's: all of them are displaced.
@@ -407,7 +409,16 @@ TEST_F(InstallWorker, APackageWithoutAReadableArchiveGetsInstallFailBad) {
             std::string bytes = ReadFileText(package);
             ASSERT_TRUE(WriteFileText(package, bytes.substr(0, bytes.size() - 22)));
         }
+        if (fault == kTrailerCut) {
+            // The file ends half-way through its trailer, right behind the module.
+            const std::string bytes = ReadFileText(package);
+            const uint32_t image_end =
+                ImageEndOffset(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+            ASSERT_NE(0u, image_end);
+            ASSERT_TRUE(WriteFileText(package, bytes.substr(0, image_end + 8)));
+        }
         ASSERT_NO_FATAL_FAILURE(StartHost(package));
+        EXPECT_EQ(fault == kMissing ? "" : "Worker test", host_.State().package.String(IDS_WINDOW_TITLE));
         const std::string dir = folder_ / ("Game" + std::to_string(fault));
         EXPECT_EQ(
             (Requests{requests::kShowInstallDialog, requests::SetFailReason("damaged"), requests::kInstallFailBad}),
@@ -415,6 +426,52 @@ TEST_F(InstallWorker, APackageWithoutAReadableArchiveGetsInstallFailBad) {
         EXPECT_EQ(Names{}, FolderNames(dir));
         host_.Close();
     }
+}
+
+// A folder that is there but cannot be written cannot take the installation's list, nor the game's files: the
+// run fails as one whose first file cannot be written, with the install dialog shown. Run by
+// with_read_only_drive.sh, which mounts such a folder.
+TEST_F(InstallWorker, AnExistingFolderThatCannotBeWrittenFailsAsABadPackage) {
+    const char* unix_folder = std::getenv("ZEPHRA_READ_ONLY_FOLDER");
+    if (!unix_folder)
+        GTEST_SKIP() << "runs under its wrapper, which mounts the folder";
+    std::string dir = std::string("Z:") + unix_folder;
+    std::replace(dir.begin(), dir.end(), '/', '\\');
+    ASSERT_TRUE(PathExists(dir));
+    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(Strings(), {DataEntry("a.txt", "a")})));
+    EXPECT_EQ(
+        (Requests{requests::kShowInstallDialog, requests::SetFailReason("accessDenied"), requests::kInstallFailBad}),
+        Install(dir));
+    EXPECT_EQ(Names{}, FolderNames(dir));
+    ExpectNoShortcutNorRecord();
+}
+
+// The installer's own names in the install folder, its list of files and the folder of its copy, are no place for
+// a game's file under either language choice: such a package is refused before anything is written.
+TEST_F(InstallWorker, AFileOnTheInstallersOwnNamesEndsTheRunBeforeAnythingIsWritten) {
+    const char* const reserved[] = {"uninstall.dat", "Uninstall/setup.exe", "UNINSTALL-2.DAT",
+                                    "uninstall-3/game.pkg.cht"};  // only the traditional choice installs it
+    int round = 0;
+    for (const char* name : reserved) {
+        SCOPED_TRACE(name);
+        ASSERT_NO_FATAL_FAILURE(
+            StartHost(WritePackageFile(Strings(), {DataEntry("game/game.exe", "g"), DataEntry(name, "mine")})));
+        const std::string dir = folder_ / ("Reserved" + std::to_string(++round));
+        EXPECT_EQ(
+            (Requests{requests::kShowInstallDialog, requests::SetFailReason("damaged"), requests::kInstallFailBad}),
+            Install(dir, "SimSun", "zh-cn"));
+        EXPECT_FALSE(PathExists(dir));
+        ExpectNoShortcutNorRecord();
+        host_.Close();
+    }
+    // Beside them, names that only look alike install.
+    ASSERT_NO_FATAL_FAILURE(
+        StartHost(WritePackageFile(Strings(), {DataEntry("game/game.exe", "g"), DataEntry("uninstall-10.dat", "x"),
+                                               DataEntry("data/uninstall.dat", "x")})));
+    const Requests seen = Install(folder_ / "Alike");
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(requests::kInstallComplete, seen[seen.size() - 2]);
+    EXPECT_EQ("x", ReadFileText(folder_ / "Alike\\data\\uninstall.dat"));
 }
 
 TEST_F(InstallWorker, ASecondStartInstallDuringARunIsIgnored) {

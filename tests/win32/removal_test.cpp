@@ -150,8 +150,8 @@ TEST_F(Removal, HostilePackageStringsWriteNothing) {
     const Case cases[] = {
         {IDS_GAME_EXE, "\\..\\victim.bin"},  {IDS_GAME_EXE, "\\\\server\\share\\x.exe"},
         {IDS_GAME_EXE, "\\game.exe:stream"}, {IDS_SHORTCUT_NAME, "..\\..\\Startup\\Worker"},
-        {IDS_SHORTCUT_NAME, "C:\\Worker"},   {IDS_USER_KEY, "Environment"},
-        {IDS_MACHINE_KEY, "System\\Setup"},
+        {IDS_SHORTCUT_NAME, "C:\\Worker"},   {IDS_USER_KEY, "Software\\..\\..\\Worker"},
+        {IDS_MACHINE_KEY, "\\System"},
     };
     int round = 0;
     for (const Case& c : cases) {
@@ -167,6 +167,76 @@ TEST_F(Removal, HostilePackageStringsWriteNothing) {
         EXPECT_FALSE(PathExists(folder_ / "victim.bin"));
         ExpectNoShortcutNorRecord();
         host_.Close();
+    }
+}
+
+// Strings that only look odd install and are removed whole: a game executable with dots inside a name, a display
+// name holding what no file name may hold (the shortcut's file has '_' for it, the record and the shortcut's
+// description keep the text), and keys directly below the hive.
+TEST_F(Removal, OddStringsThatLeadNowhereOutInstallAndRemove) {
+    const std::string id = std::to_string(GetCurrentProcessId());
+    const std::string display_name = "Zephra: Worker? Test " + id;
+    const std::string link = ProgramsFolder() + "\\Zephra_ Worker_ Test " + id + ".lnk";
+    user_key_ = "Zephra Odd " + id;
+    PackageStrings strings = Strings();
+    strings[IDS_USER_KEY] = user_key_;
+    strings[IDS_GAME_EXE] = "\\bin\\game..exe";
+    strings[IDS_SHORTCUT_NAME] = display_name;
+    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(strings, {DataEntry("bin/game..exe", std::string(300, 'g'))})));
+    const std::string dir = folder_ / "Odd";
+    const Requests seen = Install(dir);
+    ASSERT_GE(seen.size(), 2u);
+    ASSERT_EQ(requests::kInstallComplete, seen[seen.size() - 2]);
+    const LinkInfo info = ReadLink(link);
+    ASSERT_TRUE(info.loaded);
+    EXPECT_EQ(dir + "\\bin\\game..exe", info.target);
+    EXPECT_EQ(display_name, info.description);
+    EXPECT_EQ(display_name, RegistryText(HKEY_LOCAL_MACHINE, machine_key_, "DisplayName"));
+    EXPECT_EQ(dir, RegistryText(HKEY_CURRENT_USER, user_key_, "DataDir"));
+
+    EXPECT_EQ(kRemoved, Remove(true));
+    EXPECT_FALSE(PathExists(link));
+    EXPECT_FALSE(PathExists(dir));
+    ExpectNoShortcutNorRecord();
+    DeleteFileA(link.c_str());
+}
+
+// Keys shared with another program: removal takes the record's own values and leaves theirs, and a key goes only
+// when nothing is left in it.
+TEST_F(Removal, AKeySharedWithAnotherProgramKeepsWhatIsTheirs) {
+    const std::string id = std::to_string(GetCurrentProcessId());
+    user_key_ = "Zephra Shared " + id;  // directly below HKEY_CURRENT_USER
+    const std::string theirs = machine_key_ + "\\Theirs";
+    PackageStrings strings = Strings();
+    strings[IDS_USER_KEY] = user_key_;
+    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(strings, Game())));
+    for (bool shared : {true, false}) {
+        SCOPED_TRACE(shared ? "shared" : "ours alone");
+        if (shared) {
+            RegKey user, machine;
+            ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_CURRENT_USER, user_key_.c_str(), user.Put()));
+            ASSERT_EQ(ERROR_SUCCESS,
+                      RegSetValueExA(user.Get(), "Volume", 0, REG_SZ, reinterpret_cast<const BYTE*>("7"), 2));
+            ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_LOCAL_MACHINE, theirs.c_str(), machine.Put()));
+        }
+        const std::string dir = folder_ / (shared ? "Shared" : "Alone");
+        const Requests seen = Install(dir);
+        ASSERT_GE(seen.size(), 2u);
+        ASSERT_EQ(requests::kInstallComplete, seen[seen.size() - 2]);
+        EXPECT_EQ(dir, RegistryText(HKEY_CURRENT_USER, user_key_, "DataDir"));
+
+        EXPECT_EQ(kRemoved, Remove(false));
+        for (const char* value : {"DataDir", "Manifest"})
+            EXPECT_EQ("(none)", RegistryText(HKEY_CURRENT_USER, user_key_, value)) << value;
+        for (const char* value : {"DisplayName", "UninstallString", "InstallLocation", "NoModify"})
+            EXPECT_EQ("(none)", RegistryText(HKEY_LOCAL_MACHINE, machine_key_, value)) << value;
+        EXPECT_EQ(shared ? "7" : "(none)", RegistryText(HKEY_CURRENT_USER, user_key_, "Volume"));
+        EXPECT_EQ(shared, KeyExists(HKEY_CURRENT_USER, user_key_));
+        EXPECT_EQ(shared, KeyExists(HKEY_LOCAL_MACHINE, theirs));
+        EXPECT_EQ(shared, KeyExists(HKEY_LOCAL_MACHINE, machine_key_));
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, theirs.c_str());
+        RegDeleteKeyA(HKEY_CURRENT_USER, user_key_.c_str());
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, machine_key_.c_str());
     }
 }
 

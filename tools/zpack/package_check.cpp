@@ -5,6 +5,7 @@
 #include "base/ansi_chars.h"
 #include "base/utf8.h"
 #include "install/install_rules.h"
+#include "install/package_rules.h"
 #include "package/package_format.h"
 #include "tools/zpack/output_file.h"
 #include "zip/zip_archive.h"
@@ -29,7 +30,7 @@ std::vector<std::string> SplitPath(const std::string& path, unsigned codepage = 
 // Whether the installer's reader takes `path` (relative, '\\' or '/' separators, in `codepage`) and writes it
 // where it says: empty when it does, else why not, naming the part at fault as `shown` (the same path in UTF-8)
 // spells it. The reader's own rule decides; the parts are tried one by one only to find the one at fault.
-std::string RefusalOf(const std::string& path, unsigned codepage = kBytesCodePage, const std::string& shown = "") {
+std::string RefusalOf(const std::string& path, unsigned codepage, const std::string& shown) {
     const std::vector<std::string> parts = SplitPath(path, codepage);
     std::string expected;
     for (const std::string& part : parts)
@@ -111,55 +112,22 @@ bool Fail(std::string* error, const std::string& message) {
     return false;
 }
 
-// 103 and 104: registry key paths below a root key.
-bool CheckKey(unsigned id, const std::string& text, std::string* error) {
-    if (text[0] == '\\')
-        return Fail(error, Quoted(id, text) + ": a key path below the root key begins without '\\'");
-    const std::vector<std::string> parts = SplitPath(text);
-    for (const std::string& part : parts) {
-        if (part.empty())
-            return Fail(error, Quoted(id, text) + ": key names are separated by one '\\' each");
-    }
-    if (text.find('/') != std::string::npos)
-        return Fail(error, Quoted(id, text) + ": key names are separated by '\\', not '/'");
-    const std::string refusal = RefusalOf(text);
-    if (!refusal.empty())
-        return Fail(error, Quoted(id, text) + ": " + refusal);
-    if (parts.size() < 2)
+// 103 to 107, the strings that place things: refused by the installer's own rule, so that whatever this accepts
+// installs. Beyond it, what would not stop an installation but may not be what the publisher meant is a warning.
+bool CheckPlacingString(unsigned id, const std::string& text, std::vector<std::string>* warnings, std::string* error) {
+    const std::string fault = PackageStringFault(id, text);
+    if (!fault.empty())
+        return Fail(error, Quoted(id, text) + ": " + fault);
+    if (id == IDS_DEFAULT_FOLDER && text.find_first_of(kForbiddenInNames) != std::string::npos)
         return Fail(error, Quoted(id, text) +
-                               ": the removal deletes this key with everything below it; a key directly below the "
-                               "root holds other programs' settings too");
-    return true;
-}
-
-// 105 and 106: a path that the installer appends directly to a directory.
-bool CheckAppendedPath(unsigned id, const std::string& text, std::string* error) {
-    if (text[0] != '\\')
-        return Fail(error, Quoted(id, text) + ": must begin with '\\' (the installer appends it to " +
-                               (id == IDS_GAME_EXE ? "the install directory" : "the Program Files folder") +
-                               " as it is)");
-    const std::string rest = text.substr(1);
-    if (rest.empty() || rest[0] == '\\' || rest[0] == '/')
-        return Fail(error, Quoted(id, text) + ": must name a " + (id == IDS_GAME_EXE ? "file" : "folder") +
-                               " after its one leading '\\'");
-    if (rest.find_first_of(kForbiddenInNames) != std::string::npos)
-        return Fail(error, Quoted(id, text) + ": Windows refuses < > \" | ? * in names");
-    if (id == IDS_GAME_EXE && (rest.back() == '\\' || rest.back() == '/'))
-        return Fail(error, Quoted(id, text) + ": must name a file, not a folder");
-    const std::string refusal = RefusalOf(rest);
-    if (!refusal.empty())
-        return Fail(error, Quoted(id, text) + ": " + refusal);
-    return true;
-}
-
-// 107: the shortcut's file name (".lnk" is added).
-bool CheckShortcutName(const std::string& text, std::string* error) {
-    if (text.find_first_of("\\/:") != std::string::npos || text.find_first_of(kForbiddenInNames) != std::string::npos)
-        return Fail(error, Quoted(IDS_SHORTCUT_NAME, text) +
-                               ": a file name: no \\ / : < > \" | ? * (a drive, a stream or a folder)");
-    const std::string refusal = RefusalOf(text + ".lnk");
-    if (!refusal.empty())
-        return Fail(error, Quoted(IDS_SHORTCUT_NAME, text) + ": " + refusal);
+                               ": Windows refuses < > \" | ? * in names: the default folder "
+                               "could not be made");
+    if ((id == IDS_USER_KEY || id == IDS_MACHINE_KEY) && text.find('/') != std::string::npos)
+        warnings->push_back(Quoted(id, text) + ": '/' is part of a key's name in the registry, not a separator");
+    if (id == IDS_SHORTCUT_NAME && ShortcutFileName(text) != text)
+        warnings->push_back(Quoted(id, text) + ": the Start-menu shortcut is named \"" + ShortcutFileName(text) +
+                            ".lnk\" (no file name holds : * ? \" < > | or a device name); the display name keeps "
+                            "the text");
     return true;
 }
 
@@ -218,14 +186,10 @@ bool CheckStrings(const PackageStrings& strings,
         switch (s.id) {
             case IDS_USER_KEY:
             case IDS_MACHINE_KEY:
-                ok = CheckKey(s.id, text, error);
-                break;
             case IDS_DEFAULT_FOLDER:
             case IDS_GAME_EXE:
-                ok = CheckAppendedPath(s.id, text, error);
-                break;
             case IDS_SHORTCUT_NAME:
-                ok = CheckShortcutName(text, error);
+                ok = CheckPlacingString(s.id, text, warnings, error);
                 break;
             case IDS_FONT_PATCH_OFFSET: {
                 uint32_t offset = 0;
@@ -262,6 +226,9 @@ bool CheckEntryNames(const std::vector<PackEntry>& entries, unsigned codepage, s
             const std::string refusal = RefusalOf(stored, codepage, source);
             if (!refusal.empty())
                 return Fail(error, SourceName(e) + ": " + refusal);
+            if (IsReservedInstallerName(source))
+                return Fail(error, SourceName(e) + ": the installer keeps " + ReservedInstallerNames() +
+                                       " in the install folder for itself; rename it");
 
             const std::u16string key = FoldForWindows(source);
             const PackEntry* other = nullptr;

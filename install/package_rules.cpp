@@ -1,0 +1,151 @@
+#include "install/package_rules.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "install/manifest.h"
+#include "package/package_format.h"
+#include "zip/zip_archive.h"
+
+namespace zephra {
+
+namespace {
+
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+bool HasControlCharacter(std::string_view text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20)
+            return true;
+    }
+    return false;
+}
+
+// Splits at `separators`, empty parts kept. In UTF-8 no byte of a longer character is an ASCII one.
+std::vector<std::string> Split(std::string_view text, std::string_view separators) {
+    std::vector<std::string> parts(1);
+    for (char c : text) {
+        if (separators.find(c) != std::string_view::npos)
+            parts.emplace_back();
+        else
+            parts.back() += c;
+    }
+    return parts;
+}
+
+// The registry takes any name below the hive; what breaks is a path that names no key (an empty name, a leading
+// '\') or one that reads as a step up, and a line break in the manifest's header line.
+std::string KeyPathFault(std::string_view text) {
+    if (text[0] == '\\')
+        return "a key path below the root key begins without '\\'";
+    for (const std::string& name : Split(text, "\\")) {
+        if (name.empty())
+            return "key names are separated by one '\\' each";
+        if (name == "." || name == "..")
+            return "\"" + name + "\" names no key below the root key";
+    }
+    if (HasControlCharacter(text))
+        return "no control characters (the installation's list of files names the key on one line)";
+    return "";
+}
+
+// Joined to a folder without a separator in between: the game executable to the install folder, the default
+// folder to Program Files.
+std::string AppendedPathFault(unsigned id, std::string_view text) {
+    const char* folder = id == IDS_GAME_EXE ? "the install folder" : "the Program Files folder";
+    if (text[0] != '\\')
+        return std::string("must begin with '\\' (the installer appends it to ") + folder + " as it is)";
+    if (text.size() > 1 && IsSeparator(text[1]))
+        return std::string("begins with one '\\' only (\"\\\\\" would begin a network or device path)");
+    bool named = false;
+    for (const std::string& part : Split(text.substr(1), "\\/")) {
+        if (part.empty())
+            continue;  // the system reads "a\\b" as "a\b"
+        if (!CZipArchive::IsSafeNamePart(part))
+            return "its part \"" + part + "\" leads out of " + folder +
+                   " (\"..\" and other names of only dots and blanks, ':' of a drive or a stream, the device names "
+                   "con, prn, aux, nul, com1-9, lpt1-9)";
+        named = true;
+    }
+    if (!named)
+        return std::string("must name something below ") + folder + " after its leading '\\'";
+    return "";
+}
+
+std::string ShortcutNameFault(std::string_view text) {
+    if (text.find_first_of("\\/") != std::string_view::npos)
+        return "a file name, not a path: no '\\' or '/' (the shortcut would lie in another folder)";
+    if (text == "..")
+        return "\"..\" names the folder above the Start menu's programs";
+    return "";
+}
+
+// Trailing dots and blanks go, as the system drops them; ASCII letters to lower case, which is all that the
+// reserved names hold.
+std::string FoldedForWindows(std::string part) {
+    while (!part.empty() && (part.back() == '.' || part.back() == ' '))
+        part.pop_back();
+    for (char& c : part) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return part;
+}
+
+}  // namespace
+
+std::string PackageStringFault(unsigned id, std::string_view text) {
+    if (text.empty())
+        return "";
+    switch (id) {
+        case IDS_USER_KEY:
+        case IDS_MACHINE_KEY:
+            return KeyPathFault(text);
+        case IDS_DEFAULT_FOLDER:
+        case IDS_GAME_EXE:
+            return AppendedPathFault(id, text);
+        case IDS_SHORTCUT_NAME:
+            return ShortcutNameFault(text);
+        default:
+            return "";
+    }
+}
+
+std::string ShortcutFileName(std::string_view name) {
+    std::string file;
+    for (char c : name) {
+        const bool forbidden =
+            static_cast<unsigned char>(c) < 0x20 || std::string_view(":*?\"<>|").find(c) != std::string_view::npos;
+        file += forbidden ? '_' : c;
+    }
+    // "con.lnk" is the console whatever its extension: the device part gets a '_', before its trailing blanks.
+    if (!CZipArchive::IsSafeNamePart(file + ".lnk")) {
+        size_t end = std::min(file.find('.'), file.size());
+        while (end > 0 && file[end - 1] == ' ')
+            --end;
+        file.insert(end, 1, '_');
+    }
+    return file;
+}
+
+bool IsReservedInstallerName(std::string_view name) {
+    const std::string first = FoldedForWindows(Split(name, "\\/").front());
+    for (int slot = 1; slot <= kManifestSlots; ++slot) {
+        if (first == ManifestFileName(slot) || first == UninstallerFolderName(slot))
+            return true;
+    }
+    return false;
+}
+
+std::string ReservedInstallerNames() {
+    const std::string last = std::to_string(kManifestSlots);
+    return "uninstall.dat, uninstall-2.dat to uninstall-" + last +
+           ".dat and the folders uninstall, uninstall-2 to "
+           "uninstall-" +
+           last + " (in any case)";
+}
+
+}  // namespace zephra

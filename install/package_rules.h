@@ -1,0 +1,41 @@
+// What a package may hold for the installer to install it, judged by what each thing would break and no more:
+// the package strings that place something on disk or in the registry, and the names that the installer keeps
+// for its own files in the install folder. The installer refuses a package by these rules and `zpack build`
+// refuses to make one, so that every package that zpack makes installs. Portable; every text is UTF-8, where no
+// byte of a character is taken for an ASCII one.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zephra {
+
+// Why package string `id` cannot be used as it is, as a clause for a message; empty when it can, and for the
+// strings that place nothing (the title, the website, the font offset) or that are empty (missing strings are
+// judged by the steps that need them).
+//   103, 104 (key paths): a key below the hive, however deep: names separated by one '\' each, none "." or "..",
+//     and no control character (the installation's list of files names the key on one line).
+//   105, 106 (joined to a folder as they are): one leading '\' and then a path that stays below that folder: not
+//     "\\", no part ".." (or only dots and blanks, as the system shortens it to that), no ':' of a drive or a
+//     stream, no device name (con, prn, aux, nul, com1-9, lpt1-9), and a name somewhere.
+//   107 (the shortcut's file name and the display name): no '\' or '/', and not "..". Characters that no file
+//     name may hold are replaced in the shortcut's file name only (ShortcutFileName).
+std::string PackageStringFault(unsigned id, std::string_view text);
+inline bool IsSafePackageString(unsigned id, std::string_view text) {
+    return PackageStringFault(id, text).empty();
+}
+
+// The file name of the Start-menu shortcut for display name `name` (".lnk" is added to it): each character that
+// no file name may hold (: * ? " < > | and control characters) becomes '_', and a name that Windows would read as a
+// device ("con", "lpt1.txt") gets a '_' behind its device part.
+std::string ShortcutFileName(std::string_view name);
+
+// Whether an installed name (relative, '\' or '/' between its parts, the language suffix already cut) lies on a
+// name that the installer keeps in the install folder for itself: the list of installed files (uninstall.dat,
+// uninstall-2.dat, ...) or the folder of the uninstaller's copy (uninstall, uninstall-2, ...), or anything below
+// that folder. Compared as Windows compares names: in any case, without trailing dots and blanks.
+bool IsReservedInstallerName(std::string_view name);
+// Those names, for a message that tells the publisher what to rename.
+std::string ReservedInstallerNames();
+
+}  // namespace zephra

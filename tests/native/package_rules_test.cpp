@@ -1,0 +1,130 @@
+// What a package may hold for the installer, the one rule that the installer and `zpack build` share: the strings
+// that place things are refused only for what would lead out of its place, the shortcut's file name loses what no
+// file name may hold, and the installer's own names in the install folder are kept from the game's files.
+#include "install/package_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "package/package_format.h"
+
+namespace {
+
+using namespace zephra;
+
+// UTF-8 texts of characters whose Big5 form ends in 0x5C or 0x7C: 功 許 會 四 (A5 5C, B3 5C, B7 7C, A5 7C).
+const std::string kGongXu = "\xE5\x8A\x9F\xE8\xA8\xB1";
+const std::string kHuiSi = "\xE6\x9C\x83\xE5\x9B\x9B";
+
+struct Case {
+    unsigned id;
+    std::string text;
+    bool accepted;
+};
+
+TEST(PackageRules, StringsAreRefusedOnlyForWhatLeadsOutOfTheirPlace) {
+    const Case cases[] = {
+        // Keys: any key below the hive, however deep or shallow.
+        {IDS_USER_KEY, "Software\\Ondrel\\Varsel", true},
+        {IDS_USER_KEY, "Ondrel\\Varsel", true},
+        {IDS_USER_KEY, "Ondrel", true},
+        {IDS_USER_KEY, "Software", true},
+        {IDS_MACHINE_KEY, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Varsel: Origins", true},
+        {IDS_USER_KEY, "Software\\" + kGongXu + "\\" + kHuiSi, true},
+        {IDS_USER_KEY, "Ondrel/Varsel", true},  // one key name holding '/'
+        {IDS_USER_KEY, "Software\\game..v2", true},
+        {IDS_USER_KEY, "\\Software\\Ondrel", false},
+        {IDS_USER_KEY, "Software\\", false},
+        {IDS_USER_KEY, "Software\\\\Ondrel", false},
+        {IDS_MACHINE_KEY, "Software\\..\\Ondrel", false},
+        {IDS_MACHINE_KEY, ".", false},
+        {IDS_USER_KEY, "Software\\Ondrel\r\nR", false},
+        // The game executable: below the install folder.
+        {IDS_GAME_EXE, "\\varsel.exe", true},
+        {IDS_GAME_EXE, "\\bin\\game..exe", true},
+        {IDS_GAME_EXE, "\\..game\\x.exe", true},
+        {IDS_GAME_EXE, "\\bin\\\\game.exe", true},
+        {IDS_GAME_EXE, "\\.\\game.exe", true},
+        {IDS_GAME_EXE, "\\" + kGongXu + "\\" + kHuiSi + ".exe", true},
+        {IDS_GAME_EXE, "\\game*.exe", true},  // no such file can exist, but nothing leads out
+        {IDS_GAME_EXE, "varsel.exe", false},
+        {IDS_GAME_EXE, "\\", false},
+        {IDS_GAME_EXE, "\\\\server\\share\\x.exe", false},
+        {IDS_GAME_EXE, "\\/x.exe", false},
+        {IDS_GAME_EXE, "\\..\\victim.exe", false},
+        {IDS_GAME_EXE, "\\bin\\..\\..\\victim.exe", false},
+        {IDS_GAME_EXE, "\\bin/../../victim.exe", false},
+        {IDS_GAME_EXE, "\\bin\\.. \\x.exe", false},  // the system trims the blank
+        {IDS_GAME_EXE, "\\C:\\x.exe", false},
+        {IDS_GAME_EXE, "\\game.exe:stream", false},
+        {IDS_GAME_EXE, "\\lpt1.exe", false},  // the font patch would write to the printer port
+        {IDS_DEFAULT_FOLDER, "\\Ondrel\\Varsel_DVD", true},
+        {IDS_DEFAULT_FOLDER, "\\Quill\\..\\..\\Windows", false},
+        // The shortcut: a name, not a path.
+        {IDS_SHORTCUT_NAME, "Varsel", true},
+        {IDS_SHORTCUT_NAME, "Varsel: Origins", true},
+        {IDS_SHORTCUT_NAME, "Varsel... Again", true},
+        {IDS_SHORTCUT_NAME, "Why? <\"Now\"> | *", true},
+        {IDS_SHORTCUT_NAME, kGongXu + kHuiSi, true},
+        {IDS_SHORTCUT_NAME, "con", true},
+        {IDS_SHORTCUT_NAME, ".", true},
+        {IDS_SHORTCUT_NAME, "...", true},
+        {IDS_SHORTCUT_NAME, "..", false},
+        {IDS_SHORTCUT_NAME, "..\\Startup\\Varsel", false},
+        {IDS_SHORTCUT_NAME, "Games/Varsel", false},
+        // Strings that place nothing, and missing ones, are the concern of the steps that use them.
+        {IDS_WEBSITE_URL, "..\\..", true},
+        {IDS_GAME_EXE, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + " " + c.text);
+        const std::string fault = PackageStringFault(c.id, c.text);
+        EXPECT_EQ(c.accepted, fault.empty()) << fault;
+        EXPECT_EQ(c.accepted, IsSafePackageString(c.id, c.text));
+    }
+}
+
+TEST(PackageRules, ShortcutFileNameReplacesWhatNoFileNameHolds) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Varsel", "Varsel"},
+        {"Varsel: Origins", "Varsel_ Origins"},
+        {"Varsel... Again", "Varsel... Again"},
+        {"Why? <\"Now\"> | *", "Why_ __Now__ _ _"},
+        {"Tab\there", "Tab_here"},
+        // The second bytes 0x5C and 0x7C of the Big5 forms are no '\' or '|' in UTF-8: the name stays whole.
+        {kGongXu + kHuiSi, kGongXu + kHuiSi},
+        {kGongXu + ":" + kHuiSi, kGongXu + "_" + kHuiSi},
+        // Device names, which Windows opens whatever the extension.
+        {"con", "con_"},
+        {"LPT1", "LPT1_"},
+        {"nul.v2", "nul_.v2"},
+        {"aux ", "aux_ "},
+        {"com1 Deluxe", "com1 Deluxe"},
+        {"console", "console"},
+    };
+    for (const auto& [name, file] : cases)
+        EXPECT_EQ(file, ShortcutFileName(name)) << name;
+}
+
+TEST(PackageRules, TheInstallersOwnNamesAreReservedAsWindowsComparesThem) {
+    const std::pair<std::string, bool> cases[] = {
+        {"uninstall.dat", true},         {"UNINSTALL.DAT", true},
+        {"Uninstall.dat. ", true},  // the system drops trailing dots and blanks
+        {"uninstall-2.dat", true},       {"uninstall-9.dat", true},
+        {"uninstall\\setup.exe", true},  {"Uninstall/zephra.movie", true},
+        {"uninstall-3\\game.pkg", true}, {"uninstall", true},  // a file where the uninstaller's folder goes
+        {"uninstall.dat\\x", true},      {"uninstall-10.dat", false},
+        {"uninstall-1.dat", false},      {"uninstall-0", false},
+        {"uninstall.txt", false},        {"uninstaller\\setup.exe", false},
+        {"data\\uninstall.dat", false},  {"docs\\uninstall\\readme.txt", false},
+        {"uninstall.dat.bak", false},    {kGongXu + "\\uninstall.dat", false},
+    };
+    for (const auto& [name, reserved] : cases)
+        EXPECT_EQ(reserved, IsReservedInstallerName(name)) << name;
+    const std::string names = ReservedInstallerNames();
+    for (const char* name : {"uninstall.dat", "uninstall-9.dat", "uninstall,", "uninstall-9 "})
+        EXPECT_NE(std::string::npos, names.find(name)) << names;
+}
+
+}  // namespace
