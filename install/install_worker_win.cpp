@@ -24,6 +24,7 @@
 #include "install/directory_tree.h"
 #include "install/install_record.h"
 #include "install/failure_cause.h"
+#include "install/file_delete_win.h"
 #include "install/install_plan.h"
 #include "install/install_rules.h"
 #include "install/manifest.h"
@@ -178,6 +179,24 @@ void LeavePlayersSaves(const CZipArchive& zip, const std::string& directory, con
     plan->entries = std::move(kept);
 }
 
+// A reinstallation replaces the files that are there. While the game, or any program, holds one of them, the run
+// writes nothing, rather than leave a game half old and half new: true, with the system's error, for the first
+// such file.
+bool AFileToReplaceIsHeld(const CZipArchive& zip,
+                          const std::string& directory,
+                          const RunSite& site,
+                          const InstallPlan& plan,
+                          DWORD* error) {
+    if (site.made)
+        return false;
+    for (const PlannedEntry& entry : plan.entries) {
+        const std::string target = TargetOf(zip, directory, entry);
+        if (!target.empty() && ProbeFileDelete(AnsiToWide(target), error) == DeleteResult::kFailed)
+            return true;
+    }
+    return false;
+}
+
 // What a run of `plan` needs beyond what the folder already holds: its files against those at the same names, the
 // uninstaller's copy, and the manifest's lines.
 uint64_t SpaceForRun(const CZipArchive& zip,
@@ -250,6 +269,12 @@ int ExtractArchive(HostState& state,
     if (FreeSpaceFor(site.folder, &free_bytes) && free_bytes < SpaceForRun(zip, directory, site, plan)) {
         zip.Close(1);
         return FailBad(FailureCause::kDiskFull, cause);
+    }
+    DWORD held_error = ERROR_SUCCESS;
+    if (AFileToReplaceIsHeld(zip, directory, site, plan, &held_error)) {
+        zip.Close(1);
+        const FailureCause found = CauseOfSystemError(held_error);
+        return FailBad(found == FailureCause::kNone ? FailureCause::kAccessDenied : found, cause);
     }
     state.cancel_install = false;
     zip.SetCallback(&reporter, CZipActionCallback::cbAll);

@@ -347,6 +347,28 @@ TEST_F(InstallWorker, AReinstallReplacesTheGamesOwnReadOnlyFiles) {
     }
 }
 
+// A reinstallation while the game runs (a program holds its executable): nothing is replaced, so no game is left
+// half old and half new, and the player hears that a file cannot be written; once the game has ended it goes.
+TEST_F(InstallWorker, AReinstallWhileTheGameRunsReplacesNothing) {
+    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(
+        Strings(), {DataEntry("a.txt", "new a"), DataEntry("game/game.exe", std::string(1000, 'g'))})));
+    const std::string dir = folder_ / "Game";
+    ASSERT_EQ(requests::kInstallComplete, Install(dir).end()[-2]);
+    ASSERT_TRUE(WriteFileText(dir + "\\a.txt", "old a"));
+    const std::string list = ReadFileText(dir + "\\uninstall.dat");
+    FileHandle game(CreateFileA((dir + "\\game\\game.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(game);
+    EXPECT_EQ(
+        (Requests{requests::kShowInstallDialog, requests::SetFailReason("accessDenied"), requests::kInstallFailBad}),
+        Install(dir));
+    EXPECT_EQ("old a", ReadFileText(dir + "\\a.txt"));
+    EXPECT_EQ(list, ReadFileText(dir + "\\uninstall.dat"));
+    game.Reset();
+    ASSERT_EQ(requests::kInstallComplete, Install(dir).end()[-2]);
+    EXPECT_EQ("new a", ReadFileText(dir + "\\a.txt"));
+}
+
 // With the uninstaller's sources at hand (the launcher beside this program, and a movie), its copy is part of the
 // run: a copy that cannot be written fails the run with its cause and takes it back, and a read-only file of the
 // player's in its place stays as it was.
