@@ -220,9 +220,16 @@ TEST(HostProcess, PackageThatCannotBeUsedGoesOnWithoutIt) {
         ASSERT_TRUE(run.Started());
         HWND host = run.PassNotice();
         ASSERT_NE(nullptr, host);
-        EXPECT_EQ((Lines{"handle invalid\n", "g_restext failed\n", "RegKeyCU failed\n", "RegKeyLM failed\n"}),
-                  run.DebugLines());
-        EXPECT_EQ(L"", WindowText(host));
+        // A module whose trailer is cut still gives its strings: they are loaded apart from the trailer, and only
+        // an installation from it fails.
+        if (path == module_only) {
+            EXPECT_EQ(Lines{"handle valid\n"}, run.DebugLines());
+            EXPECT_EQ(AsAnsiShowsIt(kPackageTitle), WindowText(host));
+        } else {
+            EXPECT_EQ((Lines{"handle invalid\n", "g_restext failed\n", "RegKeyCU failed\n", "RegKeyLM failed\n"}),
+                      run.DebugLines());
+            EXPECT_EQ(L"", WindowText(host));
+        }
         EXPECT_EQ((Lines{Call(requests::SetLanguage(GetACP())), Call(requests::SetInstalled(false))}), run.Trace());
         PostCommand(host, IDCANCEL);
         EXPECT_EQ(0u, run.WaitForExit());
