@@ -31,6 +31,26 @@ bool LayOutMedia(const std::string& folder, const std::string& package, const st
     return true;
 }
 
+bool RemoveMedia(const std::string& folder, std::string* why, DWORD timeout_ms) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        why->clear();
+        for (const char* file : {"setup.exe", "zephra.exe", "zephra.movie", "game.pkg"}) {
+            const std::string path = folder + "\\" + file;
+            if (!DeleteFileA(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND && why->empty())
+                *why = path + ": error " + std::to_string(GetLastError());
+        }
+        if (why->empty()) {
+            if (RemoveDirectoryA(folder.c_str()))
+                return true;
+            *why = folder + ": error " + std::to_string(GetLastError());
+        }
+        if (GetTickCount() - start > timeout_ms)
+            return false;
+        Sleep(50);
+    }
+}
+
 SetupRun::~SetupRun() {
     if (host_process_) {
         if (HANDLE host = OpenProcess(PROCESS_TERMINATE, FALSE, host_process_)) {

@@ -20,6 +20,12 @@ const DWORD kInstallTimeoutMs = 180000;
 // `package` as game.pkg, into `folder`, which is created with its parents.
 bool LayOutMedia(const std::string& folder, const std::string& package, const std::string& host = std::string());
 
+// Takes the medium laid out by LayOutMedia away, as a player ejects a disc once the installer has ended: its four
+// files, then the folder. Under Wine a process that has ended lets go of the files it mapped (the host's own
+// program, the package module) a moment after its end is signalled, and longer on a loaded machine: this waits
+// for that, up to `timeout_ms`, and on failure says which file stayed and why in *why.
+bool RemoveMedia(const std::string& folder, std::string* why, DWORD timeout_ms = 30000);
+
 class SetupRun {
   public:
     SetupRun() = default;

@@ -41,9 +41,8 @@ void InstallAndRemoveMedium(const std::string& directory, TempFolder& folder) {
     DWORD status = ~0u;
     ASSERT_TRUE(run.LeaveThrough(IDC_FACE_RESULT_BACK, &status));
     EXPECT_EQ(0u, status);
-    for (const char* file : {"setup.exe", "zephra.exe", "zephra.movie", "game.pkg"})
-        EXPECT_TRUE(DeleteFileA((std::string(kMedia) + "\\" + file).c_str())) << file << " " << GetLastError();
-    ASSERT_TRUE(RemoveDirectoryA(kMedia)) << GetLastError();
+    std::string why;
+    ASSERT_TRUE(RemoveMedia(kMedia, &why)) << why;
 }
 
 std::string Recorded(const char* value) {
