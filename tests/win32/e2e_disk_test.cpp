@@ -66,21 +66,6 @@ uint64_t UninstallerCopyBytes() {
     return bytes;
 }
 
-// The lines of a UTF-8 log, without their line ends.
-std::vector<std::string> LogLines(const std::string& path) {
-    std::vector<std::string> lines;
-    std::string line;
-    for (char c : ReadFileText(path)) {
-        if (c == '\n') {
-            lines.push_back(line);
-            line.clear();
-        } else if (c != '\r') {
-            line += c;
-        }
-    }
-    return lines;
-}
-
 // The form's figure of what the game needs: the first "N.N MB" of the space line, or empty.
 std::wstring NeededFigure(const std::wstring& line) {
     const size_t unit = line.find(L" MB");
@@ -162,8 +147,8 @@ TEST(Disk, ADriveThatCannotHoldTheUninstallersCopyIsRefusedBeforeAnythingIsWritt
     DWORD status = ~0u;
     ASSERT_TRUE(run.WaitForExit(&status, kInstallTimeoutMs));
     EXPECT_EQ(1603u, status);
-    ASSERT_FALSE(LogLines(log).empty());
-    EXPECT_EQ("result failed (diskFull)", LogLines(log).back());
+    ASSERT_FALSE(FileLines(log).empty());
+    EXPECT_EQ("result failed (diskFull)", FileLines(log).back());
     EXPECT_FALSE(PathExists(drive + "\\Games"));  // made by the run, and taken back with it
     EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, kFixtureUserKey));
     EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kFixtureMachineKey));

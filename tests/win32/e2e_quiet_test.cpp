@@ -23,36 +23,12 @@ using namespace zephra::test;
 
 const char kUserKey[] = "Software\\Ondrel\\Varsel";  // the sample game's record
 
-// The lines of a log, without their line ends.
-std::vector<std::string> LogLines(const std::string& path) {
-    std::vector<std::string> lines;
-    std::string text = ReadFileText(path), line;
-    for (char c : text) {
-        if (c == '\n') {
-            lines.push_back(line);
-            line.clear();
-        } else if (c != '\r') {
-            line += c;
-        }
-    }
-    return lines;
-}
-
 bool Has(const std::vector<std::string>& lines, const std::string& line) {
     for (const std::string& l : lines) {
         if (l == line)
             return true;
     }
     return false;
-}
-
-// Runs `command` as a script would and gives its exit code; no box may appear, or the run would not end.
-DWORD RunQuietly(const std::string& command, const TempFolder& folder, const char* trace) {
-    SetupRun run;
-    EXPECT_TRUE(run.StartCommand(command, folder / trace));
-    DWORD status = ~0u;
-    EXPECT_TRUE(run.WaitForExit(&status, kInstallTimeoutMs));
-    return status;
 }
 
 // A folder whose Big5 name holds 功 (second byte '\') and a space, which /D= takes to the end of the line.
@@ -62,7 +38,7 @@ TEST(Quiet, InstallsWithoutAWindowThenRemoves) {
     const std::string directory = WideToAnsi(L"C:\\遊戲\\功能 Varsel");
     const std::string log = "C:\\quiet install.log";
     const DWORD status =
-        RunQuietly("C:\\media\\setup.exe /S /LANG=simplified \"/LOG=" + log + "\" /D=" + directory, folder, "t1.txt");
+        RunToExit("C:\\media\\setup.exe /S /LANG=simplified \"/LOG=" + log + "\" /D=" + directory, folder / "t1.txt");
     EXPECT_EQ(0u, status);
     EXPECT_TRUE(PathExists(directory + "\\varsel.exe"));
     std::string data_dir;
@@ -71,7 +47,7 @@ TEST(Quiet, InstallsWithoutAWindowThenRemoves) {
     // Nothing of the movie was ever called: no face, no trace.
     EXPECT_FALSE(PathExists(folder / "t1.txt"));
 
-    const std::vector<std::string> lines = LogLines(log);
+    const std::vector<std::string> lines = FileLines(log);
     EXPECT_TRUE(Has(lines, "folder " + AnsiToUtf8(directory)));
     EXPECT_TRUE(Has(lines, "language simplified"));
     EXPECT_TRUE(Has(lines, "file varsel.exe"));
@@ -81,12 +57,12 @@ TEST(Quiet, InstallsWithoutAWindowThenRemoves) {
 
     // The uninstaller's copy, as an administrator removes the game again.
     const std::string removal_log = "C:\\quiet removal.log";
-    EXPECT_EQ(0u, RunQuietly("\"" + directory + "\\uninstall\\setup.exe\" --remove /S \"/LOG=" + removal_log + "\"",
-                             folder, "t2.txt"));
+    EXPECT_EQ(0u, RunToExit("\"" + directory + "\\uninstall\\setup.exe\" --remove /S \"/LOG=" + removal_log + "\"",
+                            folder / "t2.txt"));
     EXPECT_FALSE(PathExists(directory + "\\varsel.exe"));
     EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, kUserKey));
-    ASSERT_FALSE(LogLines(removal_log).empty());
-    EXPECT_EQ("result removed (saved games kept)", LogLines(removal_log).back());
+    ASSERT_FALSE(FileLines(removal_log).empty());
+    EXPECT_EQ("result removed (saved games kept)", FileLines(removal_log).back());
 }
 
 TEST(Quiet, AFailureEndsWith1603AndTheLogSaysWhy) {
@@ -94,12 +70,12 @@ TEST(Quiet, AFailureEndsWith1603AndTheLogSaysWhy) {
     ASSERT_TRUE(LayOutMedia("C:\\media", ProgramFolder() + "game.pkg"));
     ASSERT_TRUE(WriteFileText("C:\\in the way", "a file where the folder should go"));
     const std::string log = "C:\\failed.log";
-    EXPECT_EQ(1603u, RunQuietly("C:\\media\\setup.exe /S /LOG=" + log + " /D=C:\\in the way\\Varsel", folder, "t.txt"));
-    EXPECT_EQ("result failed: the install folder cannot be created", LogLines(log).back());
+    EXPECT_EQ(1603u, RunToExit("C:\\media\\setup.exe /S /LOG=" + log + " /D=C:\\in the way\\Varsel", folder / "t.txt"));
+    EXPECT_EQ("result failed: the install folder cannot be created", FileLines(log).back());
     EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, kUserKey));
 
     // A wrong option is refused before anything starts: the usage, and exit code 2.
-    EXPECT_EQ(2u, RunQuietly("C:\\media\\setup.exe /S /LANG=klingon", folder, "t3.txt"));
+    EXPECT_EQ(2u, RunToExit("C:\\media\\setup.exe /S /LANG=klingon", folder / "t3.txt"));
 }
 
 // A folder whose path in the system's code page is longer than MAX_PATH bytes, though far shorter in characters:
@@ -141,7 +117,7 @@ TEST(Quiet, LongPathsAreTakenWholeOrRefused) {
     ASSERT_GE(log.size(), 260u);
 
     EXPECT_EQ(0u,
-              RunQuietly("C:\\media\\setup.exe /S \"/LOG=" + WideToAnsi(log) + "\" /D=" + directory, folder, "t1.txt"));
+              RunToExit("C:\\media\\setup.exe /S \"/LOG=" + WideToAnsi(log) + "\" /D=" + directory, folder / "t1.txt"));
     EXPECT_TRUE(PathExists(directory + "\\varsel.exe"));
     std::string data_dir;
     EXPECT_TRUE(ReadRegistryText(HKEY_CURRENT_USER, kUserKey, "DataDir", &data_dir));
@@ -154,8 +130,8 @@ TEST(Quiet, LongPathsAreTakenWholeOrRefused) {
     const std::string uninstaller = directory + "\\uninstall\\setup.exe";
     ASSERT_TRUE(PathExists(uninstaller));
     const std::string removal_log = "C:\\long removal.log";
-    RunQuietly("\"" + uninstaller + "\" --remove /S \"/LOG=" + removal_log + "\"", folder, "t2.txt");
-    const std::vector<std::string> lines = LogLines(removal_log);
+    RunToExit("\"" + uninstaller + "\" --remove /S \"/LOG=" + removal_log + "\"", folder / "t2.txt");
+    const std::vector<std::string> lines = FileLines(removal_log);
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
         return line.compare(0, 7, "result ") == 0;
     })) << ReadFileText(removal_log);
@@ -165,9 +141,9 @@ TEST(Quiet, LongPathsAreTakenWholeOrRefused) {
     RegDeleteKeyA(HKEY_CURRENT_USER, kUserKey);
     const std::string too_long = "C:\\" + std::string(270, 'x');
     const std::string refused_log = "C:\\refused.log";
-    EXPECT_EQ(2u, RunQuietly("C:\\media\\setup.exe /S /LOG=" + refused_log + " /D=" + too_long, folder, "t3.txt"));
-    ASSERT_FALSE(LogLines(refused_log).empty());
-    EXPECT_EQ(0u, LogLines(refused_log).front().find("refused: The install folder is too long"))
+    EXPECT_EQ(2u, RunToExit("C:\\media\\setup.exe /S /LOG=" + refused_log + " /D=" + too_long, folder / "t3.txt"));
+    ASSERT_FALSE(FileLines(refused_log).empty());
+    EXPECT_EQ(0u, FileLines(refused_log).front().find("refused: The install folder is too long"))
         << ReadFileText(refused_log);
     EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, kUserKey));
     EXPECT_FALSE(PathExists(DefaultInstallDir("\\Ondrel\\Varsel_DVD")));
