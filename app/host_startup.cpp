@@ -71,9 +71,9 @@ BOOL CZephraDlg::OnInitDialog() {
     m_movie.CallFunction(requests::SetLanguage(GetACP()));
     ReportInstalledState(m_movie, m_state.keys);
     // Where the installed game lies, for a reinstallation into the same folder: an addition a movie may ignore.
-    char installed[kDataDirSize + 1] = {};
-    if (QueryDataDir(m_state.keys, installed) > 0)
-        m_movie.CallFunction(requests::SetInstalledFolder(installed));
+    std::wstring installed;
+    if (QueryDataDir(m_state.keys) > 0 && QueryDataDirW(m_state.keys, &installed))
+        m_movie.CallFunction(requests::SetInstalledFolder(WideToAnsi(installed)));
     MessageBoxA(m_hWnd, ZEPHRA_NOTICE_TEXT, "Notice", MB_OK | MB_ICONINFORMATION);
 
     CentreOnWorkArea();

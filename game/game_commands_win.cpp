@@ -3,8 +3,6 @@
 
 #include <cstring>
 
-#include "base/ansi_chars.h"
-#include "base/ansi_chars_win.h"
 #include "base/ansi_text_win.h"
 #include "bridge/requests.h"
 #include "bridge/shockwave_flash.h"
@@ -60,15 +58,16 @@ void OnRemoveGame(HostState& state, CShockwaveflash1& movie, bool flag) {
 }
 
 void OnStartGame(HostState& state, CShockwaveflash1&, bool) {
-    // One byte more than the query fills: a value of 260 bytes without its own terminator still ends.
-    char directory[kDataDirSize + 1] = {};
-    if (QueryDataDir(state.keys, directory) == 0)
+    // Read whole, and used wide: a folder of any length, in characters that no code page stands between.
+    std::wstring directory;
+    if (QueryDataDir(state.keys) == 0 || !QueryDataDirW(state.keys, &directory))
         return;
     // The directory and the package string joined directly, with no separator: the string brings its own.
-    const std::string path = directory + state.package.String(IDS_GAME_EXE);
+    const std::wstring path = directory + state.package.WideString(IDS_GAME_EXE);
     // The game starts in its own folder, where it finds its data by relative paths.
-    const std::string folder = ParentFolder(ActiveCodePage(), path);
-    ShellExecuteA(nullptr, nullptr, path.c_str(), nullptr, folder.empty() ? nullptr : folder.c_str(), SW_SHOWNORMAL);
+    const size_t cut = path.find_last_of(L"\\/");
+    const std::wstring folder = cut == std::wstring::npos ? std::wstring() : path.substr(0, cut);
+    ShellExecuteW(nullptr, nullptr, path.c_str(), nullptr, folder.empty() ? nullptr : folder.c_str(), SW_SHOWNORMAL);
     PostMessageA(state.host_window, WM_CLOSE, 0, 0);  // whether the game started or not
 }
 

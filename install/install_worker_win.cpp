@@ -523,9 +523,9 @@ bool MeasurePackage(const PackageFile& package, uint64_t* traditional, uint64_t*
     // as the launcher places it, beside the host; the installation itself counts the one it copies.
     RunSite site;
     const RecordKeys keys = RecordKeysOf(package);
-    char recorded[kDataDirSize + 1] = {};
-    const std::string directory = QueryDataDir(keys, recorded) > 0 ? std::string(recorded) : std::string();
-    site.folder = TrimSeparators(AnsiToWide(directory));
+    std::wstring recorded;
+    const std::string directory = QueryDataDirW(keys, &recorded) ? WideToAnsi(recorded) : std::string();
+    site.folder = TrimSeparators(recorded);
     site.made = directory.empty() || !WideExists(site.folder);
     site.user_key = keys.user;
     const int slot = site.made ? 0 : FindManifestSlot(site.folder, keys.user);

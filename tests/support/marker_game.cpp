@@ -1,31 +1,51 @@
 // A stand-in for the game in tests: a tiny program that leaves "<its own path>.ran" behind, holding its command
 // line and, on a second line, the folder it was started in, so that a test sees that it was started, under which
-// path and where.
+// path and where. Wide throughout, so that it runs from a folder of any length in any code page; what it writes is
+// in the system's ANSI code page, as the tests read it.
 #include <windows.h>
 
-#include <cstring>
+#include <string>
+
+namespace {
+
+std::wstring OwnPath() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
+        if (length == 0)
+            return std::wstring();
+        if (length < path.size())
+            return path.substr(0, length);
+        path.resize(path.size() * 2);
+    }
+}
+
+std::string Ansi(const std::wstring& text) {
+    const int size =
+        WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string ansi(static_cast<size_t>(size), '\0');
+    if (size > 0)
+        WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), &ansi[0], size, nullptr, nullptr);
+    return ansi;
+}
+
+}  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    char marker[MAX_PATH + 8];
-    const DWORD length = GetModuleFileNameA(nullptr, marker, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
+    const std::wstring own = OwnPath();
+    if (own.empty())
         return 1;
-    std::strcat(marker, ".ran");
+    const std::wstring marker = own + L".ran";
     // Written whole under another name first, so that a test never reads a marker half written.
-    char partial[MAX_PATH + 16];
-    std::strcpy(partial, marker);
-    std::strcat(partial, ".part");
-    HANDLE file = CreateFileA(partial, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    const std::wstring partial = marker + L".part";
+    HANDLE file = CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return 1;
-    const char* command_line = GetCommandLineA();
+    std::wstring current(GetCurrentDirectoryW(0, nullptr), L'\0');
+    current.resize(GetCurrentDirectoryW(static_cast<DWORD>(current.size()), &current[0]));
+    const std::string text = Ansi(GetCommandLineW()) + "\n" + Ansi(current);
     DWORD written = 0;
-    WriteFile(file, command_line, static_cast<DWORD>(std::strlen(command_line)), &written, nullptr);
-    char current[MAX_PATH] = "";
-    const DWORD current_length = GetCurrentDirectoryA(sizeof current, current);
-    WriteFile(file, "\n", 1, &written, nullptr);
-    if (current_length > 0 && current_length < sizeof current)
-        WriteFile(file, current, current_length, &written, nullptr);
+    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     CloseHandle(file);
-    return MoveFileExA(partial, marker, MOVEFILE_REPLACE_EXISTING) ? 0 : 1;
+    return MoveFileExW(partial.c_str(), marker.c_str(), MOVEFILE_REPLACE_EXISTING) ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ansi_text_win.h"
 #include "bridge/requests.h"
 #include "install/manifest.h"
 #include "package/package_format.h"
@@ -200,13 +201,22 @@ TEST_F(GameCommands, StartGameJoinsWithoutASeparatorAndAlwaysCloses) {
         std::string game_exe;   // package string 106
         std::string started;    // the stand-in game placed there, or none
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"string with its backslash", temp_ / "A", "\\game.exe", temp_ / "A\\game.exe"},
         {"no separator added", temp_ / "B\\ga", "me.exe", temp_ / "B\\game.exe"},
         {"a game that is not there", temp_ / "C", "\\game.exe", ""},
     };
     for (const char* folder : {"A\\", "B\\", "C\\"})
         MakeTree(temp_.Path(), folder);
+    // Under a double-byte code page, a folder whose ANSI path is longer than 260 bytes (fewer characters): the
+    // record is read whole, and the game starts.
+    if (GetACP() == 950 || GetACP() == 936) {
+        const std::string long_folder = WideToAnsi(std::wstring(120, L'\u529F'));
+        MakeTree(temp_.Path(), long_folder + "\\");
+        cases.push_back(
+            {"a folder past 260 bytes", temp_ / long_folder, "\\game.exe", temp_ / (long_folder + "\\game.exe")});
+        ASSERT_GT(cases.back().started.size(), 260u);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_NO_FATAL_FAILURE(StartHost(c.game_exe));
