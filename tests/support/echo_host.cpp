@@ -1,5 +1,6 @@
-// Stands in for the host in launcher tests: writes its whole command line and working folder to the file
-// named by ZEPHRA_ECHO_FILE, and exits with 7.
+// Stands in for the host in launcher tests: writes its whole command line, its working folder and the unattended
+// run's folder and log (ZEPHRA_QUIET_DIR, ZEPHRA_QUIET_LOG), a line each, to the file named by ZEPHRA_ECHO_FILE,
+// and exits with 7.
 #include <windows.h>
 
 #include <string>
@@ -10,6 +11,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         return 1;
     GetCurrentDirectoryA(sizeof folder, folder);
     std::string text = std::string(GetCommandLineA()) + "\n" + folder;
+    for (const char* name : {"ZEPHRA_QUIET_DIR", "ZEPHRA_QUIET_LOG"}) {
+        char value[1024] = "";
+        GetEnvironmentVariableA(name, value, sizeof value);
+        text += std::string("\n") + value;
+    }
     HANDLE h = CreateFileA(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     DWORD written = 0;
     WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -103,6 +104,78 @@ TEST_F(Launcher, RefusesMissingFilesAndBadUsageWithABox) {
         EXPECT_EQ(2u, result.first) << c.args;
         EXPECT_NE(std::string::npos, result.second.find(c.box_says)) << c.args << " -> " << result.second;
         EXPECT_EQ("", ReadText(echo_)) << "the host must not start: " << c.args;
+    }
+}
+
+// The lines of the host's echo: command line, working folder, quiet folder, quiet log.
+std::vector<std::string> EchoLines(const std::string& path) {
+    std::vector<std::string> lines(1);
+    for (char c : ReadText(path)) {
+        if (c == '\n')
+            lines.emplace_back();
+        else
+            lines.back() += c;
+    }
+    return lines;
+}
+
+// The switches administrators type, ours and other installers': a quiet switch anywhere makes the run quiet, /D=
+// keeps the folder as typed (two spaces in a row too), Inno's /DIR= stands anywhere.
+TEST_F(Launcher, QuietSwitchesAnywhereAndTheFolderAsTyped) {
+    const std::string files = host_ + " --package \"" + folder_ + "my game.pkg\" --movie \"" + folder_ + "face.movie\"";
+    struct Case {
+        std::string args;
+        std::string folder;
+    };
+    const Case cases[] = {
+        {files + " /S /D=C:\\Two  Spaces\\x", "C:\\Two  Spaces\\x"},
+        {files + " /D=C:\\Games\\X /S", "C:\\Games\\X"},
+        {files + " /VERYSILENT /DIR=\"C:\\Inno Dir\"", "C:\\Inno Dir"},
+        {files + " /SILENT /SUPPRESSMSGBOXES", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        DeleteFileA(echo_.c_str());
+        const auto result = RunSetup(c.args);
+        EXPECT_EQ(7u, result.first);
+        EXPECT_EQ("", result.second);
+        const std::vector<std::string> echoed = EchoLines(echo_);
+        ASSERT_EQ(4u, echoed.size());
+        EXPECT_NE(std::string::npos, echoed[0].find("|install-quiet"));
+        EXPECT_EQ(c.folder, echoed[2]);
+        EXPECT_FALSE(echoed[3].empty());  // a log, the temporary folder's when none is given
+    }
+}
+
+// A quiet run never shows a box: whatever it refuses ends with 2 and a line in its log, its own or the temporary
+// folder's; Windows Installer's switches are refused as well, as quietly.
+TEST_F(Launcher, AQuietRunRefusesWithoutABox) {
+    const std::string files = host_ + " --package \"" + folder_ + "my game.pkg\" --movie \"" + folder_ + "face.movie\"";
+    const std::string log = folder_ + "quiet.log";
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    const std::string temp_log = std::string(temp) + "Zephra Setup.log";
+    struct Case {
+        std::string args;
+        std::string log;  // where the refusal is written
+        const char* says;
+    };
+    const Case cases[] = {
+        {files + " --colour blue /S \"/LOG=" + log + "\"", log, "Usage"},
+        {host_ + " --package \"" + folder_ + "none.pkg\" /S", temp_log, "Cannot find"},
+        {files + " /qn", temp_log, "/qn"},
+        {files + " /S \"/LOG=" + folder_.substr(0, folder_.size() - 1) + "\"", temp_log, "is a folder"},
+        {files + " /S /LANG=klingon", temp_log, "Usage"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        DeleteFileA(echo_.c_str());
+        DeleteFileA(c.log.c_str());
+        const auto result = RunSetup(c.args);
+        EXPECT_EQ(2u, result.first);
+        EXPECT_EQ("", result.second);
+        EXPECT_EQ("", ReadText(echo_)) << "the host must not start";
+        EXPECT_NE(std::string::npos, ReadText(c.log).find(c.says)) << ReadText(c.log);
     }
 }
 

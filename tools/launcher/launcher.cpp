@@ -7,9 +7,14 @@
 // uninstall entry's UninstallString. --remove-quiet asks the host for a removal without any window (the third
 // field "remove-quiet"), keeping saved games, and shows no message box either: the exit code tells the result.
 // /S installs without any window, as Windows installers do unattended: the third field "install-quiet", the
-// folder (/D=, the rest of the command line, spaces and all, as NSIS reads it), the language variant (/LANG=) and a
-// plain-text log (/LOG=) in the host's environment. --remove /S is --remove-quiet, with its log. A quiet run that
-// is refused says why in that log (and on a standard error that a script kept), and ends with 2.
+// folder (/D=, the rest of the command line as it was typed, spaces and all, as NSIS reads it), the language
+// variant (/LANG=) and a plain-text log (/LOG=) in the host's environment. --remove /S is --remove-quiet, with its
+// log. The switches that administrators type for other installers mean what they mean there: /SILENT,
+// /VERYSILENT and /SUPPRESSMSGBOXES are /S, /DIR=FOLDER is /D= (one argument, quotes allowed); Windows Installer's
+// /q, /qn, /quiet, /passive are refused. A quiet switch anywhere on the line, after /D= too, makes the whole run
+// quiet: nothing it refuses shows a box. A quiet run's log is /LOG=, else "Zephra Setup.log" in the temporary
+// folder; a refusal says why there (and on a standard error that a script kept), and ends with 2. The run's last
+// line on standard error names its exit code and its log.
 // By default the host (zephra.exe), the package (game.pkg) and the movie (zephra.movie) lie beside setup.exe.
 // The paths are made absolute, so the host finds them whatever its working folder. They may be of any length in
 // bytes; what the system cannot use (the host's files beyond the ANSI functions' 259 UTF-16 units, a folder beyond
@@ -46,8 +51,10 @@ const char kCaption[] = "Setup";
 const char kUsage[] =
     "Usage: setup.exe [--host FILE] [--package FILE] [--movie FILE] [--number N] [--remove | --remove-quiet]\n"
     "                 [/S [/LANG=traditional|simplified] [/LOG=FILE] [/D=FOLDER]]\n\n"
-    "Without options, zephra.exe, game.pkg and zephra.movie beside setup.exe are used. /S installs (or, with\n"
-    "--remove, removes) without any window; /D= must come last.";
+    "Without options, zephra.exe, game.pkg and zephra.movie beside setup.exe are used. /S (or /SILENT,\n"
+    "/VERYSILENT) installs (or, with --remove, removes) without any window; /D= must come last (/DIR= may stand\n"
+    "anywhere).";
+const wchar_t kTempLogName[] = L"Zephra Setup.log";
 
 bool g_quiet = false;  // --remove-quiet or /S: no window of any kind
 std::wstring g_log;    // the run's log (/LOG=, made absolute), where a quiet refusal says why
@@ -61,6 +68,77 @@ bool StartsWith(const std::string& option, const char* prefix) {
 
 bool Is(const std::string& option, const char* name) {
     return option.size() == std::strlen(name) && StartsWith(option, name);
+}
+
+// The switches that ask for a run without any window: ours (/S) and Inno Setup's.
+bool IsQuietSwitch(const std::string& option) {
+    return Is(option, "/S") || Is(option, "/SILENT") || Is(option, "/VERYSILENT") || Is(option, "/SUPPRESSMSGBOXES");
+}
+
+// Windows Installer's switches for a run without its interface: meant quiet, but not ours to read.
+bool IsInstallerUiSwitch(const std::string& option) {
+    return (option.size() >= 2 && option.size() <= 3 && StartsWith(option, "/Q")) || Is(option, "/quiet") ||
+           Is(option, "/passive");
+}
+
+// The folder of /D=, as the command line holds it: everything behind the last "/D=" that begins an argument, its
+// spaces as typed, without the quiet switches that a script put behind it and without quotes around it. Empty
+// when the line has no /D=.
+std::wstring RawFolderOption() {
+    const std::wstring line = GetCommandLineW();
+    size_t found = std::wstring::npos;
+    for (size_t at = 1; at + 3 <= line.size(); ++at) {
+        if ((line[at - 1] == L' ' || line[at - 1] == L'\t') && line[at] == L'/' &&
+            (line[at + 1] == L'D' || line[at + 1] == L'd') && line[at + 2] == L'=')
+            found = at + 3;
+    }
+    if (found == std::wstring::npos)
+        return std::wstring();
+    std::wstring value = line.substr(found);
+    for (bool cut = true; cut;) {
+        while (!value.empty() && (value.back() == L' ' || value.back() == L'\t'))
+            value.pop_back();
+        const size_t space = value.find_last_of(L" \t");
+        cut = space != std::wstring::npos && IsQuietSwitch(WideToAnsi(value.substr(space + 1)));
+        if (cut)
+            value.erase(space);
+    }
+    if (value.size() >= 2 && value.front() == L'"' && value.back() == L'"')
+        value = value.substr(1, value.size() - 2);
+    return value;
+}
+
+// `wide` in the system's code page, or false when it holds a character that the code page cannot.
+bool ToAnsi(const std::wstring& wide, std::string* text) {
+    BOOL defaulted = FALSE;
+    const int bytes =
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, nullptr, 0, nullptr, &defaulted);
+    text->assign(bytes > 0 ? static_cast<size_t>(bytes) : 0, '\0');
+    if (bytes > 0)
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, &(*text)[0], bytes, nullptr, nullptr);
+    if (!text->empty())
+        text->pop_back();  // the terminator
+    return bytes > 0 && !defaulted;
+}
+
+// The temporary folder's log of a quiet run that was given none.
+std::wstring TempLog() {
+    wchar_t folder[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    return length > 0 && length <= MAX_PATH ? std::wstring(folder, length) + kTempLogName : std::wstring();
+}
+
+// The last line of a quiet run on the standard error that a script kept: its exit code and where its log is.
+int QuietEnd(int status) {
+    if (!g_quiet)
+        return status;
+    const std::string line = "setup.exe: exit code " + std::to_string(status) + ", log " +
+                             zephra::WideToUtf8(g_log.empty() ? std::wstring(L"none") : g_log) + "\r\n";
+    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD written = 0;
+    if (error && error != INVALID_HANDLE_VALUE)
+        WriteFile(error, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    return status;
 }
 
 // A quiet run has no window to say why it was refused: the line goes to the log that the run was given, and to
@@ -82,11 +160,12 @@ void TellQuietly(const std::string& text) {
 }
 
 int Fail(const std::string& text, int status) {
-    if (g_quiet)
-        TellQuietly(text);
-    else
+    if (!g_quiet) {
         MessageBoxA(nullptr, text.c_str(), kCaption, MB_OK | MB_ICONERROR);
-    return status;
+        return status;
+    }
+    TellQuietly(text);
+    return QuietEnd(status);
 }
 
 std::string OwnFolder() {
@@ -106,14 +185,8 @@ bool AnsiArguments(std::vector<std::string>* arguments, std::string* unwritable)
         return false;
     bool ok = true;
     for (int i = 1; i < count && ok; ++i) {
-        BOOL defaulted = FALSE;
-        int bytes = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide[i], -1, nullptr, 0, nullptr, &defaulted);
-        std::string text(bytes > 0 ? static_cast<size_t>(bytes) : 0, '\0');
-        if (bytes > 0)
-            WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide[i], -1, &text[0], bytes, nullptr, nullptr);
-        if (!text.empty())
-            text.pop_back();  // the terminator
-        if (bytes <= 0 || defaulted) {
+        std::string text;
+        if (!ToAnsi(wide[i], &text)) {
             *unwritable = text;
             ok = false;
         }
@@ -177,14 +250,30 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
     std::vector<std::string> arguments;
     std::string unwritable;
-    if (!AnsiArguments(&arguments, &unwritable))
+    const bool readable = AnsiArguments(&arguments, &unwritable);
+    // Quiet or not is known before anything is refused: a quiet run never shows a box, wherever its switch stands.
+    bool installer_ui_switch = false;
+    for (const std::string& argument : arguments) {
+        silent = silent || IsQuietSwitch(argument);
+        installer_ui_switch = installer_ui_switch || IsInstallerUiSwitch(argument);
+        if (Is(argument, "--remove-quiet"))
+            remove_quiet = true;
+    }
+    g_quiet = silent || remove_quiet || installer_ui_switch;
+    for (const std::string& argument : arguments) {
+        if (StartsWith(argument, "/LOG=") && argument.size() > 5)
+            g_log = AnsiToWide(FullPath(argument.substr(5)));  // the host writes it wide, at any length
+    }
+    if (g_quiet && g_log.empty())
+        g_log = TempLog();
+    if (!readable)
         return Fail("This path cannot be written in the system's code page: " + unwritable, 2);
+    if (installer_ui_switch)
+        return Fail("This is not a Windows Installer package: /q, /qn, /quiet and /passive are not read. Use /S.", 2);
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        if (Is(argument, "/S")) {
-            silent = g_quiet = true;
+        if (IsQuietSwitch(argument))
             continue;
-        }
         if (StartsWith(argument, "/LANG=")) {
             language = argument.substr(6);
             continue;
@@ -193,10 +282,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
             log = argument.substr(5);
             continue;
         }
-        if (StartsWith(argument, "/D=")) {  // the rest of the line, as the folder may hold spaces
-            directory = argument.substr(3);
-            while (++i < arguments.size())
-                directory += " " + arguments[i];
+        if (StartsWith(argument, "/DIR=")) {
+            directory = argument.substr(5);
+            continue;
+        }
+        if (StartsWith(argument, "/D=")) {
+            // The rest of the line as it was typed: the folder may hold spaces, even two in a row.
+            if (!ToAnsi(RawFolderOption(), &directory))
+                return Fail("This path cannot be written in the system's code page: " + directory, 2);
             break;
         }
         const char* option = argument.c_str();
@@ -219,16 +312,21 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         *target = value;
         ++i;
     }
-    if (remove_quiet)
-        g_quiet = true;
-    if (!log.empty())
-        g_log = AnsiToWide(FullPath(log));  // the host writes it wide, at any length
+    // A log that names a folder, or a place where no file can be made, would leave the run without its record.
+    if (!g_log.empty()) {
+        const DWORD attributes = GetFileAttributesW(zephra::LongPathForm(g_log).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            const std::wstring folder_named = g_log;
+            g_log = TempLog();
+            return Fail("The log cannot be written: " + WideToAnsi(folder_named) + " is a folder.", 2);
+        }
+    }
     const bool quiet_removal = remove_quiet || (remove && silent);
     const bool quiet_install = silent && !remove && !remove_quiet;
     const bool traditional = Is(language, "traditional"), simplified = Is(language, "simplified");
     if (!IsNumber(number.c_str()) || (remove && remove_quiet) ||
         ((!directory.empty() || !language.empty()) && !quiet_install) ||
-        (!language.empty() && !traditional && !simplified) || (!log.empty() && !quiet_install && !quiet_removal))
+        (!language.empty() && !traditional && !simplified) || (!log.empty() && !g_quiet))
         return Fail(kUsage, 2);
     remove = remove && !silent;
 
@@ -276,5 +374,5 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     DWORD status = 1;
     GetExitCodeProcess(process.hProcess, &status);
     CloseHandle(process.hProcess);
-    return static_cast<int>(status);
+    return QuietEnd(static_cast<int>(status));
 }
