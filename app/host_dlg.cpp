@@ -2,6 +2,7 @@
 
 #include "app/about_dlg.h"
 #include "app/command_table.h"
+#include "app/installer_guard_win.h"
 #include "base/dpi_win.h"
 #include "install/worker_notify.h"
 #include "res/resource.h"
@@ -46,6 +47,8 @@ INT_PTR CALLBACK CZephraDlg::DialogProc(HWND window, UINT message, WPARAM wparam
 }
 
 INT_PTR CZephraDlg::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+    if (IsInstallerActivation(message))  // a second start of this game's installer
+        return ComeForward(m_hWnd);
     switch (message) {
         case WM_INITDIALOG:
             return OnInitDialog();

@@ -4,6 +4,7 @@
 
 #include "app/command_line.h"
 #include "app/host_dlg.h"
+#include "app/installer_guard_win.h"
 #include "app/self_check_win.h"
 #include "base/ansi_chars.h"
 #include "base/ansi_chars_win.h"
@@ -68,6 +69,7 @@ BOOL CZephraDlg::OnInitDialog() {
     m_movie.SetMovie(fields.movie);
     FitToMovie();
     LoadPackage();
+    MarkInstallerWindow(m_hWnd, m_state.keys);  // where a second start of this game's installer finds it
     m_movie.CallFunction(requests::SetLanguage(GetACP()));
     ReportInstalledState(m_movie, m_state.keys);
     // Where the installed game lies, for a reinstallation into the same folder: an addition a movie may ignore.

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/installer_guard.h"
+#include "app/installer_guard_win.h"
 #include "app/quiet_log.h"
 #include "app/self_check_win.h"
 #include "base/ansi_chars_win.h"
@@ -115,6 +117,11 @@ bool RunQuietInstallIfAsked(const char* command_line, int* exit_code) {
     if (FitsAnsiPath(fields.movie))
         state.movie_path = fields.movie;
     state.keys = RecordKeysOf(state.package);
+    if (!TakeInstallerGuard(state.keys, false)) {
+        run.log.Line("refused: another installation or removal of this game is running");
+        *exit_code = kExitAlreadyRunning;
+        return true;
+    }
 
     const std::string language = AnsiEnvironment(L"ZEPHRA_QUIET_LANG");
     const bool traditional = language.empty() ? GetACP() != 936 : language == "traditional";

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/installer_guard.h"
+#include "app/installer_guard_win.h"
 #include "app/quiet_log.h"
 #include "app/self_check_win.h"
 #include "base/ansi_chars_win.h"
@@ -41,7 +43,13 @@ bool RunQuietRemovalIfAsked(const char* command_line, int* exit_code) {
         log.Line("refused: the package cannot be read: " + std::string(fields.package));
         return true;
     }
-    const RemovalReport report = RemoveInstalledGame(package, RecordKeysOf(package), false);
+    const RecordKeys keys = RecordKeysOf(package);
+    if (!TakeInstallerGuard(keys, false)) {
+        log.Line("refused: another installation or removal of this game is running");
+        *exit_code = kExitAlreadyRunning;
+        return true;
+    }
+    const RemovalReport report = RemoveInstalledGame(package, keys, false);
     const std::string file = WideToAnsi(report.file);
     switch (report.outcome) {
         case RemovalOutcome::kRemoved:

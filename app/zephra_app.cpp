@@ -3,6 +3,8 @@
 #include <commctrl.h>
 
 #include "app/host_dlg.h"
+#include "app/installer_guard.h"
+#include "app/installer_guard_win.h"
 #include "app/quiet_install.h"
 #include "app/quiet_removal.h"
 #include "bridge/movie_control.h"
@@ -30,6 +32,9 @@ int CZephraApp::InitInstance() {
     if (RunQuietRemovalIfAsked(GetCommandLineA(), &quiet_exit) ||
         RunQuietInstallIfAsked(GetCommandLineA(), &quiet_exit))
         return quiet_exit;  // no window at all
+    // One installer of a game at a time: a second start brings the first one's window back and ends.
+    if (!TakeInstallerGuardOf(GetCommandLineA()))
+        return kExitAlreadyRunning;
     InitCommonControls();
     HINSTANCE instance = GetModuleHandleA(nullptr);
     SetMoviePlayerFactory(CreateMovieFace);  // the face that ships plays in the movie control
