@@ -73,7 +73,8 @@ void WriteInstallRecord(const RecordKeys& keys,
             const std::pair<const char*, const std::string*> texts[] = {
                 {"QuietUninstallString", &entry->quiet_uninstall}, {"DisplayIcon", &entry->display_icon},
                 {"DisplayVersion", &entry->display_version},       {"Publisher", &entry->publisher},
-                {"InstallLocation", &entry->install_location},
+                {"InstallLocation", &entry->install_location},     {"InstallDate", &entry->install_date},
+                {"URLInfoAbout", &entry->url_info_about},
             };
             for (const auto& text : texts) {
                 if (!text.second->empty())
@@ -133,9 +134,9 @@ bool QueryInstallLocation(const RecordKeys& keys, std::wstring* directory) {
 namespace {
 
 // The record's own values; a key that holds anything else after they are gone is not ours alone.
-const char* const kMachineValues[] = {"DisplayName",    "UninstallString", "QuietUninstallString", "DisplayIcon",
-                                      "DisplayVersion", "Publisher",       "InstallLocation",      "EstimatedSize",
-                                      "NoModify",       "NoRepair"};
+const char* const kMachineValues[] = {
+    "DisplayName",     "UninstallString", "QuietUninstallString", "DisplayIcon",   "DisplayVersion", "Publisher",
+    "InstallLocation", "InstallDate",     "URLInfoAbout",         "EstimatedSize", "NoModify",       "NoRepair"};
 const char* const kUserValues[] = {"DataDir", "Manifest"};
 
 template <size_t N>

@@ -38,6 +38,8 @@ struct UninstallEntry {
     std::string display_version;   // DisplayVersion: package string 110
     std::string publisher;         // Publisher: package string 111
     std::string install_location;  // InstallLocation: the install directory
+    std::string install_date;      // InstallDate: the day of the installation, YYYYMMDD
+    std::string url_info_about;    // URLInfoAbout: package string 108
     uint32_t estimated_kb = 0;     // EstimatedSize: what the installation wrote, in KB
     std::string manifest;          // the installation manifest's path (user key, value Manifest)
 };

@@ -431,6 +431,12 @@ int RunInstallation(HostState& state, const ChoiceReader& read, FailureCause* ca
         entry.display_icon = executable;
     entry.display_version = package.String(IDS_DISPLAY_VERSION);
     entry.publisher = package.String(IDS_PUBLISHER);
+    entry.url_info_about = package.String(IDS_WEBSITE_URL);
+    SYSTEMTIME today;
+    GetLocalTime(&today);
+    char date[16];
+    wsprintfA(date, "%04u%02u%02u", today.wYear, today.wMonth, today.wDay);
+    entry.install_date = date;
     entry.install_location = directory;
     entry.estimated_kb = static_cast<uint32_t>(std::min<uint64_t>((bytes + 1023) / 1024, 0xFFFFFFFFu));
     entry.manifest = WideToAnsi(manifest.Path());

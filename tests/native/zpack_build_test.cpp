@@ -175,6 +175,8 @@ PackageStrings GoodStrings() {
         {107, "Quillbrook"},
         {108, "http://example.com/"},
         {109, "4096"},
+        {110, "2.1"},
+        {111, "Quillbrook Games"},
     };
 }
 
@@ -246,7 +248,9 @@ TEST(ZpackBuild, PackagesThatUnzipAnd7zAccept) {
         "106 IDS_GAME_EXE = \\game\\game.exe\n"
         "107 IDS_SHORTCUT_NAME = Quillbrook\n"
         "108 IDS_WEBSITE_URL = http://example.com/\n"
-        "109 IDS_FONT_PATCH_OFFSET = 4096\n",
+        "109 IDS_FONT_PATCH_OFFSET = 4096\n"
+        "110 IDS_DISPLAY_VERSION = 2.1\n"
+        "111 IDS_PUBLISHER = Quillbrook Games\n",
         out);
 }
 

@@ -59,6 +59,10 @@ void ExpectTheEntryIsWhole(const std::string& directory) {
     EXPECT_EQ("1.0", Recorded("DisplayVersion"));
     EXPECT_EQ("Ondrel", Recorded("Publisher"));
     EXPECT_EQ(directory, Recorded("InstallLocation"));
+    SYSTEMTIME today;
+    GetLocalTime(&today);
+    EXPECT_EQ(std::to_string(today.wYear * 10000 + today.wMonth * 100 + today.wDay), Recorded("InstallDate"));
+    EXPECT_EQ("https://www.example.com/varsel", Recorded("URLInfoAbout"));
     for (const char* file : {"setup.exe", "zephra.exe", "zephra.movie", "game.pkg"})
         EXPECT_TRUE(PathExists(directory + "\\uninstall\\" + file)) << file;
 }

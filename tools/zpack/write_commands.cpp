@@ -156,11 +156,15 @@ int Strings(const std::string& package) {
     std::string error;
     if (!ReadStringTable(module.data(), module.size(), &table, &error))
         return Fail(kExitBadPackage, path.string() + ": " + error);
-    for (const PackageStringInfo& s : kPackageStrings) {
+    auto print = [&table](const PackageStringInfo& s) {
         auto it = table.find(static_cast<uint16_t>(s.id));
         if (it != table.end())
             std::printf("%u %s = %s\n", s.id, s.name, Utf16ToUtf8(it->second).c_str());
-    }
+    };
+    for (const PackageStringInfo& s : kPackageStrings)
+        print(s);
+    for (const PackageStringInfo& s : kOptionalPackageStrings)
+        print(s);
     return kExitOk;
 }
 
