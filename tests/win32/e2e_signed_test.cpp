@@ -1,5 +1,5 @@
-// The program as a publisher ships it: stamped by the build, then signed with Authenticode (the build signs a copy,
-// bin/signed/zephra.exe, with a throwaway certificate through tools/sign-release.sh). Signing rewrites the
+// The programs as a publisher ships them: stamped by the build, then signed with Authenticode (the build signs
+// copies, bin/signed/zephra.exe and setup.exe, with a throwaway certificate through tools/sign-release.sh). Signing rewrites the
 // checksum and the certificate table's entry and appends the certificate table; the self-check leaves exactly
 // these out, so the signed program starts as the unsigned one does, and any other changed byte still stops it.
 // Each scenario runs in a fresh Wine prefix.
@@ -46,6 +46,10 @@ TEST(Signed, StartsAndShowsTheNotice) {
     ASSERT_TRUE(WriteFileText(host, host_file));
     const std::string media = "C:\\media";
     ASSERT_TRUE(LayOutMedia(media, ProgramFolder() + "game.pkg", host));
+    // The launcher that raises the administrator's prompt is signed too.
+    const std::string launcher_file = ReadFileText(ProgramFolder() + "signed\\setup.exe");
+    ASSERT_TRUE(LooksSigned(launcher_file));
+    ASSERT_TRUE(WriteFileText(media + "\\setup.exe", launcher_file));
 
     SetupRun run;
     ASSERT_TRUE(run.Start(media, folder / "trace.txt"));
