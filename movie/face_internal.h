@@ -45,6 +45,7 @@ struct FaceState {
     FaceResult result = FaceResult::kComplete;
     bool installed = false;
     bool cancelling = false;  // Cancel was pressed on the progress screen
+    bool asking = false;      // a question of the face's own (cancel? leave?) is open
     // Opened by the uninstall entry (ZEPHRA_FACE_SCREEN=remove): while the game is installed, the start screen
     // is the removal screen, which offers only Remove, the saved-games box and Exit.
     bool removal_screen = false;

@@ -44,7 +44,7 @@ bool TakesKey(const FaceState* face, HWND control, WPARAM key) {
         return false;
     if (key == VK_RETURN)
         return true;
-    return key == VK_ESCAPE && face->screen == FaceScreen::kProgress;
+    return key == VK_ESCAPE && (face->screen == FaceScreen::kProgress || face->screen == FaceScreen::kForm);
 }
 
 bool PressIfUsable(HWND button) {
@@ -63,19 +63,37 @@ void OnEnter(FaceState* face, HWND control) {
         PressIfUsable(GetDlgItem(face->panel, id));
 }
 
+// A yes-or-no question of the face, owned by the host window. While it is open, `asking` tells the face, which
+// closes it with No when the screen it asked about goes (the installation has ended meanwhile).
+bool AskYesNo(FaceState* face, TextId question) {
+    std::shared_ptr<bool> alive = face->alive;
+    face->asking = true;
+    const int answer = MessageBoxW(GetAncestor(face->panel, GA_ROOT), Text(face, question).c_str(),
+                                   Text(face, TextId::kTitle).c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+    if (!*alive)
+        return false;
+    face->asking = false;
+    return answer == IDYES;
+}
+
 // Esc while files are being installed: never closes the window under the installation; asks first, then cancels
 // as the Cancel button does, if the run is still going when the player answers.
 void OnEscapeDuringProgress(FaceState* face) {
-    if (face->cancelling)
+    if (face->cancelling || face->asking)
         return;
-    std::shared_ptr<bool> alive = face->alive;
-    const std::wstring& question = Text(face, TextId::kCancelQuestion);
-    const std::wstring& caption = Text(face, TextId::kTitle);
-    const int answer = MessageBoxW(GetAncestor(face->panel, GA_ROOT), question.c_str(), caption.c_str(),
-                                   MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
-    if (!*alive || answer != IDYES || face->screen != FaceScreen::kProgress || !face->panel)
+    if (!AskYesNo(face, TextId::kCancelQuestion) || face->screen != FaceScreen::kProgress || !face->panel)
         return;
     PressIfUsable(GetDlgItem(face->panel, IDC_FACE_CANCEL));
+}
+
+// Esc on the install form: the choices made there would be lost, so the face asks before the installer closes,
+// as Esc closes it from the other screens.
+void OnEscapeOnForm(FaceState* face) {
+    if (face->asking)
+        return;
+    if (!AskYesNo(face, TextId::kLeaveQuestion) || face->screen != FaceScreen::kForm || !face->panel)
+        return;
+    PostMessageW(GetAncestor(face->panel, GA_ROOT), WM_COMMAND, IDCANCEL, 0);
 }
 
 LRESULT CALLBACK KeySubclass(HWND control, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR data) {
@@ -99,6 +117,8 @@ LRESULT CALLBACK KeySubclass(HWND control, UINT message, WPARAM wparam, LPARAM l
                 if ((wparam == VK_RETURN || wparam == VK_ESCAPE) && TakesKey(face, control, wparam)) {
                     if (wparam == VK_RETURN)
                         OnEnter(face, control);
+                    else if (face->screen == FaceScreen::kForm)
+                        OnEscapeOnForm(face);
                     else
                         OnEscapeDuringProgress(face);
                     return 0;  // `face` may be gone now: nothing more of it is touched

@@ -443,7 +443,23 @@ void DestroyFacePanel(FaceState* face) {
     face->band_brush = face->page_brush = nullptr;
 }
 
+// The face's own question (cancel? leave?) is about the screen it was asked on: when that screen goes, the question
+// is answered No and closes.
+void CloseOpenQuestion(FaceState* face) {
+    if (!face->asking || !face->panel)
+        return;
+    HWND root = GetAncestor(face->panel, GA_ROOT);
+    for (HWND window = GetWindow(GetDesktopWindow(), GW_CHILD); window; window = GetWindow(window, GW_HWNDNEXT)) {
+        wchar_t name[16] = L"";
+        if (GetWindow(window, GW_OWNER) == root && GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId() &&
+            GetClassNameW(window, name, 16) && lstrcmpW(name, L"#32770") == 0)
+            PostMessageW(window, WM_COMMAND, IDNO, 0);
+    }
+}
+
 void ShowScreen(FaceState* face, FaceScreen screen) {
+    if (screen != face->screen)
+        CloseOpenQuestion(face);
     face->screen = screen;
     if (!face->panel)
         return;

@@ -97,6 +97,8 @@ const Entry kEntries[] = {
      L"安装文件无法解密，它不是这个安装程序的安装文件。本次安装写入的文件已经全部删除。请向发行商取得正确的安装文件。",
      L"安裝檔案無法解密，它不是這個安裝程式的安裝檔案。本次安裝寫入的檔案已經全部刪除。請向發行商取得正確的安裝檔案。"},
     {TextId::kReinstall, "start.reinstall", L"重新安装(&N)", L"重新安裝(&N)"},
+    {TextId::kLeaveQuestion, "form.leave_question", L"要退出安装程序吗？游戏尚未安装。",
+     L"要結束安裝程式嗎？遊戲尚未安裝。"},
 };
 static_assert(sizeof kEntries / sizeof kEntries[0] == kTextCount, "one entry per text");
 

@@ -68,6 +68,7 @@ enum class TextId {
     kFailPasswordHeading,
     kFailPasswordText,
     kReinstall,
+    kLeaveQuestion,
     kCount
 };
 const int kTextCount = static_cast<int>(TextId::kCount);

@@ -253,4 +253,67 @@ TEST(Keyboard, EscDuringTheInstallationAsksBeforeCancelling) {
     EXPECT_EQ(1602u, status);
 }
 
+// The host's dialogs other than the host window itself: a question of the face, say.
+HWND OtherBoxOf(const SetupRun& run, HWND host) {
+    WindowMatch box;
+    box.class_name = L"#32770";
+    box.process_id = run.HostProcessId();
+    for (HWND window : FindWindows(box)) {
+        if (window != host)
+            return window;
+    }
+    return nullptr;
+}
+
+// Esc on the install form asks before the installer closes: No keeps the form and what was typed, Yes leaves,
+// having attempted nothing.
+TEST(Keyboard, EscOnTheFormAsksBeforeLeaving) {
+    TempFolder temp;
+    SetupRun run;
+    HWND host = StartAtTheStartScreen(run, temp, 0);
+    ASSERT_NE(nullptr, host);
+    ASSERT_TRUE(WaitForFocus(host, IDC_FACE_INSTALL));
+    Press(VK_RETURN);
+    ASSERT_TRUE(WaitForFaceControl(host, IDC_FACE_DIR_EDIT, kWindowTimeoutMs));
+    ASSERT_TRUE(WaitForFocus(host, IDC_FACE_DIR_EDIT));
+    const std::wstring question = ShippedFaceText(SystemFaceLanguage(), TextId::kLeaveQuestion);
+    for (bool yes : {false, true}) {
+        Press(VK_ESCAPE);
+        HWND asked = nullptr;
+        WaitUntil([&] { return (asked = OtherBoxOf(run, host)) != nullptr; }, kWindowTimeoutMs);
+        ASSERT_NE(nullptr, asked) << "Esc on the form asked nothing";
+        EXPECT_EQ(question, MessageBoxText(asked));
+        Press(yes ? 'Y' : 'N');
+        ASSERT_TRUE(WaitForWindowGone(asked, kWindowTimeoutMs));
+        if (!yes) {
+            EXPECT_EQ(FaceScreenShown::kForm, CurrentFaceScreen(host));
+            ASSERT_TRUE(WaitForFocus(host, IDC_FACE_DIR_EDIT));
+        }
+    }
+    DWORD status = ~0u;
+    ASSERT_TRUE(run.WaitForExit(&status)) << "Yes did not close the installer";
+    EXPECT_EQ(0u, status);
+}
+
+// A cancel question left open while the installation ends closes itself: its answer would come too late to mean
+// anything, and the result is shown.
+TEST(Keyboard, TheCancelQuestionClosesWhenTheInstallationEnds) {
+    TempFolder temp;
+    SetupRun run;
+    HWND host = StartAtTheStartScreen(run, temp, 96);
+    ASSERT_NE(nullptr, host);
+    StartInstallByKeyboard(host, L"C:\\Games\\Unanswered");
+    ASSERT_TRUE(WaitForFaceText(host, IDC_FACE_FILE_NAME, L"data\\large.bin", kInstallTimeoutMs));
+    Press(VK_ESCAPE);
+    HWND asked = nullptr;
+    WaitUntil([&] { return (asked = OtherBoxOf(run, host)) != nullptr; }, kWindowTimeoutMs);
+    ASSERT_NE(nullptr, asked) << "Esc asked nothing";
+    EXPECT_EQ(ShippedFaceText(SystemFaceLanguage(), TextId::kCompleteHeading),
+              WaitForResultHeading(host, kInstallTimeoutMs));
+    EXPECT_TRUE(WaitForWindowGone(asked, kWindowTimeoutMs)) << "the question stayed open after the installation";
+    DWORD status = ~0u;
+    ASSERT_TRUE(run.LeaveThrough(IDC_FACE_RESULT_BACK, &status));
+    EXPECT_EQ(0u, status);
+}
+
 }  // namespace
