@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/player_choice.h"
 #include "bridge/flash_ids.h"
 #include "bridge/flash_player.h"
 #include "bridge/movie_control.h"
@@ -353,6 +354,31 @@ TEST_F(FlashPlayer, AControlThatRefusesToActivateIsLetGoAndTheFallbackPlays) {
     ASSERT_LE(4u, log.size());
     EXPECT_EQ((Lines{"activation refused", "unadvise", "close", "site none", "destroy"}),
               Lines(log.end() - 5, log.end()));
+}
+
+// The movie file decides which player the program installs.
+TEST_F(FlashPlayer, TheMovieFilesFirstBytesChooseThePlayer) {
+    struct Case {
+        const char* content;  // null: no file
+        bool flash;
+    };
+    const Case cases[] = {
+        {"FWS\x0A", true}, {"CWS\x0A", true}, {"ZWS\x0D", true}, {"[zh-tw]\ntitle = x\n", false},
+        {"FW", false},     {"fws", false},    {"", false},       {nullptr, false},
+    };
+    for (const Case& c : cases) {
+        const std::string path = folder_ / "choice.swf";
+        DeleteFileA(path.c_str());
+        if (c.content)
+            test::WriteFileText(path, c.content);
+        std::string line = "game.pkg|" + path + "|0";
+        MoviePlayerFactory chosen = ChooseMoviePlayer(line.c_str());
+        EXPECT_EQ(!c.flash, chosen == CreateMovieFace) << (c.content ? c.content : "(none)");
+        // Until the Flash player has tried the control, nothing is traced: a face movie's trace stays as it was.
+        EXPECT_EQ(Lines{}, Trace());
+    }
+    std::string not_the_launchers = "zephra.exe";
+    EXPECT_EQ(CreateMovieFace, ChooseMoviePlayer(not_the_launchers.c_str()));
 }
 
 }  // namespace
