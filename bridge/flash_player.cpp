@@ -93,6 +93,18 @@ class FlashPlayer final : public IMoviePlayer {
         Invoke("CallFunction", kDispCallFunction, DISPATCH_METHOD, request, nullptr);
     }
 
+    // The control's in-place rectangle follows the movie control's client area.
+    bool Resize(int width, int height) override {
+        if (fallback_)
+            return fallback_->Resize(width, height);
+        ComPtr<IOleInPlaceObject> in_place;
+        if (!object_ || FAILED(object_->QueryInterface(IID_IOleInPlaceObject, in_place.PutVoid())))
+            return false;
+        RECT area = {0, 0, width, height};
+        in_place->SetObjectRects(&area, &area);
+        return true;
+    }
+
     std::wstring GetVariable(const std::wstring& path) override {
         if (fallback_)
             return fallback_->GetVariable(path);

@@ -8,7 +8,8 @@
 //   set PATH = VALUE          GetVariable(PATH) answers VALUE (every other path: null)
 //   throw FUNCTION            a CallFunction of FUNCTION fails with an exception of the movie
 //   raise FUNCTION NAME[<TAB>ARG]   inside the next CallFunction of FUNCTION, raises FSCommand(NAME, ARG)
-//   command NAME[<TAB>ARG]    raises FSCommand(NAME, ARG) from its timer, in the script's order
+//   command NAME[<TAB>ARG]    raises FSCommand(NAME, ARG) from its timer, in the script's order, once the control's
+//                             window is on screen
 //   wait FUNCTION [SECONDS]   waits before the next command until a CallFunction of FUNCTION has come
 //
 // Texts are UTF-8. Everything the container asks of it is appended to the file that ZEPHRA_FLASH_STUB_LOG names,
@@ -358,6 +359,9 @@ class StubControl final : public IDispatch,
     }
     HRESULT STDMETHODCALLTYPE UIDeactivate() override { return S_OK; }
     HRESULT STDMETHODCALLTYPE SetObjectRects(LPCRECT position, LPCRECT) override {
+        if (position)
+            Log("rects " + std::to_string(position->right - position->left) + " " +
+                std::to_string(position->bottom - position->top));
         if (window_ && position)
             MoveWindow(window_, position->left, position->top, position->right - position->left,
                        position->bottom - position->top, TRUE);
@@ -428,6 +432,7 @@ class StubControl final : public IDispatch,
     HWND window_ = nullptr;
     Script script_;
     size_t next_step_ = 0;
+    bool waiting_ = false;
     DWORD wait_started_ = 0;
     std::map<std::wstring, unsigned> arrived_;  // calls per function since the last wait for it ended
 };
@@ -488,7 +493,7 @@ HRESULT StubControl::PutMovie(const std::wstring& path) {
     }
     script_ = ParseScript(bytes);
     next_step_ = 0;
-    wait_started_ = 0;
+    waiting_ = false;
     arrived_.clear();
     if (window_ && !script_.steps.empty())
         SetTimer(window_, kScriptTimer, 20, nullptr);
@@ -563,16 +568,21 @@ void StubControl::Raise(const std::wstring& command, const std::wstring& args) {
 // One step per tick; a wait holds the script until its function has been called or its time is up. A command's
 // handler may open a modal window, inside which the next ticks come: the step is taken before it is carried out.
 void StubControl::OnTimer() {
+    // A movie plays once it is on screen: after the host's start-up and its notice box.
+    if (!IsWindowVisible(window_))
+        return;
     while (next_step_ < script_.steps.size()) {
         const Step step = script_.steps[next_step_];
         if (step.wait) {
-            if (!wait_started_)
-                wait_started_ = GetTickCount() | 1;
+            if (!waiting_) {
+                waiting_ = true;
+                wait_started_ = GetTickCount();
+            }
             if (arrived_[step.name] == 0 && GetTickCount() - wait_started_ < step.timeout_ms)
                 return;
             Log(arrived_[step.name] ? "waited " + Utf8(step.name) : "timeout " + Utf8(step.name));
             arrived_[step.name] = 0;
-            wait_started_ = 0;
+            waiting_ = false;
             ++next_step_;
             continue;
         }

@@ -195,7 +195,8 @@ TEST_F(FlashPlayer, SettingsGoInBeforeTheMovieIsNamedAndOperationsGoByDispatchId
     EXPECT_EQ("", movie_.GetVariable("_root.none"));
 
     // The client site first (the control asks for it so), the persisted settings through the property bag, the
-    // extent, the event sink, then activation in the movie control's window; nothing named a movie before the put.
+    // extent, the event sink, then activation in the movie control's window, whose size the control learns as the
+    // window takes it; nothing named a movie before the put.
     const Lines expected = {"create",
                             "site",
                             "bag WMode = Window",
@@ -206,20 +207,26 @@ TEST_F(FlashPlayer, SettingsGoInBeforeTheMovieIsNamedAndOperationsGoByDispatchId
                             "extent 10795 8625",
                             "advise",
                             "activate",
+                            "rects 800 600",
                             "movie " + path,
                             "call " + Invoke("setInstalled", "<string>0</string>"),
                             "get _root.a = 1",
                             "get _root.none null"};
     EXPECT_EQ(expected, StubLog());
 
-    // The control's window fills the movie control and follows its size.
+    // The control's window fills the movie control and follows its size, which the control learns as its
+    // in-place rectangle.
     HWND window = GetWindow(control_, GW_CHILD);
     ASSERT_NE(nullptr, window);
-    MoveWindow(control_, 0, 0, 640, 480, TRUE);
     RECT rect;
+    GetWindowRect(window, &rect);
+    EXPECT_EQ(800, rect.right - rect.left);
+    EXPECT_EQ(600, rect.bottom - rect.top);
+    MoveWindow(control_, 0, 0, 640, 480, TRUE);
     GetWindowRect(window, &rect);
     EXPECT_EQ(640, rect.right - rect.left);
     EXPECT_EQ(480, rect.bottom - rect.top);
+    EXPECT_EQ("rects 640 480", StubLog().back());
 
     // Closing the window lets the control go in order: no event can reach a host that is gone.
     DestroyWindow(control_);
