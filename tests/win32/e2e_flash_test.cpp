@@ -183,45 +183,83 @@ TEST_F(Flash, WithoutTheClassTheFacePlays) {
     EXPECT_EQ(0u, exit_code);
 }
 
-// The movie opens the About box, then starts the installation while it is open: the worker's reads and
+// The box that a movie command opens in the host's process: the About box (owned by the host window) or the
+// folder dialog (no owner; its title text above the tree).
+HWND WaitForHostBox(DWORD host_process, const char* command) {
+    HWND found = nullptr;
+    WaitUntil(
+        [&] {
+            for (HWND box : FindWindows({L"", L"#32770", host_process})) {
+                const bool about = WindowText(box) == L"\x95DC\x65BC Zephra";  // 關於 Zephra
+                const bool folder = FindChild(box, L"Choose a folder", L"Static") != nullptr;
+                if (std::string(command) == "about" ? about : folder)
+                    found = box;
+            }
+            return found != nullptr;
+        },
+        kWindowTimeoutMs);
+    return found;
+}
+
+// The movie opens a modal box, then starts the installation while it is open: the worker's reads and
 // notifications reach the control through the box's loop. At the end the movie raises enumfonts from inside
 // installComplete, whose handler calls the movie again before installComplete has returned.
-TEST_F(Flash, ReadsAndCommandsGoOnWhileTheAboutBoxIsOpenAndInsideACall) {
-    RegisterStub();
-    LayOutFlashMedia(FormScript() + "raise installComplete enumfonts\t1\ncommand about\ncommand startinstall\n");
+void InstallWhileABoxIsOpen(const char* command, const std::string& trace, const std::string& stub_log) {
+    LayOutFlashMedia(FormScript() + "raise installComplete enumfonts\t1\ncommand " + command +
+                     "\ncommand startinstall\n");
     SetupRun run;
-    ASSERT_TRUE(run.Start(kMedia, folder_ / "trace.txt"));
+    ASSERT_TRUE(run.Start(kMedia, trace));
     HWND notice = run.WaitForBox(L"Notice");
     ASSERT_NE(nullptr, notice);
+    HWND host = GetWindow(notice, GW_OWNER);
     PostCommand(notice, IDOK);
-    HWND about = run.WaitForBox(L"\x95DC\x65BC Zephra");  // 關於 Zephra
-    ASSERT_NE(nullptr, about) << ReadFileText(stub_log());
-    const std::string complete = "call " + std::string(requests::kInstallComplete);
+    HWND box = WaitForHostBox(run.HostProcessId(), command);
+    ASSERT_NE(nullptr, box) << ReadFileText(stub_log);
     ASSERT_TRUE(WaitUntil(
         [&] {
-            const Lines trace = run.Trace();
-            return std::find(trace.begin(), trace.end(), "call " + requests::SetInstalled(true)) != trace.end();
+            const Lines lines = run.Trace();
+            return std::find(lines.begin(), lines.end(), "call " + requests::SetInstalled(true)) != lines.end();
         },
         kInstallTimeoutMs));
-    EXPECT_TRUE(IsWindow(about));
+    EXPECT_TRUE(IsWindow(box));
 
     const Lines crossings = Crossings(run.Trace());
-    auto at = std::find(crossings.begin(), crossings.end(), complete);
+    auto at = std::find(crossings.begin(), crossings.end(), "call " + std::string(requests::kInstallComplete));
     ASSERT_NE(crossings.end(), at);
     ASSERT_LT(static_cast<size_t>(at - crossings.begin()) + 3, crossings.size());
     EXPECT_EQ("command enumfonts\t1", at[1]);
     EXPECT_EQ(0u, at[2].rfind("call <invoke name=\"addFont\"", 0)) << at[2];
     EXPECT_EQ("call " + requests::SetInstalled(true), crossings.back());
     EXPECT_EQ(0u, crossings[crossings.size() - 2].rfind("call <invoke name=\"setDefaultFont\"", 0));
-    EXPECT_EQ(Lines{}, LinesStartingWith(StubLog(), "wrong thread"));
+    EXPECT_EQ(Lines{}, LinesStartingWith(SplitLines(ReadFileText(stub_log)), "wrong thread"));
 
-    HWND host = GetWindow(about, GW_OWNER);
-    PostCommand(about, IDOK);
-    ASSERT_TRUE(WaitForWindowGone(about, kWindowTimeoutMs));
+    PostCommand(box, IDCANCEL);
+    ASSERT_TRUE(WaitForWindowGone(box, kWindowTimeoutMs));
     PostCommand(host, IDCANCEL);
     DWORD exit_code = ~0u;
     ASSERT_TRUE(run.WaitForExit(&exit_code));
     EXPECT_EQ(0u, exit_code);
+}
+
+TEST_F(Flash, ReadsAndCommandsGoOnWhileTheAboutBoxIsOpenAndInsideACall) {
+    RegisterStub();
+    InstallWhileABoxIsOpen("about", folder_ / "trace.txt", stub_log());
+}
+
+TEST_F(Flash, ReadsAndCommandsGoOnWhileTheFolderDialogIsOpenAndInsideACall) {
+    RegisterStub();
+    InstallWhileABoxIsOpen("browsefolder", folder_ / "trace.txt", stub_log());
+}
+
+// Quiet mode installs without a window, so it never creates the control, even for a Flash movie.
+TEST_F(Flash, QuietModeCreatesNoControl) {
+    RegisterStub();
+    LayOutFlashMedia(std::string());
+    EXPECT_EQ(0u, RunToExit(std::string(kMedia) + "\\setup.exe /S /LANG=traditional", folder_ / "trace.txt"));
+    EXPECT_EQ("", ReadFileText(stub_log()));
+    EXPECT_EQ(Lines{}, LinesStartingWith(SplitLines(ReadFileText(folder_ / "trace.txt")), "player"));
+    std::string value;
+    EXPECT_TRUE(ReadRegistryText(HKEY_CURRENT_USER, kUserKey, "DataDir", &value));
 }
 
 // A movie whose progress function throws: each failed call is traced, and the installation goes on to its end.
