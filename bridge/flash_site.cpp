@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "bridge/flash_ids.h"
+
 namespace zephra {
 
 namespace {
@@ -230,7 +232,7 @@ class FlashEventSink final : public IDispatch {
     // FSCommand(command, args): DISPPARAMS holds the arguments last first.
     HRESULT STDMETHODCALLTYPE
     Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
-        if (id != 0x96 || !movie_site_)
+        if (id != kDispFSCommand || !movie_site_)
             return S_OK;
         if (!params || params->cArgs != 2 || !params->rgvarg)
             return DISP_E_BADPARAMCOUNT;

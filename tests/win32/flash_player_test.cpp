@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/player_choice.h"
+#include "base/ansi_text_win.h"
 #include "bridge/flash_ids.h"
 #include "bridge/flash_player.h"
 #include "bridge/movie_control.h"
@@ -263,7 +264,17 @@ TEST_F(FlashPlayer, TextsCrossBetweenTheAnsiCodePageAndBstrs) {
     RegisterStub();
     CreateControl();
     const std::string ansi = text->ansi, utf8 = text->utf8;
-    movie_.SetMovie(WriteMovie("set _root.dir = D:\\" + utf8 + "\nraise setDirectory " + utf8 + "\t1" + utf8 + "\n"));
+    // The movie in a folder of that name: its second bytes 0x5C and 0x7C (功 許 會 in Big5) split no path and no
+    // command line, and the control is given the whole path.
+    const std::string movie_folder = folder_ / ansi;
+    ASSERT_TRUE(CreateDirectoryA(movie_folder.c_str(), nullptr));
+    const std::string path = movie_folder + "\\movie.swf";
+    ASSERT_TRUE(test::WriteFileText(path, "FWS zephra stub movie\nset _root.dir = D:\\" + utf8 +
+                                              "\nraise setDirectory " + utf8 + "\t1" + utf8 + "\n"));
+    const std::string line = "C:\\" + ansi + "\\game.pkg|" + path + "|0";
+    EXPECT_NE(CreateMovieFace, ChooseMoviePlayer(line.c_str()));
+    movie_.SetMovie(path);
+    EXPECT_EQ("movie " + AnsiToUtf8(path), StubLog().back());
     movie_.CallFunction(Invoke("setDirectory", "<string>C:\\" + ansi + "</string>"));
     EXPECT_EQ("D:\\" + ansi, movie_.GetVariable("_root.dir"));
     ASSERT_EQ(1u, g_events.size());
