@@ -1,29 +1,21 @@
 // flash_stub.dll: a small in-process ActiveX control that stands in for the Shockwave Flash control in tests. It
 // has the control's dispatch ids (Movie put 0x66, CallFunction 0xC6, GetVariable 0x98), its event interface with
 // a connection point (FSCommand 0x96), property-bag persistence and a window of its own when activated in place.
-//
-// What it does comes from the movie file it is given, which starts with the Flash signature:
-//
-//   FWS zephra stub movie
-//   set PATH = VALUE          GetVariable(PATH) answers VALUE (every other path: null)
-//   throw FUNCTION            a CallFunction of FUNCTION fails with an exception of the movie
-//   raise FUNCTION NAME[<TAB>ARG]   inside the next CallFunction of FUNCTION, raises FSCommand(NAME, ARG)
-//   command NAME[<TAB>ARG]    raises FSCommand(NAME, ARG) from its timer, in the script's order, once the control's
-//                             window is on screen
-//   wait FUNCTION [SECONDS]   waits before the next command until a CallFunction of FUNCTION has come
-//
-// Texts are UTF-8. Everything the container asks of it is appended to the file that ZEPHRA_FLASH_STUB_LOG names,
-// one UTF-8 line each. ZEPHRA_FLASH_STUB_REFUSE=activate makes it refuse in-place activation.
+// What it does comes from the movie file it is given (tests/support/flash_stub_script.h). Everything the container
+// asks of it is appended to the file that ZEPHRA_FLASH_STUB_LOG names, one UTF-8 line each.
+// ZEPHRA_FLASH_STUB_REFUSE=activate makes it refuse in-place activation.
 #include <windows.h>
 #include <ocidl.h>
 #include <olectl.h>
 
 #include <map>
 #include <string>
-#include <tuple>
-#include <vector>
+
+#include "tests/support/flash_stub_script.h"
 
 namespace {
+
+using namespace flash_stub;
 
 const CLSID kFlashClsid = {0xD27CDB6E, 0xAE6D, 0x11CF, {0x96, 0xB8, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
 const IID kFlashEventsIid = {0xD27CDB6D, 0xAE6D, 0x11CF, {0x96, 0xB8, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
@@ -32,24 +24,6 @@ const UINT_PTR kScriptTimer = 1;
 
 HMODULE g_module = nullptr;
 LONG g_objects = 0;
-
-std::string Utf8(const std::wstring& wide) {
-    if (wide.empty())
-        return std::string();
-    int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(n, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &out[0], n, nullptr, nullptr);
-    return out;
-}
-
-std::wstring Wide(const std::string& utf8) {
-    if (utf8.empty())
-        return std::wstring();
-    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring out(n, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &out[0], n);
-    return out;
-}
 
 std::wstring Environment(const wchar_t* name) {
     wchar_t value[4096];
@@ -75,77 +49,6 @@ std::wstring TextOf(const VARIANT& value) {
     if (value.vt == VT_BSTR && value.bstrVal)
         return std::wstring(value.bstrVal, SysStringLen(value.bstrVal));
     return std::wstring();
-}
-
-// The function named by an invoke request: <invoke name="F" ...>.
-std::wstring FunctionOf(const std::wstring& request) {
-    const std::wstring head = L"<invoke name=\"";
-    if (request.compare(0, head.size(), head) != 0)
-        return std::wstring();
-    size_t end = request.find(L'"', head.size());
-    return end == std::wstring::npos ? std::wstring() : request.substr(head.size(), end - head.size());
-}
-
-struct Step {
-    bool wait = false;
-    std::wstring name;  // command or awaited function
-    std::wstring args;
-    DWORD timeout_ms = 30000;
-};
-
-struct Script {
-    std::map<std::wstring, std::wstring> variables;
-    std::vector<std::wstring> throwing;
-    std::map<std::wstring, std::pair<std::wstring, std::wstring>> raising;
-    std::vector<Step> steps;
-};
-
-std::pair<std::wstring, std::wstring> CommandAndArgs(const std::wstring& text) {
-    size_t tab = text.find(L'\t');
-    if (tab == std::wstring::npos)
-        return {text, std::wstring()};
-    return {text.substr(0, tab), text.substr(tab + 1)};
-}
-
-Script ParseScript(const std::string& bytes) {
-    Script script;
-    size_t at = bytes.find('\n');  // the first line is the signature's
-    while (at != std::string::npos && at < bytes.size()) {
-        size_t end = bytes.find('\n', at + 1);
-        std::string line = bytes.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
-        at = end;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        const std::wstring text = Wide(line);
-        size_t space = text.find(L' ');
-        if (space == std::wstring::npos)
-            continue;
-        const std::wstring verb = text.substr(0, space), rest = text.substr(space + 1);
-        if (verb == L"set") {
-            size_t equals = rest.find(L" = ");
-            if (equals != std::wstring::npos)
-                script.variables[rest.substr(0, equals)] = rest.substr(equals + 3);
-        } else if (verb == L"throw") {
-            script.throwing.push_back(rest);
-        } else if (verb == L"raise") {
-            size_t blank = rest.find(L' ');
-            if (blank != std::wstring::npos)
-                script.raising[rest.substr(0, blank)] = CommandAndArgs(rest.substr(blank + 1));
-        } else if (verb == L"command") {
-            Step step;
-            std::tie(step.name, step.args) = CommandAndArgs(rest);
-            script.steps.push_back(step);
-        } else if (verb == L"wait") {
-            Step step;
-            step.wait = true;
-            size_t blank = rest.find(L' ');
-            step.name = rest.substr(0, blank);
-            if (blank != std::wstring::npos)
-                step.timeout_ms = static_cast<DWORD>(_wtoi(rest.c_str() + blank + 1)) * 1000;
-            script.steps.push_back(step);
-        }
-    }
-    return script;
 }
 
 class StubControl;
