@@ -183,6 +183,37 @@ TEST_F(Flash, WithoutTheClassTheFacePlays) {
     EXPECT_EQ(0u, exit_code);
 }
 
+// The launcher refuses a movie file that is not there; the host, given one on its command line as the launcher
+// would give it, plays the face with its built-in texts and creates no control.
+TEST_F(Flash, AMovieFileThatDoesNotExistGetsTheFace) {
+    RegisterStub();
+    ASSERT_TRUE(LayOutMedia(kMedia, ProgramFolder() + "game.pkg"));
+    const std::string trace = folder_ / "trace.txt";
+    SetEnvironmentVariableA("ZEPHRA_MOVIE_TRACE", trace.c_str());
+    const std::string host_exe = std::string(kMedia) + "\\zephra.exe";
+    std::string line = std::string(kMedia) + "\\game.pkg|" + kMedia + "\\missing.swf|0";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    ASSERT_TRUE(
+        CreateProcessA(host_exe.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, kMedia, &startup, &process));
+    CloseHandle(process.hThread);
+    HWND notice = WaitForWindow({L"Notice", L"#32770", process.dwProcessId}, kWindowTimeoutMs);
+    ASSERT_NE(nullptr, notice);
+    HWND host = GetWindow(notice, GW_OWNER);
+    PostCommand(notice, IDOK);
+    EXPECT_TRUE(WaitUntil([&] { return CurrentFaceScreen(host) == FaceScreenShown::kStart; }, kWindowTimeoutMs));
+    EXPECT_EQ(BuiltInTexts().Get(SystemFaceLanguage(), TextId::kStartTextNew), FaceText(host, IDC_FACE_MESSAGE));
+    PostCommand(host, IDCANCEL);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, kWindowTimeoutMs));
+    DWORD exit_code = ~0u;
+    GetExitCodeProcess(process.hProcess, &exit_code);
+    CloseHandle(process.hProcess);
+    EXPECT_EQ(0u, exit_code);
+    EXPECT_EQ("", ReadFileText(stub_log()));
+    EXPECT_EQ(Lines{}, LinesStartingWith(SplitLines(ReadFileText(trace)), "player"));
+}
+
 // The box that a movie command opens in the host's process: the About box (owned by the host window) or the
 // folder dialog (no owner; its title text above the tree).
 HWND WaitForHostBox(DWORD host_process, const char* command) {
