@@ -5,11 +5,11 @@
 #include "app/host_dlg.h"
 #include "app/installer_guard.h"
 #include "app/installer_guard_win.h"
+#include "app/player_choice.h"
 #include "app/quiet_install.h"
 #include "app/quiet_removal.h"
 #include "bridge/movie_control.h"
 #include "install/install_worker.h"
-#include "movie/face.h"
 
 namespace zephra {
 
@@ -37,8 +37,10 @@ int CZephraApp::InitInstance() {
         return kExitAlreadyRunning;
     InitCommonControls();
     HINSTANCE instance = GetModuleHandleA(nullptr);
-    SetMoviePlayerFactory(CreateMovieFace);  // the face that ships plays in the movie control
-    RegisterMovieControlClass(instance);     // the template's movie control, hosted by a class of ours
+    // The movie file decides: a Flash movie plays in the Flash control where it is registered, every other movie
+    // in the face that ships. Either plays inside the template's movie control, a window class of ours.
+    SetMoviePlayerFactory(ChooseMoviePlayer(GetCommandLineA()));
+    RegisterMovieControlClass(instance);
 
     // Kept for the process's life: an installation still running when the window closes reads it to its end.
     HostState& state = *new HostState;

@@ -94,8 +94,11 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTA* create) {
     return 0;
 }
 
-// A player fills the control with a window of its own; it follows the control's size.
-void OnSize(HWND window, int width, int height) {
+// A player fills the control with a window of its own; it follows the control's size, placed by the player where
+// it places it itself (an ActiveX control learns its rectangle from its container).
+void OnSize(MovieControl* control, HWND window, int width, int height) {
+    if (control->Player() && control->Player()->Resize(width, height))
+        return;
     if (HWND child = GetWindow(window, GW_CHILD))
         MoveWindow(child, 0, 0, width, height, TRUE);
 }
@@ -138,7 +141,7 @@ LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
             delete control;
             return 0;
         case WM_SIZE:
-            OnSize(window, LOWORD(lparam), HIWORD(lparam));
+            OnSize(control, window, LOWORD(lparam), HIWORD(lparam));
             return 0;
         case WM_SETFOCUS:
             OnSetFocus(window);

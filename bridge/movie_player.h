@@ -33,6 +33,14 @@ class IMoviePlayer {
     // An invoke request (one line of ExternalInterface XML). The result is not used by the program.
     virtual void CallFunction(const std::wstring& request) = 0;
 
+    // The control's client area is now `width` x `height`. A player that places its window itself returns true;
+    // otherwise the control sizes the player's window to it.
+    virtual bool Resize(int width, int height) {
+        (void)width;
+        (void)height;
+        return false;
+    }
+
     // The text of the movie variable at `path` (for example _root.my_win.content.m_txtInstallDir.text),
     // empty when the movie has no such variable.
     virtual std::wstring GetVariable(const std::wstring& path) = 0;

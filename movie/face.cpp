@@ -5,6 +5,7 @@
 
 #include "base/ansi_text_win.h"
 #include "base/utf8.h"
+#include "bridge/swf_signature.h"
 #include "movie/face.h"
 #include "movie/face_internal.h"
 #include "movie/movie_file.h"
@@ -33,6 +34,10 @@ void LoadMovieTexts(FaceState* face, const std::wstring& path) {
     if (!ReadSmallFile(path, kLargestMovieFile, &bytes, &error)) {
         DebugLine(L"zephra movie: cannot read \"" + path + L"\" (error " + std::to_wstring(error) +
                   L"): built-in texts used");
+        face->texts = BuiltInTexts();
+    } else if (HasSwfSignature(bytes.data(), bytes.size())) {
+        // The face plays a Flash movie's part where the Flash control cannot: its bytes are no texts of ours.
+        DebugLine(L"zephra movie: \"" + path + L"\" is a Flash movie: built-in texts used");
         face->texts = BuiltInTexts();
     } else {
         std::vector<std::string> problems;

@@ -74,13 +74,14 @@ HostHarness::~HostHarness() {
     Close();
 }
 
-bool HostHarness::Start(const std::string& package) {
+bool HostHarness::Start(const std::string& package, const std::string& movie) {
     // Never freed, as the program keeps its own: a worker that a test leaves running reads it to its end.
     state_ = new HostState;
     ended_ = false;
     window_ = nullptr;
     RecordingMovie::Install();
-    std::string line = (package.empty() ? OwnMinimalPackage() : package) + "|" + ProgramFolder() + "harness.movie|0";
+    std::string line = (package.empty() ? OwnMinimalPackage() : package) + "|" +
+                       (movie.empty() ? ProgramFolder() + "harness.movie" : movie) + "|0";
     ui_thread_ = std::thread(&HostHarness::Run, this, line);
 
     // Generous: the first start in a loaded test run can be slow, and the wait ends as soon as the box is up.

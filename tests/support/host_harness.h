@@ -30,7 +30,8 @@ class HostHarness {
     // of its own when empty), answers the notice box and waits until the host window shows. False when it does
     // not come up. Runs of one test program must not start hosts at the same time: start-up's self-check opens
     // the program's own file without sharing (tests/CMakeLists.txt lets such runs take turns).
-    bool Start(const std::string& package = std::string());
+    // `movie` names the movie file (one of the harness's own when empty); the recording movie plays it whatever it is.
+    bool Start(const std::string& package = std::string(), const std::string& movie = std::string());
 
     HWND Window() const { return window_; }
     DWORD UiThread() const { return ui_thread_id_; }
