@@ -27,7 +27,7 @@ cat >"$out/strings.txt" <<'EOF'
 107 = Quillbrook
 109 = 64
 EOF
-cat $(find "$tree" -type f) >/dev/null  # both tools read from the page cache
+find "$tree" -type f -exec cat {} + >/dev/null  # both tools read from the page cache
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 

@@ -24,6 +24,8 @@ packages=(
     advancecomp python3
     # the locales under which Wine tests run with code pages 936, 950 and 1252
     locales
+    # the gates of the test command: the tree's format and the scripts' warnings
+    clang-format shellcheck
 )
 
 # Wine takes its code page from LC_ALL, but reads and writes non-ASCII file names only when the C library

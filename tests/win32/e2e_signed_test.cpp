@@ -1,7 +1,7 @@
 // The programs as a publisher ships them: stamped by the build, then signed with Authenticode (the build signs
-// copies, bin/signed/zephra.exe and setup.exe, with a throwaway certificate through tools/sign-release.sh). Signing rewrites the
-// checksum and the certificate table's entry and appends the certificate table; the self-check leaves exactly
-// these out, so the signed program starts as the unsigned one does, and any other changed byte still stops it.
+// copies, bin/signed/zephra.exe and setup.exe, with a throwaway certificate through tools/sign-release.sh). Signing
+// rewrites the checksum and the certificate table's entry and appends the certificate table; the self-check leaves
+// exactly these out, so the signed program starts as the unsigned one does, and any other changed byte still stops it.
 // Each scenario runs in a fresh Wine prefix.
 #include <windows.h>
 
