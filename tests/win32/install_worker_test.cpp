@@ -548,4 +548,34 @@ TEST_F(InstallWorker, ChineseTextCrossesIntact) {
     EXPECT_TRUE(ReadLink(link_).loaded);
 }
 
+// What a careless writer may put in a package, and the installer still takes: an archive without entries installs
+// (nothing to write, the record made), and a plain entry beside a language variant of the same installed name
+// ends as the later of the two in the archive.
+TEST_F(InstallWorker, AnEmptyArchiveAndAPlainNameBesideItsVariant) {
+    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(Strings(), {})));
+    const std::string empty = folder_ / "Empty";
+    ASSERT_EQ(requests::kInstallComplete, Install(empty).end()[-2]);
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, user_key_));
+    host_.Close();
+
+    struct Case {
+        std::vector<PackEntry> entries;
+        const char* installed;  // readme.txt under the traditional choice
+    };
+    const Case cases[] = {
+        {{DataEntry("readme.txt", "plain"), DataEntry("readme.txt.cht", "traditional")}, "traditional"},
+        {{DataEntry("readme.txt.cht", "traditional"), DataEntry("readme.txt", "plain")}, "plain"},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.installed);
+        ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(Strings(), c.entries)));
+        const std::string dir = folder_ / ("Both" + std::to_string(++round));
+        ASSERT_EQ(requests::kInstallComplete, Install(dir, "SimSun", "zh-tw").end()[-2]);
+        EXPECT_EQ(c.installed, ReadFileText(dir + "\\readme.txt"));
+        EXPECT_FALSE(PathExists(dir + "\\readme.txt.cht"));
+        host_.Close();
+    }
+}
+
 }  // namespace
