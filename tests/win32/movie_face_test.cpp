@@ -64,6 +64,12 @@ TEST(MovieFace, StartScreenFollowsTheInstalledState) {
     host.Call(rq::SetInstalled(false));
     EXPECT_TRUE(host.Visible(IDC_FACE_INSTALL));
     EXPECT_FALSE(host.Visible(IDC_FACE_REMOVE));
+
+    // A function the face does not know (a host newer than the movie, say) changes nothing and raises nothing.
+    host.site.commands.clear();
+    host.Call("<invoke name=\"setSomethingNew\" returntype=\"xml\"><arguments><string>x</string></arguments></invoke>");
+    EXPECT_TRUE(host.Visible(IDC_FACE_INSTALL));
+    EXPECT_TRUE(host.site.commands.empty());
 }
 
 TEST(MovieFace, InstallFormAsksForItsDataAndHoldsTheVariables) {
