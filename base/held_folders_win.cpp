@@ -27,6 +27,10 @@ constexpr auto kRenameInformation = static_cast<FILE_INFORMATION_CLASS>(10);
 constexpr auto kIdBothDirectoryInformation = static_cast<FILE_INFORMATION_CLASS>(37);
 constexpr DWORD kFolderAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// A held folder shares no delete access: nobody can rename or delete it, nor open it to do so, while it is held.
+// It shares write access, which a folder's own handle needs for nothing but what a rename into the folder opens it
+// for: without it, putting a replacement in its old file's place would be refused by our own hold.
+constexpr DWORD kFolderShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 DWORD ErrorOf(NTSTATUS status) {
     return RtlNtStatusToDosError(status);
@@ -55,10 +59,38 @@ NTSTATUS OpenFrom(HANDLE folder,
     return status;
 }
 
+// The path the system has for an open object, or empty where it cannot say.
+std::wstring FinalPath(HANDLE object) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFinalPathNameByHandleW(object, &path[0], static_cast<DWORD>(path.size()), 0);
+        if (length == 0)
+            return std::wstring();
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(length + 1);
+    }
+}
+
+// Whether the path of `object` lies directly in that of `folder`: an object reached through a link lies where the
+// link points.
+bool LiesDirectlyIn(HANDLE folder, HANDLE object) {
+    const std::wstring outer = FinalPath(folder), inner = FinalPath(object);
+    if (outer.empty() || inner.empty())
+        return true;  // nothing to compare: the other checks decide
+    const size_t cut = inner.find_last_of(L'\\');
+    return cut != std::wstring::npos &&
+           CompareStringOrdinal(inner.c_str(), static_cast<int>(cut), outer.c_str(),
+                                static_cast<int>(outer.size() - (outer.back() == L'\\' ? 1 : 0)), TRUE) == CSTR_EQUAL;
+}
+
 // Whether the opened `object` is what the listing of `folder` holds under `name`, and no link. The object's own
-// attributes say it where the system keeps links apart; the listing, read from the folder's handle, says it where a
-// link is opened as what it points to (Wine's symbolic links): a link there, or another object than the one
-// opened, is refused.
+// attributes say it where the system keeps links apart. Where a link is opened as what it points to (Wine's
+// symbolic links), the listing, read from the folder's handle, shows a folder link, and the object's own path,
+// which is then where the link points, shows any link: a link there, or another object than the one listed, is
+// refused.
 DWORD CheckOpened(HANDLE folder, const std::wstring& name, HANDLE object, DWORD* attributes) {
     FILE_ATTRIBUTE_TAG_INFO tag = {};
     BY_HANDLE_FILE_INFORMATION info = {};
@@ -88,7 +120,7 @@ DWORD CheckOpened(HANDLE folder, const std::wstring& name, HANDLE object, DWORD*
         return kErrorLinkInTheWay;
     const ULONGLONG opened = (static_cast<ULONGLONG>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     const ULONGLONG listed = static_cast<ULONGLONG>(entry->FileId.QuadPart);
-    if (opened != 0 && listed != 0 && opened != listed)
+    if ((opened != 0 && listed != 0 && opened != listed) || !LiesDirectlyIn(folder, object))
         return kErrorLinkInTheWay;
     *attributes = tag.FileAttributes;
     return ERROR_SUCCESS;
@@ -155,7 +187,7 @@ DeleteResult DeleteOpenObject(HANDLE file, DWORD attributes, bool keep, DWORD* e
 
 DWORD HeldFolders::Open(const std::wstring& root) {
     Release();
-    FileHandle handle(CreateFileW(root.c_str(), kFolderAccess, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    FileHandle handle(CreateFileW(root.c_str(), kFolderAccess, kFolderShare, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!handle)
         return GetLastError();
@@ -181,7 +213,7 @@ void HeldFolders::Release() {
 
 DWORD HeldFolders::Folder(const std::wstring& relative, bool create, HANDLE* folder) {
     if (!IsOpen())
-        return ERROR_INVALID_HANDLE;
+        return ERROR_PATH_NOT_FOUND;  // no folder held: nothing below it to be found
     std::vector<std::wstring> parts;
     if (!relative.empty() && !SplitParts(relative, &parts))
         return ERROR_INVALID_NAME;
@@ -197,11 +229,11 @@ DWORD HeldFolders::Folder(const std::wstring& relative, bool create, HANDLE* fol
         }
         HANDLE opened = INVALID_HANDLE_VALUE;
         NTSTATUS status =
-            OpenFrom(current, part, kFolderAccess, FILE_SHARE_READ, kFileOpen, FILE_DIRECTORY_FILE, 0, &opened);
+            OpenFrom(current, part, kFolderAccess, kFolderShare, kFileOpen, FILE_DIRECTORY_FILE, 0, &opened);
         bool made = false;
         if (create && status == kNameNotFound) {
             // A new folder only: whatever appeared at the name meanwhile is not taken for one.
-            status = OpenFrom(current, part, kFolderAccess, FILE_SHARE_READ, kFileCreate, FILE_DIRECTORY_FILE,
+            status = OpenFrom(current, part, kFolderAccess, kFolderShare, kFileCreate, FILE_DIRECTORY_FILE,
                               FILE_ATTRIBUTE_NORMAL, &opened);
             made = NT_SUCCESS(status);
         }
@@ -352,7 +384,25 @@ DeleteResult HeldFolders::Delete(const std::wstring& relative, bool directory, b
     if (((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != directory)
         return DeleteResult::kNotPlain;
     LevelChecked(root_ + L"\\" + relative);
-    return DeleteOpenObject(object.Get(), attributes, keep, error);
+    const DeleteResult result = DeleteOpenObject(object.Get(), attributes, keep, error);
+    BY_HANDLE_FILE_INFORMATION before = {};
+    GetFileInformationByHandle(object.Get(), &before);
+    object.Reset();
+    if (result != DeleteResult::kDeleted || keep)
+        return result;
+    // The name must be gone now (or pending while another holds it open): a system that deletes by a path of its
+    // own may have found another object there and left ours.
+    HANDLE again = INVALID_HANDLE_VALUE;
+    if (NT_SUCCESS(OpenFrom(folder, name, FILE_READ_ATTRIBUTES, kShareAll, kFileOpen, 0, 0, &again))) {
+        FileHandle still(again);
+        BY_HANDLE_FILE_INFORMATION after = {};
+        if (GetFileInformationByHandle(still.Get(), &after) && after.nFileIndexLow == before.nFileIndexLow &&
+            after.nFileIndexHigh == before.nFileIndexHigh) {
+            *error = ERROR_ACCESS_DENIED;
+            return DeleteResult::kFailed;
+        }
+    }
+    return result;
 }
 
 void HeldFolders::Forget(const std::wstring& relative) {
@@ -362,6 +412,53 @@ void HeldFolders::Forget(const std::wstring& relative) {
                            it->first[key.size()] == L'\\';
         it = it->first == key || below ? held_.erase(it) : std::next(it);
     }
+}
+
+void HeldFolders::RemoveTree(const std::wstring& relative) {
+    HANDLE folder = nullptr;
+    if (Folder(relative, false, &folder) != ERROR_SUCCESS)
+        return;  // a link, or gone
+    struct Listed {
+        std::wstring name;
+        DWORD attributes;
+    };
+    std::vector<Listed> listed;
+    {
+        HANDLE opened = INVALID_HANDLE_VALUE;
+        if (!NT_SUCCESS(OpenFrom(folder, std::wstring(), FILE_LIST_DIRECTORY, kShareAll, kFileOpen, FILE_DIRECTORY_FILE,
+                                 0, &opened)))
+            return;
+        FileHandle listing(opened);
+        std::vector<unsigned char> buffer(64 * 1024);
+        IO_STATUS_BLOCK io;
+        for (BOOLEAN restart = TRUE;; restart = FALSE) {
+            const NTSTATUS status = NtQueryDirectoryFile(listing.Get(), nullptr, nullptr, nullptr, &io, buffer.data(),
+                                                         static_cast<ULONG>(buffer.size()), kIdBothDirectoryInformation,
+                                                         FALSE, nullptr, restart);
+            if (!NT_SUCCESS(status))
+                break;
+            for (size_t at = 0;;) {
+                const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer.data() + at);
+                std::wstring name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+                if (!name.empty() && name[0] != L'.')
+                    listed.push_back({std::move(name), entry->FileAttributes});
+                if (entry->NextEntryOffset == 0)
+                    break;
+                at += entry->NextEntryOffset;
+            }
+        }
+    }
+    DWORD error = ERROR_SUCCESS;
+    for (const Listed& entry : listed) {
+        if (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            continue;
+        const std::wstring inner = relative + L"\\" + entry.name;
+        if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY)
+            RemoveTree(inner);
+        else
+            DeleteFile(inner, &error);
+    }
+    RemoveEmptyFolder(relative, &error);
 }
 
 DeleteResult HeldFolders::DeleteFile(const std::wstring& relative, DWORD* error) {

@@ -1,8 +1,8 @@
 // Writing and deleting below one folder by held handles, never by paths looked at earlier.
 //
 // The folder (the root) and every level below it that is used are opened once, each from the handle of the level
-// above, without following a link, and kept open while the files below them are written or deleted. They are
-// shared for reading only, so that nobody can rename, delete or replace a level meanwhile; and since every name is
+// above, without following a link, and kept open while the files below them are written or deleted. They share no
+// delete access, so that nobody can rename, delete or replace a level meanwhile; and since every name is
 // opened from its folder's handle, a level swapped for a link all the same (where the system lets it) leads
 // nowhere: writes and deletes still land in the folder that was checked. A level, or a file to be opened, that is
 // a link (junction, symbolic link, mount point) is refused, found from the object's own attributes and from its
@@ -76,6 +76,11 @@ class HeldFolders {
     // Removes the folder `relative` when it is empty and no link; its held handles (and those below) are let go
     // first, as they would keep it.
     DeleteResult RemoveEmptyFolder(const std::wstring& relative, DWORD* error);
+
+    // Removes the folder `relative` with everything in it, each name deleted by its own handle from its held
+    // folder, depth first. A link inside is left alone, never entered, and so are names that begin with '.';
+    // whatever stays keeps the folders above it.
+    void RemoveTree(const std::wstring& relative);
 
     // Test hook: called with a level's full path between its check and its use (opening a name from it). The
     // product links an empty one; a test links one that calls what SetLevelHookForTests was given.
