@@ -17,6 +17,7 @@
 #include "install/install_record.h"
 #include "install/manifest_win.h"
 #include "install/package_rules.h"
+#include "install/package_strings_win.h"
 #include "package/package_file_win.h"
 #include "package/package_format.h"
 #include "zip/zip_platform.h"
@@ -351,7 +352,7 @@ void DeleteGameShortcut(const PackageFile& package, const std::wstring& folder) 
     const std::string display_name = package.Utf8String(IDS_SHORTCUT_NAME);
     const std::wstring name = Utf8ToWide(ShortcutFileName(display_name));
     wchar_t programs[MAX_PATH];
-    if (display_name.empty() || !IsSafePackageString(IDS_SHORTCUT_NAME, display_name) ||
+    if (display_name.empty() || !IsUsablePackageString(package, IDS_SHORTCUT_NAME) ||
         FAILED(SHGetFolderPathW(nullptr, CSIDL_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, programs)))
         return;
     const std::wstring link = std::wstring(programs) + L"\\" + name + L".lnk";

@@ -30,6 +30,7 @@
 #include "install/manifest.h"
 #include "install/manifest_win.h"
 #include "install/package_rules.h"
+#include "install/package_strings_win.h"
 #include "install/progress_callback.h"
 #include "install/shortcut.h"
 #include "install/uninstaller_copy_win.h"
@@ -281,7 +282,7 @@ int ExtractArchive(HostState& state,
 // need them do nothing. An archive that cannot be read is left to the extraction, which says why.
 bool PackageIsInstallable(const PackageFile& package) {
     for (unsigned id : {IDS_USER_KEY, IDS_MACHINE_KEY, IDS_GAME_EXE, IDS_SHORTCUT_NAME}) {
-        if (!IsSafePackageString(id, package.Utf8String(id)))
+        if (!IsUsablePackageString(package, id))
             return false;
     }
     CZipArchive zip;
