@@ -148,6 +148,20 @@ TEST_F(InstallRaces, PlantedLinksAreNeverWrittenThrough) {
     ExpectOutsideUntouched();
 }
 
+// A link planted at the shortcut's name in the Start menu: the shortcut is not made, and nothing is written where
+// the link points; the game installs all the same.
+TEST_F(InstallRaces, ALinkAtTheShortcutsNameIsNeverWrittenThrough) {
+    ASSERT_NO_FATAL_FAILURE(
+        StartHost(WritePackageFile(Strings(), {DataEntry("game/game.exe", std::string(300, 'g'))})));
+    ASSERT_TRUE(RunUnixShell("ln -s " + Quoted(outside_ + "\\a.dat") + " " + Quoted(link_)));
+    const Requests seen = Install(folder_ / "Shortcut");
+    // Taken away from the Unix side before anything looks at it again: Wine deletes a file link's target.
+    RunUnixShell("rm -f " + Quoted(link_));
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(requests::kInstallComplete, seen[seen.size() - 2]);
+    ExpectOutsideUntouched();
+}
+
 // Under code page 1252, LoadStringA's best fit turns fullwidth '．' and '＼' into '.' and '\': strings that read as
 // paths out of the folder that way end the run before anything is written.
 TEST_F(InstallRaces, FullwidthStringsAreJudgedAsTheirAnsiText) {
