@@ -2,6 +2,8 @@
 
 #include <winternl.h>
 
+#include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace zephra {
@@ -214,8 +216,18 @@ void HeldFolders::Release() {
 DWORD HeldFolders::Folder(const std::wstring& relative, bool create, HANDLE* folder) {
     if (!IsOpen())
         return ERROR_PATH_NOT_FOUND;  // no folder held: nothing below it to be found
+    if (relative.empty()) {
+        *folder = root_handle_.Get();
+        return ERROR_SUCCESS;
+    }
+    // Most files go where the one before went: their folder is held already.
+    const auto held_already = held_.find(KeyOf(relative));
+    if (held_already != held_.end()) {
+        *folder = held_already->second.Get();
+        return ERROR_SUCCESS;
+    }
     std::vector<std::wstring> parts;
-    if (!relative.empty() && !SplitParts(relative, &parts))
+    if (!SplitParts(relative, &parts))
         return ERROR_INVALID_NAME;
     HANDLE current = root_handle_.Get();
     std::wstring so_far;

@@ -5,10 +5,11 @@
 // delete access, so that nobody can rename, delete or replace a level meanwhile; and since every name is
 // opened from its folder's handle, a level swapped for a link all the same (where the system lets it) leads
 // nowhere: writes and deletes still land in the folder that was checked. A level, or a file to be opened, that is
-// a link (junction, symbolic link, mount point) is refused, found from the object's own attributes and from its
-// folder's listing, never from a look at its path.
+// a link (junction, symbolic link, mount point) is refused, found from the opened object itself (its attributes,
+// its path) and from its folder's listing, never from an earlier look at a path.
 //
-// Names are relative to the root, their parts separated by '\'; a part that is empty, "." or ".." is refused.
+// Names are relative to the root, their parts separated by '\'; a "." part is passed over, and a part that is
+// empty, ".." or holds a ':' is refused.
 #pragma once
 
 #include <windows.h>

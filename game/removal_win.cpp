@@ -13,7 +13,6 @@
 #include "game/held_files_win.h"
 #include "game/removal_list_win.h"
 #include "install/directory_tree.h"
-#include "install/file_delete_win.h"
 #include "install/install_record.h"
 #include "install/manifest_win.h"
 #include "install/package_rules.h"
@@ -359,8 +358,11 @@ void DeleteGameShortcut(const PackageFile& package, const std::wstring& folder) 
     const std::wstring target = ShortcutTarget(link);
     const std::wstring inside = NormalisedPath(folder) + L"\\";
     if (!target.empty() && NormalisedPath(target).compare(0, inside.size(), inside) == 0) {
+        // From the held Programs folder: a link at the shortcut's name is left alone, never deleted through.
+        HeldFolders held;
         DWORD error = ERROR_SUCCESS;
-        DeleteFileByHandle(link, &error);
+        if (held.Open(programs) == ERROR_SUCCESS)
+            held.DeleteFile(name + L".lnk", &error);
     }
 }
 

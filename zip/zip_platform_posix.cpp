@@ -36,6 +36,10 @@ struct TargetFolders::Impl {
     // The descriptor of the folder `relative` ("" the base), each level opened from the one above without
     // following a link, made where missing when `create`; -1 with errno (ELOOP for a link).
     int Folder(const std::string& relative, bool create) {
+        // Most files go where the one before went: their folder is held already.
+        const auto held_already = held.find(relative);
+        if (held_already != held.end())
+            return held_already->second;
         int current = base;
         size_t start = 0;
         while (start < relative.size()) {
