@@ -110,8 +110,8 @@ bool PrepareEntryTarget(ManifestWriter& manifest,
         throw CZipException(CZipException::fileError, target);
     const std::string relative = target.substr(base.size() + 1);
     const zipfs::PathKind found = folders.Look(relative);
-    if (found == zipfs::PathKind::kLink)
-        throw CZipException(CZipException::unsafePath, target);
+    if (found == zipfs::PathKind::kLink)  // the folder's fault, not the package's: a file that cannot be written
+        throw CZipException(CZipException::fileError, target, kErrorLinkInTheWay);
     if (players_save && found != zipfs::PathKind::kNothing)
         return false;
     const std::wstring wide = AnsiToWide(relative);
@@ -353,8 +353,7 @@ int RunInstallation(HostState& state, const ChoiceReader& read, FailureCause* ca
     zipfs::TargetFolders folders;
     int open_error = 0;
     if (!folders.Open(directory, &open_error)) {
-        *cause = CauseOfSystemError(open_error == zipfs::OutputFile::kLinkRefused ? kErrorLinkInTheWay
-                                                                                  : static_cast<DWORD>(open_error));
+        *cause = CauseOfSystemError(static_cast<DWORD>(open_error));
         RemoveCreatedLevels(wide_directory, missing);
         return kInstallFailMkdir;
     }

@@ -76,7 +76,10 @@ bool ManifestWriter::Begin(HeldFolders& folders, const std::string& user_key) {
                              : held_->OpenFile(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, &file_);
     LARGE_INTEGER size;
     if (opened != ERROR_SUCCESS) {
-        SetLastError(opened);
+        // Nothing to be seen, yet something at the name: a link that points nowhere.
+        const bool unseen =
+            found == NameKind::kNothing && (opened == ERROR_FILE_EXISTS || opened == ERROR_ALREADY_EXISTS);
+        SetLastError(unseen ? kErrorLinkInTheWay : opened);
         return false;
     }
     if (!GetFileSizeEx(file_.Get(), &size))

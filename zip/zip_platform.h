@@ -45,7 +45,8 @@ class OutputFile {
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // A link at `relative` (below the folders' base) is refused with kLinkRefused, as is one on its way.
+    // A link at `relative` (below the folders' base), or on its way, is refused: with kLinkRefused on POSIX, with the
+    // system's ERROR_STOPPED_ON_SYMLINK on Windows, where the installer tells the player of a file it cannot write.
     static constexpr int kLinkRefused = -1;
     bool Create(TargetFolders& folders, const std::string& relative, int* error);
     bool Write(const void* data, size_t size, int* error);
@@ -90,7 +91,7 @@ class TargetFolders {
     TargetFolders(const TargetFolders&) = delete;
     TargetFolders& operator=(const TargetFolders&) = delete;
 
-    // Holds `base`, an existing folder; false with *error (OutputFile::kLinkRefused for a link).
+    // Holds `base`, an existing folder; false with *error (a link refused as OutputFile::Create refuses one).
     bool Open(const std::string& base, int* error);
     bool IsOpenOn(const std::string& base) const;
     void Close();

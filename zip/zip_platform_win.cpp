@@ -21,9 +21,10 @@ TargetFolders::~TargetFolders() = default;
 
 namespace {
 
-// The error a held folder gives, as extraction reports it.
+// The error a held folder gives, as extraction reports it: a link in the way keeps the system's own code for it
+// (ERROR_STOPPED_ON_SYMLINK), a file that cannot be written, which the installer tells the player as such.
 int ReportedError(DWORD error) {
-    return error == kErrorLinkInTheWay ? OutputFile::kLinkRefused : static_cast<int>(error);
+    return static_cast<int>(error);
 }
 
 // A relative name in the ANSI code page as the held folders take it: wide, so that the second byte of a
@@ -100,7 +101,7 @@ bool OutputFile::Create(TargetFolders& folders, const std::string& relative, int
         DWORD attributes = 0;
         const NameKind kind = held.Look(name, &attributes);
         if (kind == NameKind::kLink) {
-            *error = kLinkRefused;
+            *error = static_cast<int>(kErrorLinkInTheWay);
             return false;
         }
         if (kind != NameKind::kFile || (attributes & FILE_ATTRIBUTE_READONLY)) {
@@ -118,7 +119,10 @@ bool OutputFile::Create(TargetFolders& folders, const std::string& relative, int
         // is then refused.
         const std::wstring beside = name + ToWide(kReplacementSuffix, CP_ACP);
         DWORD ignored = 0;
-        held.DeleteFile(beside, &ignored);
+        if (held.DeleteFile(beside, &ignored) == DeleteResult::kLink) {
+            *error = static_cast<int>(kErrorLinkInTheWay);
+            return false;
+        }
         created = held.CreateNewFile(beside, GENERIC_WRITE | DELETE, FILE_ATTRIBUTE_NORMAL, &file);
         if (created == ERROR_SUCCESS)
             replaced_ = relative;

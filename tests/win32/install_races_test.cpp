@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,8 @@ TEST_F(InstallRaces, PlantedLinksAreNeverWrittenThrough) {
     const Requests again = Install(dir);
     ASSERT_FALSE(again.empty());
     EXPECT_EQ(requests::kInstallFailBad, again.back());
+    // The player hears of a file that cannot be written, not of a damaged package.
+    EXPECT_NE(again.end(), std::find(again.begin(), again.end(), requests::SetFailReason("accessDenied")));
     ExpectOutsideUntouched();
 
     const std::string fresh = folder_ / "Dangling";
@@ -145,6 +148,7 @@ TEST_F(InstallRaces, PlantedLinksAreNeverWrittenThrough) {
     const Requests dangling = Install(fresh);
     ASSERT_FALSE(dangling.empty());
     EXPECT_EQ(requests::kInstallFailBad, dangling.back());
+    EXPECT_NE(dangling.end(), std::find(dangling.begin(), dangling.end(), requests::SetFailReason("accessDenied")));
     ExpectOutsideUntouched();
 }
 
