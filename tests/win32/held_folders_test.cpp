@@ -55,6 +55,8 @@ class HeldFoldersTest : public ::testing::Test {
     void SetUp() override {
         install_ = AnsiToWide(top_ / "install");
         outside_ = AnsiToWide(top_ / "outside");
+        // A temporary folder's name comes back with the process id: what a run that crashed left there goes first.
+        ASSERT_TRUE(RunUnixShell("rm -rf " + Quoted(AnsiToWide(top_.Path())) + "/*"));
         ASSERT_TRUE(CreateDirectoryW(install_.c_str(), nullptr));
         ASSERT_TRUE(CreateDirectoryW(outside_.c_str(), nullptr));
         ASSERT_FALSE(UnixPath(install_).empty()) << "runs under Wine";

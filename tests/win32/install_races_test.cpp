@@ -29,6 +29,8 @@ class InstallRaces : public InstallWorker {
   protected:
     void SetUp() override {
         InstallWorker::SetUp();
+        // A temporary folder's name comes back with the process id: what a run that crashed left there goes first.
+        ASSERT_TRUE(RunUnixShell("rm -rf " + Quoted(folder_.Path()) + "/*"));
         outside_ = folder_ / "outside";
         ASSERT_TRUE(CreateDirectoryA(outside_.c_str(), nullptr));
         ASSERT_TRUE(WriteFileText(outside_ + "\\a.dat", "theirs"));
