@@ -12,6 +12,7 @@
 #include "game/path_rules.h"
 #include "install/install_worker.h"
 #include "install/package_rules.h"
+#include "install/package_strings_win.h"
 #include "package/package_file_win.h"
 #include "package/package_format.h"
 
@@ -51,7 +52,7 @@ int CALLBACK PreselectCallback(HWND dialog, UINT message, LPARAM, LPARAM data) {
 // The game folder that the dialog adds and cuts: the package's default folder where it names one below Program
 // Files, else the stored one.
 GameFolder PackageGameFolder(const PackageFile& package) {
-    const bool usable = IsSafePackageString(IDS_DEFAULT_FOLDER, package.Utf8String(IDS_DEFAULT_FOLDER));
+    const bool usable = IsUsablePackageString(package, IDS_DEFAULT_FOLDER);
     return GameFolderOf(usable ? package.String(IDS_DEFAULT_FOLDER) : std::string(), ActiveCodePage());
 }
 
@@ -62,7 +63,8 @@ std::string DefaultInstallDirectory(const PackageFile& package) {
     char program_files[MAX_PATH] = "";
     if (!SHGetSpecialFolderPathA(nullptr, program_files, CSIDL_PROGRAM_FILES, FALSE))
         program_files[0] = '\0';
-    return program_files + package.String(IDS_DEFAULT_FOLDER);
+    return program_files +
+           (IsUsablePackageString(package, IDS_DEFAULT_FOLDER) ? package.String(IDS_DEFAULT_FOLDER) : std::string());
 }
 
 void OnSetDefaultDir(HostState& state, CShockwaveflash1& movie, bool) {

@@ -8,14 +8,15 @@
 #include <vector>
 
 #include "base/ansi_text_win.h"
+#include "base/held_folders_win.h"
 #include "base/owners_win.h"
 #include "game/held_files_win.h"
 #include "game/removal_list_win.h"
 #include "install/directory_tree.h"
-#include "install/file_delete_win.h"
 #include "install/install_record.h"
 #include "install/manifest_win.h"
 #include "install/package_rules.h"
+#include "install/package_strings_win.h"
 #include "package/package_file_win.h"
 #include "package/package_format.h"
 #include "zip/zip_platform.h"
@@ -144,11 +145,14 @@ bool IsSaveDirectoryName(const std::string& name) {
 }
 
 // One removal: the installation, its list, and what has been found on the way.
+// Every delete below the install folder goes through its held folders (base/held_folders_win.h): a listed name that
+// is a link, or lies behind one, is left alone, never followed.
 struct RemovalRun {
     const Installation& installation;
     ListedEntries& list;
     bool remove_all;
     RemovalReport* report;
+    HeldFolders& held;
     std::set<int> levels_up;  // the levels above the install folder that the installations created (0: itself)
 
     std::wstring PathOf(const std::string& name) const { return installation.folder + L"\\" + Utf8ToWide(name); }
@@ -168,9 +172,6 @@ struct RemovalRun {
                CompareStringOrdinal(Utf8ToWide(name.substr(0, folder.size())).c_str(), -1, Utf8ToWide(folder).c_str(),
                                     -1, TRUE) == CSTR_EQUAL;
     }
-
-    // An entry below a link: whatever is there is not the installation's, and is never reached through it.
-    bool BehindLink(const std::string& name) const { return LeadsThroughLinkW(installation.folder, Utf8ToWide(name)); }
 };
 
 // Before anything is deleted: every listed file that is to go can go now. The first that cannot (a running game,
@@ -184,12 +185,11 @@ bool EveryListedFileCanGo(RemovalRun& run) {
             run.levels_up.insert(std::stoi(entry.name));
             continue;
         }
-        if (!IsFileEntry(entry) || run.KeptForThePlayer(entry) || run.InRunningCopy(entry.name) ||
-            run.BehindLink(entry.name))
+        if (!IsFileEntry(entry) || run.KeptForThePlayer(entry) || run.InRunningCopy(entry.name))
             continue;
         const std::wstring path = run.PathOf(entry.name);
         DWORD error = ERROR_SUCCESS;
-        if (ProbeFileDelete(path, &error) == DeleteResult::kFailed) {
+        if (run.held.ProbeDelete(Utf8ToWide(entry.name), &error) == DeleteResult::kFailed) {
             run.report->file = path;
             run.report->error = error;
             run.report->program = ProgramHoldingFile(path);
@@ -207,21 +207,21 @@ bool DeleteListedFiles(RemovalRun& run) {
     if (!run.list.Rewind())
         return false;
     while (run.list.Next(&entry)) {
-        if (!IsFileEntry(entry) || run.KeptForThePlayer(entry) || run.BehindLink(entry.name))
+        if (!IsFileEntry(entry) || run.KeptForThePlayer(entry))
             continue;
-        const std::wstring path = run.PathOf(entry.name);
+        const std::wstring path = run.PathOf(entry.name), relative = Utf8ToWide(entry.name);
         DWORD error = ERROR_SUCCESS;
         if (run.InRunningCopy(entry.name)) {
-            if (DeleteFileByHandle(path, &error) == DeleteResult::kFailed)
+            if (run.held.DeleteFile(relative, &error) == DeleteResult::kFailed)
                 Retire(path);
             continue;
         }
-        if (DeleteFileByHandle(path, &error) == DeleteResult::kFailed && all) {
+        if (run.held.DeleteFile(relative, &error) == DeleteResult::kFailed && all) {
             all = false;
             run.report->file = path;
             run.report->error = error;
         }
-        DeleteFileByHandle(path + Utf8ToWide(zipfs::kReplacementSuffix), &error);
+        run.held.DeleteFile(relative + Utf8ToWide(zipfs::kReplacementSuffix), &error);
     }
     return all;
 }
@@ -238,11 +238,8 @@ void RemoveSaveTrees(RemovalRun& run) {
             saves.push_back(IsSaveDirectoryName(entry.name) ? entry.name : entry.name + "\\save");
     }
     for (const std::string& save : saves) {
-        const std::wstring path = run.PathOf(save);
-        const DWORD attributes = GetFileAttributesW(path.c_str());
-        if (!run.BehindLink(save) && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-            !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-            RemoveDirectoryTreeW(path, true);
+        if (run.held.Look(Utf8ToWide(save)) == NameKind::kDirectory)
+            run.held.RemoveTree(Utf8ToWide(save));
     }
 }
 
@@ -255,10 +252,10 @@ void RemoveListedDirectories(RemovalRun& run) {
         bool removed = false;
         ManifestEntry entry;
         for (bool more = run.list.Rewind(); more && run.list.Next(&entry);) {
-            if (entry.kind != ManifestKind::kDirectory || run.KeptForThePlayer(entry) || run.BehindLink(entry.name))
+            if (entry.kind != ManifestKind::kDirectory || run.KeptForThePlayer(entry))
                 continue;
             DWORD error = ERROR_SUCCESS;
-            removed = RemoveEmptyDirectoryByHandle(run.PathOf(entry.name), &error) == DeleteResult::kDeleted || removed;
+            removed = run.held.RemoveEmptyFolder(Utf8ToWide(entry.name), &error) == DeleteResult::kDeleted || removed;
         }
         if (!removed)
             break;
@@ -277,13 +274,14 @@ void RemoveListedDirectories(RemovalRun& run) {
 // in it is no longer the game's. With nothing left, the list goes. Written whole beside the list, then put in its
 // place.
 void RewriteList(RemovalRun& run, const std::string& user_key, bool all_gone) {
-    const std::wstring& path = run.installation.manifest;
-    if (path.empty())
+    if (run.installation.manifest.empty())
         return;
-    const std::wstring fresh = path + Utf8ToWide(zipfs::kReplacementSuffix);
+    const std::wstring name = Utf8ToWide(ManifestFileName(run.installation.slot));
+    const std::wstring fresh = name + Utf8ToWide(zipfs::kReplacementSuffix);
     DWORD error = ERROR_SUCCESS;
-    DeleteFileByHandle(fresh, &error);
-    FileHandle file(CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    run.held.DeleteFile(fresh, &error);
+    FileHandle file;
+    run.held.CreateNewFile(fresh, GENERIC_WRITE | DELETE, FILE_ATTRIBUTE_NORMAL, &file);
     std::string text = ManifestHeader(user_key) + ManifestRunLine();
     bool kept = false, written = static_cast<bool>(file);
     auto flush = [&](size_t at_least) {
@@ -299,20 +297,23 @@ void RewriteList(RemovalRun& run, const std::string& user_key, bool all_gone) {
         if (entry.kind == ManifestKind::kUp) {
             text += ManifestLine(entry.kind, entry.name);
         } else if ((IsFileEntry(entry) || run.KeptForThePlayer(entry) || !all_gone) &&
-                   WideExists(run.PathOf(entry.name))) {
+                   run.held.Look(Utf8ToWide(entry.name)) != NameKind::kNothing) {
             text += ManifestLine(entry.kind, entry.name);
             kept = true;
         }
         flush(64 * 1024);
     }
     flush(1);
-    file.Reset();
     run.list.Close();
-    if (kept && written && MoveFileExW(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
+    if (kept && written && run.held.MoveInPlace(file.Get(), name) == ERROR_SUCCESS)
         return;
-    DeleteFileByHandle(fresh, &error);
+    if (file) {
+        FILE_DISPOSITION_INFO disposition = {TRUE};
+        SetFileInformationByHandle(file.Get(), FileDispositionInfo, &disposition, sizeof disposition);
+    }
+    file.Reset();
     if (!kept)
-        DeleteFileByHandle(path, &error);
+        run.held.DeleteFile(name, &error);
 }
 
 // The folders that the installations created, innermost first, while they are empty; never a shell folder.
@@ -350,15 +351,18 @@ void DeleteGameShortcut(const PackageFile& package, const std::wstring& folder) 
     const std::string display_name = package.Utf8String(IDS_SHORTCUT_NAME);
     const std::wstring name = Utf8ToWide(ShortcutFileName(display_name));
     wchar_t programs[MAX_PATH];
-    if (display_name.empty() || !IsSafePackageString(IDS_SHORTCUT_NAME, display_name) ||
+    if (display_name.empty() || !IsUsablePackageString(package, IDS_SHORTCUT_NAME) ||
         FAILED(SHGetFolderPathW(nullptr, CSIDL_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, programs)))
         return;
     const std::wstring link = std::wstring(programs) + L"\\" + name + L".lnk";
     const std::wstring target = ShortcutTarget(link);
     const std::wstring inside = NormalisedPath(folder) + L"\\";
     if (!target.empty() && NormalisedPath(target).compare(0, inside.size(), inside) == 0) {
+        // From the held Programs folder: a link at the shortcut's name is left alone, never deleted through.
+        HeldFolders held;
         DWORD error = ERROR_SUCCESS;
-        DeleteFileByHandle(link, &error);
+        if (held.Open(programs) == ERROR_SUCCESS)
+            held.DeleteFile(name + L".lnk", &error);
     }
 }
 
@@ -408,17 +412,6 @@ bool IsProtectedFolder(const std::wstring& path) {
     return normalised.empty() || DepthBelowRoot(normalised) <= 1 || IsShellFolderOrHoldsOne(normalised);
 }
 
-bool LeadsThroughLinkW(const std::wstring& folder, const std::wstring& relative) {
-    for (size_t at = relative.find_first_of(L"\\/");; at = relative.find_first_of(L"\\/", at + 1)) {
-        const std::wstring level = folder + L"\\" + relative.substr(0, at);
-        const DWORD attributes = GetFileAttributesW(level.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-            return true;
-        if (at == std::wstring::npos)
-            return false;
-    }
-}
-
 RemovalReport RemoveInstalledGame(const PackageFile& package, const RecordKeys& keys, bool remove_all) {
     WorkingFolderAway away;
     RemovalReport report;
@@ -434,7 +427,17 @@ RemovalReport RemoveInstalledGame(const PackageFile& package, const RecordKeys& 
         report.outcome = installation.folder.empty() ? RemovalOutcome::kRemoved : RemovalOutcome::kFilesLeft;
         return report;
     }
-    RemovalRun run{installation, *list, remove_all, &report, {}};
+    HeldFolders held;
+    const DWORD opened = held.Open(installation.folder);
+    if (opened != ERROR_SUCCESS && opened != ERROR_FILE_NOT_FOUND && opened != ERROR_PATH_NOT_FOUND) {
+        // The folder itself cannot be held (a link now, no access): nothing is deleted, and removal can be asked
+        // again.
+        report.file = installation.folder;
+        report.error = opened;
+        report.outcome = RemovalOutcome::kIncomplete;
+        return report;
+    }
+    RemovalRun run{installation, *list, remove_all, &report, held, {}};
     if (!EveryListedFileCanGo(run)) {
         report.outcome = RemovalOutcome::kInUse;
         return report;
@@ -449,6 +452,7 @@ RemovalReport RemoveInstalledGame(const PackageFile& package, const RecordKeys& 
         report.outcome = RemovalOutcome::kIncomplete;
         return report;
     }
+    held.Release();  // holding the install folder would keep it
     RemoveCreatedLevels(run);
     DeleteGameShortcut(package, installation.folder);
     ForgetInstallation(keys, installation);

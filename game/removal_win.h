@@ -41,8 +41,4 @@ RemovalReport RemoveInstalledGame(const PackageFile& package, const RecordKeys& 
 // or one that holds such a folder. Short names and "..", "." are resolved first.
 bool IsProtectedFolder(const std::wstring& path);
 
-// True when a level of `relative` below `folder`, the last included, is a link (junction, symbolic link, mount
-// point), so that working on it would reach elsewhere.
-bool LeadsThroughLinkW(const std::wstring& folder, const std::wstring& relative);
-
 }  // namespace zephra

@@ -14,6 +14,7 @@ constexpr uint32_t kErrorLockViolation = 33;
 constexpr uint32_t kErrorHandleDiskFull = 39;
 constexpr uint32_t kErrorDiskFull = 112;
 constexpr uint32_t kErrorFilenameExcedRange = 206;
+constexpr uint32_t kErrorStoppedOnSymlink = 681;  // a link stands where a file or folder was to be written
 constexpr uint32_t kErrorUserMappedFile = 1224;
 constexpr uint32_t kErrorDiskQuotaExceeded = 1295;
 
@@ -48,6 +49,7 @@ FailureCause CauseOfSystemError(uint32_t error) {
         case kErrorSharingViolation:
         case kErrorLockViolation:
         case kErrorUserMappedFile:
+        case kErrorStoppedOnSymlink:
             return FailureCause::kAccessDenied;
         case kErrorFilenameExcedRange:
             return FailureCause::kPathTooLong;

@@ -35,43 +35,13 @@ DeleteResult OpenForDelete(const std::wstring& path, Expect expect, FileHandle* 
     return DeleteResult::kDeleted;
 }
 
-bool SetAttributes(HANDLE file, DWORD attributes) {
-    FILE_BASIC_INFO basic = {};  // times of zero stay as they are
-    basic.FileAttributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
-    return SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic) != 0;
-}
-
-bool SetDeleteOnClose(HANDLE file, bool on) {
-    FILE_DISPOSITION_INFO disposition = {};
-    disposition.DeleteFile = on ? TRUE : FALSE;
-    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
-}
-
-// Asks for the delete on the open handle: the read-only attribute, which would refuse it, is cleared first and
-// put back when the delete is refused or only probed.
-DeleteResult DeleteOpen(HANDLE file, DWORD attributes, bool keep, DWORD* error) {
-    const bool read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-    if (read_only && !SetAttributes(file, attributes & ~FILE_ATTRIBUTE_READONLY)) {
-        *error = GetLastError();
-        return DeleteResult::kFailed;
-    }
-    const bool deleted = SetDeleteOnClose(file, true);
-    if (!deleted)
-        *error = GetLastError();
-    if (deleted && keep)
-        SetDeleteOnClose(file, false);
-    if (read_only && (!deleted || keep))
-        SetAttributes(file, attributes);
-    return deleted ? DeleteResult::kDeleted : DeleteResult::kFailed;
-}
-
 DeleteResult Delete(const std::wstring& path, Expect expect, bool keep, DWORD* error) {
     FileHandle file;
     DWORD attributes = 0;
     const DeleteResult opened = OpenForDelete(path, expect, &file, &attributes, error);
     if (opened != DeleteResult::kDeleted)
         return opened;
-    return DeleteOpen(file.Get(), attributes, keep, error);
+    return DeleteOpenObject(file.Get(), attributes, keep, error);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Deleting what the installer made, by the object's own handle: the name is opened once without following a link
+// Deleting by the object's own handle, for a file outside any held folder (base/held_folders_win.h), such as the
+// Start-menu shortcut: the name is opened once without following a link
 // (FILE_FLAG_OPEN_REPARSE_POINT), the handle is checked to be what the caller expects, and the delete is asked of
 // that same handle. A link planted where a listed file was is left alone, never followed.
 #pragma once
@@ -7,15 +8,9 @@
 
 #include <string>
 
-namespace zephra {
+#include "base/held_folders_win.h"
 
-enum class DeleteResult {
-    kDeleted,
-    kAbsent,    // nothing there
-    kLink,      // a link (junction, symbolic link, mount point) stands there: left alone
-    kNotPlain,  // a directory where a file was expected, or the other way round: left alone
-    kFailed,    // in use, access denied, not empty, ...: *error says why
-};
+namespace zephra {
 
 // Whether the file at `path` could be deleted now, leaving it as it is: opened for delete beside whoever holds it,
 // and its delete asked for and taken back on the same handle, which the system refuses for a file that another

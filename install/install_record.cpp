@@ -6,6 +6,7 @@
 #include "base/own_path_win.h"
 #include "base/owners_win.h"
 #include "install/package_rules.h"
+#include "install/package_strings_win.h"
 #include "package/package_file_win.h"
 #include "package/package_format.h"
 
@@ -15,9 +16,9 @@ namespace zephra {
 
 RecordKeys RecordKeysOf(const PackageFile& package) {
     RecordKeys keys;
-    if (IsSafePackageString(IDS_USER_KEY, package.Utf8String(IDS_USER_KEY)))
+    if (IsUsablePackageString(package, IDS_USER_KEY))
         keys.user = package.String(IDS_USER_KEY);
-    if (IsSafePackageString(IDS_MACHINE_KEY, package.Utf8String(IDS_MACHINE_KEY)))
+    if (IsUsablePackageString(package, IDS_MACHINE_KEY))
         keys.machine = package.String(IDS_MACHINE_KEY);
     return keys;
 }

@@ -16,6 +16,7 @@
 #include "base/ansi_chars_win.h"
 #include "base/ansi_text_win.h"
 #include "base/disk_space_win.h"
+#include "base/held_folders_win.h"
 #include "base/own_path_win.h"
 #include "base/owners_win.h"
 #include "bridge/movie_variables.h"
@@ -30,6 +31,7 @@
 #include "install/manifest.h"
 #include "install/manifest_win.h"
 #include "install/package_rules.h"
+#include "install/package_strings_win.h"
 #include "install/progress_callback.h"
 #include "install/shortcut.h"
 #include "install/uninstaller_copy_win.h"
@@ -94,34 +96,29 @@ bool IsSaveName(const std::string& ansi_name) {
     return LiesInSaveDirectory(WideToUtf8(AnsiToWide(ansi_name)));
 }
 
-// Before an entry is written: no level of its target below the install folder may be a link, which would carry
-// the write wherever it points, and the manifest learns of the directories and the file before they exist. The
-// target is looked for once, for all of it; its folders once in a run (`checked`). False when the entry is a saved
-// game that the player already has (`players_save`): it stays as it is and is not listed. A file that this game's
-// manifest lists as its own loses a read-only attribute that its entry gave it, which would refuse the
-// replacement; a read-only file of anyone else's still does.
+// Before an entry is written: its target is looked at from its held folder, where a link at its name or on its
+// way ends the run (the reader would refuse it too, and nothing is written through it), and the manifest learns of
+// the directories and the file before they exist. False when the entry is a saved game that the player already
+// has (`players_save`): it stays as it is and is not listed. A file that this game's manifest lists as its own
+// loses a read-only attribute that its entry gave it, which would refuse the replacement; a read-only file of
+// anyone else's still does.
 bool PrepareEntryTarget(ManifestWriter& manifest,
+                        zipfs::TargetFolders& folders,
                         const std::string& base,
                         const std::string& target,
-                        bool players_save,
-                        zipfs::CheckedLevels* checked) {
+                        bool players_save) {
     if (target.size() <= base.size() + 1)
         throw CZipException(CZipException::fileError, target);
-    if (zipfs::FoldersLeadThroughLink(base, target, checked))
-        throw CZipException(CZipException::unsafePath, target);
-    const zipfs::PathKind found = zipfs::LookAtPath(target);
-    if (found == zipfs::PathKind::kLink)
-        throw CZipException(CZipException::unsafePath, target);
+    const std::string relative = target.substr(base.size() + 1);
+    const zipfs::PathKind found = folders.Look(relative);
+    if (found == zipfs::PathKind::kLink)  // the folder's fault, not the package's: a file that cannot be written
+        throw CZipException(CZipException::fileError, target, kErrorLinkInTheWay);
     if (players_save && found != zipfs::PathKind::kNothing)
         return false;
-    const std::wstring relative = AnsiToWide(target.substr(base.size() + 1));
-    if (found == zipfs::PathKind::kOther && manifest.ListsAsOwn(relative)) {
-        const std::wstring path = AnsiToWide(target);
-        const DWORD attributes = GetFileAttributesW(path.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-            SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    }
-    if (!manifest.RecordTarget(relative, found != zipfs::PathKind::kNothing))
+    const std::wstring wide = AnsiToWide(relative);
+    if (found == zipfs::PathKind::kOther && manifest.ListsAsOwn(wide))
+        folders.Held().ClearReadOnly(wide);
+    if (!manifest.RecordTarget(wide, found != zipfs::PathKind::kNothing))
         throw CZipException(CZipException::fileError, target);
     return true;
 }
@@ -241,6 +238,7 @@ int ExtractArchive(HostState& state,
                    const InstallChoices& choices,
                    const RunSite& site,
                    ManifestWriter& manifest,
+                   zipfs::TargetFolders& folders,
                    uint64_t* bytes,
                    FailureCause* cause) {
     const std::string& directory = choices.directory;
@@ -278,14 +276,14 @@ int ExtractArchive(HostState& state,
     }
     state.cancel_install = false;
     zip.SetCallback(&reporter, CZipActionCallback::cbAll);
+    zip.SetTargetFolders(&folders);
 
     try {
-        zipfs::CheckedLevels checked;
         for (const PlannedEntry& entry : plan.entries) {
             NotifyFileProgress(state.host_window, 0, entry.install_name.c_str());
             const CZipArchive::ExtractTarget target =
                 CheckEntryTarget(zip, directory, entry.stored_name, entry.install_name);
-            if (PrepareEntryTarget(manifest, target.Base(), target.Path(), IsSaveName(entry.install_name), &checked)) {
+            if (PrepareEntryTarget(manifest, folders, target.Base(), target.Path(), IsSaveName(entry.install_name))) {
                 zip.ExtractFile(entry.index, target, kExtractBufferSize);
                 *bytes += entry.size;
             }
@@ -309,7 +307,7 @@ int ExtractArchive(HostState& state,
 // need them do nothing. An archive that cannot be read is left to the extraction, which says why.
 bool PackageIsInstallable(const PackageFile& package) {
     for (unsigned id : {IDS_USER_KEY, IDS_MACHINE_KEY, IDS_GAME_EXE, IDS_SHORTCUT_NAME}) {
-        if (!IsSafePackageString(id, package.Utf8String(id)))
+        if (!IsUsablePackageString(package, id))
             return false;
     }
     CZipArchive zip;
@@ -375,8 +373,17 @@ int RunInstallation(HostState& state, const ChoiceReader& read, FailureCause* ca
         RemoveCreatedLevels(wide_directory, missing);
         return kInstallFailMkdir;
     }
+    // Every write and delete below the install folder goes through its held folders, from here to the end of the
+    // run; the folder itself is the player's choice.
+    zipfs::TargetFolders folders;
+    int open_error = 0;
+    if (!folders.Open(directory, &open_error)) {
+        *cause = CauseOfSystemError(static_cast<DWORD>(open_error));
+        RemoveCreatedLevels(wide_directory, missing);
+        return kInstallFailMkdir;
+    }
     ManifestWriter manifest;
-    bool listed = manifest.Begin(wide_directory, state.keys.user);
+    bool listed = manifest.Begin(folders.Held(), state.keys.user);
     for (int up : missing)
         listed = listed && manifest.RecordUp(up);
     if (!listed) {
@@ -401,7 +408,7 @@ int RunInstallation(HostState& state, const ChoiceReader& read, FailureCause* ca
     site.slot = manifest.Slot();
     site.user_key = state.keys.user;
     uint64_t bytes = 0;
-    const int extracted = ExtractArchive(state, choices, site, manifest, &bytes, cause);
+    const int extracted = ExtractArchive(state, choices, site, manifest, folders, &bytes, cause);
     if (extracted != kInstallComplete) {
         manifest.RollBack();
         return extracted;
@@ -425,7 +432,9 @@ int RunInstallation(HostState& state, const ChoiceReader& read, FailureCause* ca
     // From here on the cancel flag changes nothing, and no failure is reported: the files are in place.
     const std::string game_exe = package.String(IDS_GAME_EXE);
     const std::string executable = directory + game_exe;
-    PatchFontName(executable, package.String(IDS_FONT_PATCH_OFFSET).c_str(), choices.font);
+    if (game_exe.size() > 1 && game_exe[0] == '\\')
+        PatchFontName(folders.Held(), AnsiToWide(game_exe.substr(1)), package.String(IDS_FONT_PATCH_OFFSET).c_str(),
+                      choices.font);
 
     if (!game_exe.empty())
         entry.display_icon = executable;
@@ -559,16 +568,19 @@ bool MeasurePackage(const PackageFile& package, uint64_t* traditional, uint64_t*
     return true;
 }
 
-bool PatchFontName(const std::string& executable, const char* offset_text, const std::string& font) {
+bool PatchFontName(HeldFolders& folders,
+                   const std::wstring& relative,
+                   const char* offset_text,
+                   const std::string& font) {
     uint32_t offset = 0;
     if (!ParseFontPatchOffset(offset_text, &offset) || font.size() > kFontNameMax)
         return false;
-    // FILE_READ_ATTRIBUTES beside write access, to learn the file's size on the same handle.
-    FileHandle file(
-        CreateFileA(executable.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    // The executable as the plain file it must be, from its held folder; FILE_READ_ATTRIBUTES beside write access,
+    // to learn the file's size on the same handle.
+    FileHandle file;
     LARGE_INTEGER size;
-    if (!file || !GetFileSizeEx(file.Get(), &size) ||
-        !FontPatchFits(offset, font.size(), static_cast<uint64_t>(size.QuadPart)))
+    if (folders.OpenFile(relative, GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, &file) != ERROR_SUCCESS ||
+        !GetFileSizeEx(file.Get(), &size) || !FontPatchFits(offset, font.size(), static_cast<uint64_t>(size.QuadPart)))
         return false;
     LARGE_INTEGER at;
     at.QuadPart = offset;

@@ -46,8 +46,9 @@ bool ManifestWriter::ListsAsOwn(const std::wstring& relative) const {
     return owned_.count(OwnedKey(relative)) > 0;
 }
 
-bool ManifestWriter::Begin(const std::wstring& folder, const std::string& user_key) {
-    folder_ = TrimSeparators(folder);
+bool ManifestWriter::Begin(HeldFolders& folders, const std::string& user_key) {
+    held_ = &folders;
+    folder_ = TrimSeparators(folders.Root());
     // This game's own manifest if the folder has one, with the files it lists; else the first free name.
     slot_ = FindManifestSlot(folder_, user_key);
     owned_.clear();
@@ -65,11 +66,23 @@ bool ManifestWriter::Begin(const std::wstring& folder, const std::string& user_k
     }
     if (slot_ == 0)
         return false;
-    path_ = folder_ + L"\\" + Utf8ToWide(ManifestFileName(slot_));
-    file_.Reset(CreateFileW(path_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    const std::wstring name = Utf8ToWide(ManifestFileName(slot_));
+    path_ = folder_ + L"\\" + name;
+    // The earlier list, opened as the plain file it must be, or a new one where nothing is: a link at the name is
+    // never written through.
+    const NameKind found = held_->Look(name);
+    const DWORD opened = found == NameKind::kNothing
+                             ? held_->CreateNewFile(name, GENERIC_READ | GENERIC_WRITE, FILE_ATTRIBUTE_NORMAL, &file_)
+                             : held_->OpenFile(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, &file_);
     LARGE_INTEGER size;
-    if (!file_ || !GetFileSizeEx(file_.Get(), &size))
+    if (opened != ERROR_SUCCESS) {
+        // Nothing to be seen, yet something at the name: a link that points nowhere.
+        const bool unseen =
+            found == NameKind::kNothing && (opened == ERROR_FILE_EXISTS || opened == ERROR_ALREADY_EXISTS);
+        SetLastError(unseen ? kErrorLinkInTheWay : opened);
+        return false;
+    }
+    if (!GetFileSizeEx(file_.Get(), &size))
         return false;
     size_before_ = size.QuadPart;
     run_.clear();
@@ -125,16 +138,16 @@ void ManifestWriter::Finish() {
 }
 
 void ManifestWriter::RollBack() {
+    // Through the held folders: a folder of the run swapped for a link meanwhile is left alone, never deleted
+    // through.
+    DWORD error = ERROR_SUCCESS;
     for (auto entry = run_.rbegin(); entry != run_.rend(); ++entry) {
-        const std::wstring path = folder_ + L"\\" + Utf8ToWide(entry->name);
-        if (entry->kind == ManifestKind::kNewFile) {
-            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);  // an entry stored read-only
-            DeleteFileW(path.c_str());
-        }
+        if (entry->kind == ManifestKind::kNewFile)
+            held_->DeleteFile(Utf8ToWide(entry->name), &error);
     }
     for (auto entry = run_.rbegin(); entry != run_.rend(); ++entry) {
         if (entry->kind == ManifestKind::kDirectory)
-            RemoveDirectoryW((folder_ + L"\\" + Utf8ToWide(entry->name)).c_str());
+            held_->RemoveEmptyFolder(Utf8ToWide(entry->name), &error);
     }
     // The manifest: gone when this run made it, else back to what the earlier runs wrote.
     if (file_) {
@@ -144,9 +157,12 @@ void ManifestWriter::RollBack() {
             SetEndOfFile(file_.Get());
         file_.Reset();
     }
-    if (size_before_ == 0)
-        DeleteFileW(path_.c_str());
-    // The levels the run created above and including the install folder, innermost first.
+    if (size_before_ == 0 && held_)
+        held_->DeleteFile(path_.substr(folder_.size() + 1), &error);
+    // The levels the run created above and including the install folder, innermost first: the install folder
+    // is let go, as holding it would keep it.
+    if (held_)
+        held_->Release();
     int up = -1;
     for (const ManifestEntry& entry : run_) {
         if (entry.kind == ManifestKind::kUp)

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/held_folders_win.h"
 #include "base/owners_win.h"
 #include "install/manifest.h"
 
@@ -23,10 +24,11 @@ class ManifestWriter {
     ManifestWriter(const ManifestWriter&) = delete;
     ManifestWriter& operator=(const ManifestWriter&) = delete;
 
-    // Opens the manifest of the game of `user_key` in `folder` (which exists), creating it or appending to the
+    // Opens the manifest of the game of `user_key` in the held install folder, creating it or appending to the
     // one an earlier installation of the same game left, and begins a run. A manifest of another game keeps its
-    // name, and this one takes the next free slot. False when none can be opened.
-    bool Begin(const std::wstring& folder, const std::string& user_key);
+    // name, and this one takes the next free slot. False when none can be opened, or a link stands at its name.
+    // Every file and folder of the run is written and taken back through `folders`, which outlive the writer.
+    bool Begin(HeldFolders& folders, const std::string& user_key);
 
     // The run created the folder `levels` above the install folder (0: the install folder itself).
     bool RecordUp(int levels);
@@ -52,11 +54,13 @@ class ManifestWriter {
     const std::wstring& Path() const { return path_; }
     int Slot() const { return slot_; }
     const std::wstring& Folder() const { return folder_; }
+    HeldFolders& Held() const { return *held_; }
 
   private:
     bool Append(ManifestKind kind, const std::wstring& relative);
     bool AppendText(const std::string& text);
 
+    HeldFolders* held_ = nullptr;
     FileHandle file_;
     std::wstring folder_, path_;
     int slot_ = 1;

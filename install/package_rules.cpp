@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/utf8.h"
 #include "install/manifest.h"
 #include "package/package_format.h"
 #include "zip/zip_archive.h"
@@ -95,11 +96,40 @@ std::string FoldedForWindows(std::string part) {
     return part;
 }
 
-}  // namespace
+// The ASCII character that Windows' best fit, converting to an ANSI code page, makes of `c` where it is one of the
+// characters that matter to the rules: the fullwidth forms of ASCII (U+FF01 to U+FF5E, and the ideographic space)
+// and the look-alikes of the separators, the dot and the colon. 0 for any other.
+char32_t BestFitAscii(char32_t c) {
+    if (c >= 0xFF01 && c <= 0xFF5E)
+        return c - 0xFF01 + 0x21;
+    switch (c) {
+        case 0x3000:
+            return ' ';
+        case 0x2216:  // set minus
+        case 0x29F5:  // reverse solidus operator
+        case 0x29F9:  // big reverse solidus
+        case 0xFE68:  // small reverse solidus
+            return '\\';
+        case 0x2044:  // fraction slash
+        case 0x2215:  // division slash
+        case 0x29F8:  // big solidus
+            return '/';
+        case 0x2024:  // one dot leader
+        case 0xFE52:  // small full stop
+            return '.';
+        case 0x02D0:  // modifier letter triangular colon
+        case 0x0589:  // armenian full stop
+        case 0x2236:  // ratio
+        case 0xFE13:  // presentation form for vertical colon
+        case 0xFE55:  // small colon
+        case 0xA789:  // modifier letter colon
+            return ':';
+        default:
+            return 0;
+    }
+}
 
-std::string PackageStringFault(unsigned id, std::string_view text) {
-    if (text.empty())
-        return "";
+std::string StringFault(unsigned id, std::string_view text) {
     switch (id) {
         case IDS_USER_KEY:
         case IDS_MACHINE_KEY:
@@ -112,6 +142,38 @@ std::string PackageStringFault(unsigned id, std::string_view text) {
         default:
             return "";
     }
+}
+
+}  // namespace
+
+std::string BestFitFolded(std::string_view text) {
+    std::u16string utf16;
+    if (!Utf8ToUtf16(text, &utf16))
+        return std::string(text);
+    std::string folded;
+    for (size_t at = 0; at < utf16.size(); ++at) {
+        char32_t c = utf16[at];
+        if (c >= 0xD800 && c < 0xDC00 && at + 1 < utf16.size()) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (utf16[++at] - 0xDC00);
+        }
+        const char32_t ascii = BestFitAscii(c);
+        AppendUtf8(&folded, ascii ? ascii : c);
+    }
+    return folded;
+}
+
+std::string PackageStringFault(unsigned id, std::string_view text) {
+    if (text.empty())
+        return "";
+    const std::string fault = StringFault(id, text);
+    if (!fault.empty())
+        return fault;
+    // Loaded as ANSI text, the string may come out as another one: judged as that too.
+    const std::string folded = BestFitFolded(text);
+    const std::string folded_fault = folded == text ? std::string() : StringFault(id, folded);
+    return folded_fault.empty()
+               ? ""
+               : folded_fault + " (as \"" + folded + "\", which the ANSI text of a Windows code page may read)";
 }
 
 std::string ShortcutFileName(std::string_view name) {

@@ -20,10 +20,17 @@ namespace zephra {
 //     stream, no device name (con, prn, aux, nul, com1-9, lpt1-9), and a name somewhere.
 //   107 (the shortcut's file name and the display name): no '\' or '/', and not "..". Characters that no file
 //     name may hold are replaced in the shortcut's file name only (ShortcutFileName).
+// Each rule is applied to the text as given and as the installer may load it: as ANSI text, where Windows' best fit
+// turns fullwidth and look-alike characters into ASCII ones (BestFitFolded), so that "\\．．\\x" is judged as
+// "\\..\\x". The installer judges the exact ANSI text of its code page besides (install/package_strings_win.h).
 std::string PackageStringFault(unsigned id, std::string_view text);
 inline bool IsSafePackageString(unsigned id, std::string_view text) {
     return PackageStringFault(id, text).empty();
 }
+
+// `text` with every character that Windows' best fit turns into an ASCII character that the rules look at (the
+// fullwidth forms of ASCII, look-alikes of '\\', '/', '.', ':') replaced by that character, whatever the code page.
+std::string BestFitFolded(std::string_view text);
 
 // The file name of the Start-menu shortcut for display name `name` (".lnk" is added to it): each character that
 // no file name may hold (: * ? " < > | and control characters) becomes '_', and a name that Windows would read as a

@@ -1,13 +1,64 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <vector>
+
 #include "base/ansi_chars.h"
 #include "base/ansi_chars_win.h"
 #include "base/own_path_win.h"
+#include "base/held_folders_win.h"
 #include "base/owners_win.h"
 #include "install/shortcut.h"
 
 namespace zephra {
+
+namespace {
+
+// The link as its file holds it, made in memory.
+bool LinkBytes(IShellLinkA* link, std::vector<unsigned char>* bytes) {
+    ComPtr<IPersistStream> persist;
+    ComPtr<IStream> stream;
+    if (FAILED(link->QueryInterface(IID_IPersistStream, persist.PutVoid())) ||
+        FAILED(CreateStreamOnHGlobal(nullptr, TRUE, stream.Put())) || FAILED(persist->Save(stream.Get(), TRUE)))
+        return false;
+    STATSTG stat = {};
+    LARGE_INTEGER start = {};
+    if (FAILED(stream->Stat(&stat, STATFLAG_NONAME)) || stat.cbSize.QuadPart > (1 << 20) ||
+        FAILED(stream->Seek(start, STREAM_SEEK_SET, nullptr)))
+        return false;
+    bytes->resize(static_cast<size_t>(stat.cbSize.QuadPart));
+    ULONG read = 0;
+    return bytes->empty() ||
+           (SUCCEEDED(stream->Read(bytes->data(), static_cast<ULONG>(bytes->size()), &read)) && read == bytes->size());
+}
+
+// Writes `bytes` as the file `path` through the held folder it lies in (base/held_folders_win.h): a new file beside
+// it, put in its place by its own handle, so that a link planted at the shortcut's name, or a folder swapped for
+// one, is never written through.
+bool SaveInFolder(const std::wstring& path, const std::vector<unsigned char>& bytes) {
+    const size_t cut = path.find_last_of(L'\\');
+    if (cut == std::wstring::npos)
+        return false;
+    HeldFolders held;
+    const std::wstring name = path.substr(cut + 1), beside = name + L".zephra-new";
+    if (held.Open(path.substr(0, cut)) != ERROR_SUCCESS || held.Look(name) == NameKind::kLink ||
+        held.Look(name) == NameKind::kDirectory)
+        return false;
+    DWORD error = ERROR_SUCCESS;
+    held.DeleteFile(beside, &error);
+    FileHandle file;
+    if (held.CreateNewFile(beside, GENERIC_WRITE | DELETE, FILE_ATTRIBUTE_NORMAL, &file) != ERROR_SUCCESS)
+        return false;
+    DWORD written = 0;
+    if (WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+        written == bytes.size() && held.MoveInPlace(file.Get(), name) == ERROR_SUCCESS)
+        return true;
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    SetFileInformationByHandle(file.Get(), FileDispositionInfo, &disposition, sizeof disposition);
+    return false;
+}
+
+}  // namespace
 
 int CShortcut::GetFolderPath(int folder, std::string& path) {
     LPITEMIDLIST items = nullptr;
@@ -60,13 +111,11 @@ int CShortcut::Create(const std::string& target,
     if (!m_strArguments.empty())
         link->SetArguments(m_strArguments.c_str());
 
-    ComPtr<IPersistFile> file;
-    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, file.PutVoid()))) {
-        if (!iconLocation.empty())
-            link->SetIconLocation(iconLocation.c_str(), iconIndex);
-        if (SUCCEEDED(file->Save(wide_path, TRUE)))
-            result = 1;
-    }
+    if (!iconLocation.empty())
+        link->SetIconLocation(iconLocation.c_str(), iconIndex);
+    std::vector<unsigned char> bytes;
+    if (LinkBytes(link.Get(), &bytes) && SaveInFolder(wide_path, bytes))
+        result = 1;
     return result;
 }
 

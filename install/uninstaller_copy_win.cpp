@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/ansi_text_win.h"
+#include "base/held_folders_win.h"
 #include "base/own_path_win.h"
 #include "base/owners_win.h"
 #include "install/install_plan.h"
@@ -89,38 +90,61 @@ std::vector<Copy> CopiesOf(const UninstallerSources& sources) {
             {&sources.package, kPackageName, true}};
 }
 
-// Writes `bytes` beside `target`, then puts them in its place. ERROR_SUCCESS, or the error that stopped it; the
-// file beside is gone then, and `target` as it was. A read-only `target` is replaced only when it is the game's own
-// (`own`: an earlier copy), as Windows refuses to replace it and a player's file must stay.
-DWORD WriteInPlaceOf(const std::wstring& target, const std::vector<unsigned char>& bytes, bool own) {
-    const DWORD attributes = GetFileAttributesW(target.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) && !own)
-        return ERROR_ACCESS_DENIED;
-    const std::wstring beside = target + kReplacementSuffix;
-    DWORD error = ERROR_SUCCESS;
-    {
-        FileHandle out(
-            CreateFileW(beside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!out)
-            return GetLastError();
-        for (size_t done = 0; done < bytes.size() && error == ERROR_SUCCESS;) {
-            const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1 << 20));
-            DWORD written = 0;
-            if (!WriteFile(out.Get(), bytes.data() + done, want, &written, nullptr) || written == 0)
-                error = written == 0 && GetLastError() == ERROR_SUCCESS ? ERROR_DISK_FULL : GetLastError();
-            done += written;
+bool WriteAll(HANDLE file, const std::vector<unsigned char>& bytes, DWORD* error) {
+    for (size_t done = 0; done < bytes.size();) {
+        const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1 << 20));
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data() + done, want, &written, nullptr) || written == 0) {
+            *error = written == 0 && GetLastError() == ERROR_SUCCESS ? ERROR_DISK_FULL : GetLastError();
+            return false;
         }
-        if (error == ERROR_SUCCESS && !FlushFileBuffers(out.Get()))
-            error = GetLastError();
+        done += written;
     }
-    if (error == ERROR_SUCCESS) {
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-            SetFileAttributesW(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-        if (!MoveFileExW(beside.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING))
-            error = GetLastError();
+    if (!FlushFileBuffers(file)) {
+        *error = GetLastError();
+        return false;
     }
+    return true;
+}
+
+// Whether the plain file `relative` holds exactly `bytes`.
+bool HoldsAlready(HeldFolders& held, const std::wstring& relative, const std::vector<unsigned char>& bytes) {
+    FileHandle file;
+    std::vector<unsigned char> old;
+    return held.OpenFile(relative, GENERIC_READ, FILE_SHARE_READ, &file) == ERROR_SUCCESS &&
+           ReadWhole(file.Get(), &old) && old == bytes;
+}
+
+// Writes `bytes` as a new file beside `relative` (a leftover of that name deleted first, by its handle), then
+// puts them in its place by the new file's own handle. ERROR_SUCCESS, or the error that stopped it; the file beside
+// is gone then, and `relative` as it was. A read-only file there is replaced only when it is the game's own
+// (`own`: an earlier copy), as Windows refuses to replace it and a player's file must stay.
+DWORD WriteInPlaceOf(HeldFolders& held,
+                     const std::wstring& relative,
+                     const std::vector<unsigned char>& bytes,
+                     bool own) {
+    DWORD attributes = 0;
+    const NameKind found = held.Look(relative, &attributes);
+    if (found == NameKind::kLink)
+        return kErrorLinkInTheWay;
+    if (found == NameKind::kDirectory || (found == NameKind::kFile && (attributes & FILE_ATTRIBUTE_READONLY) && !own))
+        return ERROR_ACCESS_DENIED;
+    const std::wstring beside = relative + kReplacementSuffix;
+    DWORD error = ERROR_SUCCESS;
+    held.DeleteFile(beside, &error);
+    FileHandle out;
+    error = held.CreateNewFile(beside, GENERIC_WRITE | DELETE, FILE_ATTRIBUTE_NORMAL, &out);
     if (error != ERROR_SUCCESS)
-        DeleteFileW(beside.c_str());
+        return error;
+    if (WriteAll(out.Get(), bytes, &error)) {
+        if (found == NameKind::kFile && (attributes & FILE_ATTRIBUTE_READONLY))
+            held.ClearReadOnly(relative);
+        error = held.MoveInPlace(out.Get(), relative);
+    }
+    if (error != ERROR_SUCCESS) {
+        FILE_DISPOSITION_INFO disposition = {TRUE};
+        SetFileInformationByHandle(out.Get(), FileDispositionInfo, &disposition, sizeof disposition);
+    }
     return error;
 }
 
@@ -166,28 +190,30 @@ DWORD CopyUninstaller(ManifestWriter& writer,
                       const UninstallerSources& sources,
                       std::wstring* launcher,
                       uint64_t* bytes) {
+    HeldFolders& held = writer.Held();
     const std::wstring folder_name = AnsiToWide(UninstallerFolderName(writer.Slot()));
-    const std::wstring folder = writer.Folder() + L"\\" + folder_name;
     for (const Copy& copy : CopiesOf(sources)) {
-        std::vector<unsigned char> content, old_content;
+        std::vector<unsigned char> content;
         if (!CopyBytes(*copy.source, copy.strings_only, &content))
             return GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_READ_FAULT;
         const std::wstring relative = folder_name + L"\\" + copy.name;
         const bool own = writer.ListsAsOwn(relative);
         if (!writer.RecordTarget(relative))
             return GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
-        if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-            return GetLastError();
-        const std::wstring target = folder + L"\\" + copy.name;
+        // The copy's folder is held like every other: one that is a link is refused, never written through.
+        HANDLE folder = nullptr;
+        const DWORD made = held.Folder(folder_name, true, &folder);
+        if (made != ERROR_SUCCESS)
+            return made;
         // A reinstallation from the same medium finds its copy as it would write it: nothing to replace.
-        if (!(ReadWhole(target, &old_content) && old_content == content)) {
-            const DWORD error = WriteInPlaceOf(target, content, own);
+        if (!HoldsAlready(held, relative, content)) {
+            const DWORD error = WriteInPlaceOf(held, relative, content, own);
             if (error != ERROR_SUCCESS)
                 return error;
         }
         *bytes += content.size();
     }
-    *launcher = folder + L"\\" + kLauncherName;
+    *launcher = writer.Folder() + L"\\" + folder_name + L"\\" + kLauncherName;
     return ERROR_SUCCESS;
 }
 

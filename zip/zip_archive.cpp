@@ -265,6 +265,8 @@ void CZipArchive::Close(int iAfterException, bool bUpdateTimeStamp) {
     m_source.reset();
     m_entries.clear();
     m_szArchiveName.clear();
-    m_checkedLevels.clear();
+    if (m_ownFolders)
+        m_ownFolders->Close();
+    m_folders = nullptr;
     m_uBase = m_uCentralDir = 0;
 }

@@ -86,6 +86,10 @@ class CZipArchive {
     ExtractTarget MakeTarget(const char* szPath, const std::string& name) const;
     // Extracts one entry to a target made by MakeTarget, as ExtractFile(uIndex, szPath, true, name) would.
     bool ExtractFile(uint16_t uIndex, const ExtractTarget& target, uint32_t nBufSize = kDefaultBufferSize);
+    // The held folders that every target is written below, opened by the caller on the targets' base and kept
+    // alive while the archive is open, so that the caller looks at targets through the same handles; without
+    // them the reader holds folders of its own on each target's base until Close. Null forgets them.
+    void SetTargetFolders(zephra::zipfs::TargetFolders* folders);
     // Decrypts, inflates and checks the CRC-32 of one entry without writing anything.
     bool TestFile(uint16_t uIndex, uint32_t uBufSize = kDefaultBufferSize);
 
@@ -125,7 +129,19 @@ class CZipArchive {
     void ReadCentralDirectory();
     OpenedEntry OpenEntry(uint16_t index) const;
     CZipActionCallback* CallbackFor(int type) const;
-    bool Process(uint16_t index, int type, const std::string* target, uint32_t bufSize);
+    // Where a target goes: the folder it is written below (its base, or the root or working folder that an empty
+    // one stands for) and its name relative to that.
+    struct Placed {
+        std::string base, relative;
+    };
+    static Placed Place(const ExtractTarget& target);
+    zephra::zipfs::TargetFolders& FoldersFor(const std::string& base);
+    bool Process(uint16_t index,
+                 int type,
+                 const std::string* target,
+                 uint32_t bufSize,
+                 zephra::zipfs::TargetFolders* folders,
+                 const std::string* relative);
     using Emit = std::function<void(const uint8_t*, size_t, bool)>;
     // Decrypts and inflates an opened entry, handing its data out in chunks of `chunkSize`, then checks its CRC-32.
     // Failures name `reported`. Safe on any thread while the archive is open.
@@ -148,6 +164,7 @@ class CZipArchive {
     std::unique_ptr<zephra::ReadAhead> m_readAhead;
     uint32_t m_uReadAheadBufSize = 0;
     size_t m_uReadAheadHighWater = 0;  // kept from a read-ahead that has ended
-    // Folders of extraction targets that the link check has passed while the archive is open.
-    zephra::zipfs::CheckedLevels m_checkedLevels;
+    // The caller's held folders, and the reader's own for other bases, released at Close.
+    zephra::zipfs::TargetFolders* m_folders = nullptr;
+    std::unique_ptr<zephra::zipfs::TargetFolders> m_ownFolders;
 };

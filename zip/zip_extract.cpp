@@ -315,26 +315,74 @@ CZipArchive::ExtractTarget CZipArchive::MakeTarget(const char* szPath, const std
     return target;
 }
 
+void CZipArchive::SetTargetFolders(zephra::zipfs::TargetFolders* folders) {
+    m_folders = folders;
+}
+
+zephra::zipfs::TargetFolders& CZipArchive::FoldersFor(const std::string& base) {
+    if (m_folders)
+        return *m_folders;
+    if (!m_ownFolders)
+        m_ownFolders = std::make_unique<zephra::zipfs::TargetFolders>();
+    if (!m_ownFolders->IsOpenOn(base)) {
+        // The base is the caller's: made by its path where missing, then held.
+        if (!zephra::zipfs::DirectoryExists(base))
+            MakeDirectories(base, true, m_uNameCodePage);
+        int error = 0;
+        if (!m_ownFolders->Open(base, &error))
+            throw CZipException(
+                error == zephra::zipfs::OutputFile::kLinkRefused ? CZipException::unsafePath : CZipException::fileError,
+                base, error);
+    }
+    return *m_ownFolders;
+}
+
 bool CZipArchive::ExtractFile(uint16_t uIndex, const ExtractTarget& target, uint32_t nBufSize) {
     if (IsClosed() || uIndex >= m_entries.size())
         Fail(CZipException::genericError);
-    // A link already in the target folder would carry the write wherever it points: refused before anything of
-    // the entry is created. A file's own name is looked at when it is created, which makes a new file only where
-    // nothing was.
+    // Every level below the base is opened from the one above and held, never through a link: a link already
+    // there, or put there later, never carries a write elsewhere.
     const std::string& path = target.Path();
-    if (m_entries[uIndex].IsDirectory() ? zephra::zipfs::LeadsThroughLink(target.Base(), path, &m_checkedLevels)
-                                        : zephra::zipfs::FoldersLeadThroughLink(target.Base(), path, &m_checkedLevels))
-        throw CZipException(CZipException::unsafePath, path);
-    return Process(uIndex, CZipActionCallback::cbExtract, &path, nBufSize);
+    const Placed placed = Place(target);
+    zephra::zipfs::TargetFolders& folders = FoldersFor(placed.base);
+    if (m_entries[uIndex].IsDirectory()) {
+        int error = 0;
+        if (!folders.MakeFolders(placed.relative, true, &error))
+            throw CZipException(
+                error == zephra::zipfs::OutputFile::kLinkRefused ? CZipException::unsafePath : CZipException::fileError,
+                path, error);
+    }
+    return Process(uIndex, CZipActionCallback::cbExtract, &path, nBufSize, &folders, &placed.relative);
+}
+
+CZipArchive::Placed CZipArchive::Place(const ExtractTarget& target) {
+    // The target is the base, separators, then the entry's own parts: what follows the base is relative to it.
+    const std::string& path = target.Path();
+    Placed placed;
+    size_t at = std::min(target.Base().size(), path.size());
+    while (at < path.size() && IsSeparator(path[at]))
+        ++at;
+    placed.relative = path.substr(at);
+    placed.base = target.Base();
+    if (placed.base.empty())
+        placed.base = at > 0 ? path.substr(0, 1) : std::string(".");  // the root, or the working folder
+    else if (placed.base.back() == ':')
+        placed.base += zephra::zipfs::kSeparator;  // a drive's root, not its working folder
+    return placed;
 }
 
 bool CZipArchive::TestFile(uint16_t uIndex, uint32_t uBufSize) {
     if (IsClosed() || uIndex >= m_entries.size())
         Fail(CZipException::genericError);
-    return Process(uIndex, CZipActionCallback::cbTest, nullptr, uBufSize);
+    return Process(uIndex, CZipActionCallback::cbTest, nullptr, uBufSize, nullptr, nullptr);
 }
 
-bool CZipArchive::Process(uint16_t index, int type, const std::string* target, uint32_t bufSize) {
+bool CZipArchive::Process(uint16_t index,
+                          int type,
+                          const std::string* target,
+                          uint32_t bufSize,
+                          zephra::zipfs::TargetFolders* folders,
+                          const std::string* relative) {
     const CZipFileHeader& h = m_entries[index];
     const std::string& name = h.GetFileName();
     CZipActionCallback* callback = CallbackFor(type);
@@ -350,8 +398,6 @@ bool CZipArchive::Process(uint16_t index, int type, const std::string* target, u
         // The read-ahead passes directory entries by; one in the announced order is its turn all the same.
         if (m_readAhead && m_readAhead->HeadIndex() == index)
             m_readAhead->Take(index);
-        if (target)
-            MakeDirectories(*target, true, m_uNameCodePage);
         begin(0);
         if (callback)
             callback->CallbackEnd();
@@ -386,19 +432,18 @@ bool CZipArchive::Process(uint16_t index, int type, const std::string* target, u
     } else {
         opened = OpenEntry(index);  // every check of the archive's data before anything is created
     }
-    try {
-        if (target)
-            MakeDirectories(*target, false, m_uNameCodePage);
-    } catch (...) {
+    int error = 0;
+    if (target && !folders->MakeFolders(*relative, false, &error)) {
         failed();
-        throw;
+        throw CZipException(
+            error == zephra::zipfs::OutputFile::kLinkRefused ? CZipException::unsafePath : CZipException::fileError,
+            *target, error);
     }
     begin(h.m_uUncomprSize);
 
     const std::string& reported = target ? *target : name;
     zephra::zipfs::OutputFile file;
-    int error = 0;
-    if (target && !file.Create(*target, &error)) {
+    if (target && !file.Create(*folders, *relative, &error)) {
         failed();
         if (error == zephra::zipfs::OutputFile::kLinkRefused)
             throw CZipException(CZipException::unsafePath, *target);

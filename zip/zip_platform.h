@@ -5,10 +5,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <unordered_set>
 
 namespace zephra {
+#ifdef _WIN32
+class HeldFolders;
+#endif
 namespace zipfs {
 
 // The separator that target paths are built with.
@@ -26,10 +29,13 @@ struct FileAttributes {
     uint32_t mode = 0;     // its permission bits (07777 masked off to 0777)
 };
 
-// A file being extracted; others may read it while it is open. A new file is written in its place. An existing
-// one is replaced whole: the data go to a file of its own beside it (kReplacementSuffix), which takes the old
-// one's place only when Close succeeds, so that a run that stops half-way leaves the old file as it was. A
-// read-only file is refused. Each failing call returns false with the system's error code in *error.
+class TargetFolders;
+
+// A file being extracted, created from its held folder (TargetFolders); others may read it while it is open. A new
+// file is created new, where nothing was, a link included. An existing plain file is replaced whole: the data go to
+// a new file of its own beside it (kReplacementSuffix; a leftover of that name is deleted first, never followed),
+// which takes the old one's place only when Close succeeds, so that a run that stops half-way leaves the old file as
+// it was. A read-only file is refused. Each failing call returns false with the system's error code in *error.
 extern const char kReplacementSuffix[];  // ".zephra-new"
 
 class OutputFile {
@@ -39,10 +45,10 @@ class OutputFile {
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // A path that is a link (see LeadsThroughLink) is refused with kLinkRefused: a new file is made only where
-    // nothing was, and an existing name is looked at before it is replaced.
+    // A link at `relative` (below the folders' base), or on its way, is refused: with kLinkRefused on POSIX, with the
+    // system's ERROR_STOPPED_ON_SYMLINK on Windows, where the installer tells the player of a file it cannot write.
     static constexpr int kLinkRefused = -1;
-    bool Create(const std::string& path, int* error);
+    bool Create(TargetFolders& folders, const std::string& relative, int* error);
     bool Write(const void* data, size_t size, int* error);
     // Gives the open file its last-modification time, from an MS-DOS date and time (local time), and the
     // attributes, through the open file rather than by its name again. Both are tried; false when the time is no
@@ -58,7 +64,8 @@ class OutputFile {
   private:
     static constexpr intptr_t kNoHandle = -1;
     intptr_t handle_ = kNoHandle;
-    std::string replaced_;  // the existing file that the written one replaces at Close, or empty
+    TargetFolders* folders_ = nullptr;
+    std::string replaced_;  // the existing file (relative) that the written one replaces at Close, or empty
 };
 
 // The code page of entry names that are taken as they are stored: the system's ANSI code page on Windows, bytes
@@ -69,25 +76,43 @@ unsigned SystemCodePage();
 bool MakeDirectory(const std::string& path, int* error);
 bool DirectoryExists(const std::string& path);
 
-// What a path names, a link at its end not followed: nothing, a link (a junction, symbolic link or mount point),
-// a directory, or anything else.
+// What a name is, a link at its end not followed: nothing, a link (a junction, symbolic link or mount point), a
+// directory, or anything else.
 enum class PathKind { kNothing, kLink, kDirectory, kOther };
-PathKind LookAtPath(const std::string& path);
 
-// The folders of extraction targets that a link check has passed, kept by a caller across the entries of one
-// extraction: each look at a name is a walk of its path (under Wine, for a name not there yet, a read of the whole
-// folder), and a folder is looked at once instead of for every file in it.
-using CheckedLevels = std::unordered_set<std::string>;
+// The folders below one extraction's base, held while its entries are written: each level opened once, from the
+// handle (Win32) or descriptor (POSIX) of the level above, never through a link, and kept open, so that a level
+// that was checked stays the one written to, whatever is done to its path meanwhile. The base itself is the
+// caller's choice. Names are relative to the base, their parts separated by kSeparator.
+class TargetFolders {
+  public:
+    TargetFolders();
+    ~TargetFolders();
+    TargetFolders(const TargetFolders&) = delete;
+    TargetFolders& operator=(const TargetFolders&) = delete;
 
-// True when a level of `target` below `base` (each path that ends at a separator after base, and target itself)
-// is a link: a junction, symbolic link or mount point, through which a write would land elsewhere. Levels that
-// do not exist are no links. Splitting at every separator byte also tries cuts that end inside a double-byte
-// character; those name nothing and are passed over, and the real levels are among the cuts. With `checked`,
-// the folders in it are passed over and those found to be folders and no links are added; the target itself is
-// always looked at.
-bool LeadsThroughLink(const std::string& base, const std::string& target, CheckedLevels* checked = nullptr);
-// Only the folders of `target` below `base`, for a caller that looks at the target itself on its own.
-bool FoldersLeadThroughLink(const std::string& base, const std::string& target, CheckedLevels* checked);
+    // Holds `base`, an existing folder; false with *error (a link refused as OutputFile::Create refuses one).
+    bool Open(const std::string& base, int* error);
+    bool IsOpenOn(const std::string& base) const;
+    void Close();
+    // What `relative` is, seen from its held folder; a link on its way makes it kLink.
+    PathKind Look(const std::string& relative);
+    // Makes (where missing) and holds every folder of `relative`, its last part too when `self`.
+    bool MakeFolders(const std::string& relative, bool self, int* error);
+
+#ifdef _WIN32
+    // The held folders beneath, for the installer's own writes below the same base.
+    HeldFolders& Held();
+#endif
+
+    struct Impl;
+    Impl& Platform() {
+        return *impl_;
+    }
+
+  private:
+    std::unique_ptr<Impl> impl_;
+};
 
 // (Not "OemToAnsi": windows.h defines that as a macro.)
 // A name stored by an MS-DOS host, in the OEM code page, converted to the platform's 8-bit text:

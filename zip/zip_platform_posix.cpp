@@ -6,6 +6,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <unordered_map>
+
 #include "base/ansi_chars.h"
 #include "base/utf8.h"
 #include "zip/zip_platform.h"
@@ -15,26 +17,162 @@ namespace zipfs {
 
 const char kReplacementSuffix[] = ".zephra-new";
 
-bool OutputFile::Create(const std::string& path, int* error) {
+struct TargetFolders::Impl {
+    int base = -1;
+    std::string base_path;
+    std::unordered_map<std::string, int> held;  // by the folder's relative name
+
+    ~Impl() { Close(); }
+    void Close() {
+        for (const auto& folder : held)
+            close(folder.second);
+        held.clear();
+        if (base >= 0)
+            close(base);
+        base = -1;
+        base_path.clear();
+    }
+
+    // The descriptor of the folder `relative` ("" the base), each level opened from the one above without
+    // following a link, made where missing when `create`; -1 with errno (ELOOP for a link).
+    int Folder(const std::string& relative, bool create) {
+        // Most files go where the one before went: their folder is held already.
+        const auto held_already = held.find(relative);
+        if (held_already != held.end())
+            return held_already->second;
+        int current = base;
+        size_t start = 0;
+        while (start < relative.size()) {
+            size_t end = relative.find(kSeparator, start);
+            if (end == std::string::npos)
+                end = relative.size();
+            const std::string part = relative.substr(start, end - start), so_far = relative.substr(0, end);
+            start = end + 1;
+            if (part.empty() || part == ".")
+                continue;  // "a/./b" is a/b, as the system reads a path
+            if (part == "..") {
+                errno = EINVAL;
+                return -1;
+            }
+            const auto found = held.find(so_far);
+            if (found != held.end()) {
+                current = found->second;
+                continue;
+            }
+            const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+            int fd = openat(current, part.c_str(), flags);
+            if (fd < 0 && errno == ENOENT && create && (mkdirat(current, part.c_str(), 0777) == 0 || errno == EEXIST))
+                fd = openat(current, part.c_str(), flags);
+            if (fd < 0) {
+                struct stat st;
+                if (errno == ENOTDIR && fstatat(current, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    S_ISLNK(st.st_mode))
+                    errno = ELOOP;
+                return -1;
+            }
+            held.emplace(so_far, fd);
+            current = fd;
+        }
+        return current;
+    }
+
+    // The folder of `relative` and its last part.
+    int Parent(const std::string& relative, bool create, std::string* name) {
+        const size_t cut = relative.rfind(kSeparator);
+        *name = cut == std::string::npos ? relative : relative.substr(cut + 1);
+        return Folder(cut == std::string::npos ? std::string() : relative.substr(0, cut), create);
+    }
+};
+
+TargetFolders::TargetFolders() : impl_(new Impl) {}
+TargetFolders::~TargetFolders() = default;
+
+namespace {
+
+int ReportedError(int error) {
+    return error == ELOOP ? OutputFile::kLinkRefused : error;
+}
+
+}  // namespace
+
+bool TargetFolders::Open(const std::string& base, int* error) {
+    impl_->Close();
+    const int fd = open(base.empty() ? "." : base.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        *error = ReportedError(errno);
+        return false;
+    }
+    impl_->base = fd;
+    impl_->base_path = base;
+    return true;
+}
+
+bool TargetFolders::IsOpenOn(const std::string& base) const {
+    return impl_->base >= 0 && impl_->base_path == base;
+}
+
+void TargetFolders::Close() {
+    impl_->Close();
+}
+
+PathKind TargetFolders::Look(const std::string& relative) {
+    std::string name;
+    const int folder = impl_->Parent(relative, false, &name);
+    if (folder < 0)
+        return errno == ELOOP ? PathKind::kLink : PathKind::kNothing;
+    struct stat st;
+    if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return PathKind::kNothing;
+    if (S_ISLNK(st.st_mode))
+        return PathKind::kLink;
+    return S_ISDIR(st.st_mode) ? PathKind::kDirectory : PathKind::kOther;
+}
+
+bool TargetFolders::MakeFolders(const std::string& relative, bool self, int* error) {
+    std::string folder = relative;
+    if (!self) {
+        const size_t cut = folder.rfind(kSeparator);
+        folder = cut == std::string::npos ? std::string() : folder.substr(0, cut);
+    }
+    if (impl_->Folder(folder, true) < 0) {
+        *error = ReportedError(errno);
+        return false;
+    }
+    return true;
+}
+
+bool OutputFile::Create(TargetFolders& folders, const std::string& relative, int* error) {
     replaced_.clear();
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    folders_ = &folders;
+    std::string name;
+    const int folder = folders.Platform().Parent(relative, true, &name);
+    if (folder < 0) {
+        *error = ReportedError(errno);
+        return false;
+    }
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = openat(folder, name.c_str(), flags, 0666);
     if (fd < 0 && errno == EEXIST) {
         // Windows refuses to replace a read-only file, whoever asks; here root would not be refused.
         struct stat st;
-        if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
             *error = kLinkRefused;
             return false;
         }
-        if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) {
+        if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            (st.st_mode & S_IWUSR) == 0) {
             *error = EACCES;
             return false;
         }
-        replaced_ = path;
-        fd = open((path + kReplacementSuffix).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        // A leftover of an interrupted run goes first; unlinkat takes a link itself, never what it points to.
+        const std::string beside = name + kReplacementSuffix;
+        unlinkat(folder, beside.c_str(), 0);
+        fd = openat(folder, beside.c_str(), flags, 0666);
+        if (fd >= 0)
+            replaced_ = relative;
     }
     if (fd < 0) {
         *error = errno;
-        replaced_.clear();
         return false;
     }
     handle_ = fd;
@@ -103,12 +241,21 @@ bool OutputFile::SetTimeAndAttributes(uint16_t dosDate, uint16_t dosTime, const 
 bool OutputFile::Close(int* error) {
     int fd = static_cast<int>(handle_);
     handle_ = kNoHandle;
-    const std::string replaced = replaced_, replacement = replaced_ + kReplacementSuffix;
+    const std::string replaced = replaced_;
     replaced_.clear();
-    if (close(fd) != 0 || (!replaced.empty() && rename(replacement.c_str(), replaced.c_str()) != 0)) {
+    if (close(fd) != 0) {
         *error = errno;
-        if (!replaced.empty())
-            unlink(replacement.c_str());
+        return false;
+    }
+    if (replaced.empty())
+        return true;
+    std::string name;
+    const int folder = folders_->Platform().Parent(replaced, false, &name);
+    const std::string beside = name + kReplacementSuffix;
+    if (folder < 0 || renameat(folder, beside.c_str(), folder, name.c_str()) != 0) {
+        *error = errno;
+        if (folder >= 0)
+            unlinkat(folder, beside.c_str(), 0);
         return false;
     }
     return true;
@@ -119,8 +266,12 @@ void OutputFile::Abandon() {
         return;
     close(static_cast<int>(handle_));
     handle_ = kNoHandle;
-    if (!replaced_.empty())
-        unlink((replaced_ + kReplacementSuffix).c_str());
+    if (!replaced_.empty()) {
+        std::string name;
+        const int folder = folders_->Platform().Parent(replaced_, false, &name);
+        if (folder >= 0)
+            unlinkat(folder, (name + kReplacementSuffix).c_str(), 0);
+    }
     replaced_.clear();
 }
 
@@ -138,15 +289,6 @@ bool MakeDirectory(const std::string& path, int* error) {
 bool DirectoryExists(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-PathKind LookAtPath(const std::string& path) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0)
-        return PathKind::kNothing;
-    if (S_ISLNK(st.st_mode))
-        return PathKind::kLink;
-    return S_ISDIR(st.st_mode) ? PathKind::kDirectory : PathKind::kOther;
 }
 
 std::string ConvertOemName(const std::string& oem) {

@@ -2,6 +2,8 @@
 #include <windows.h>
 
 #include "base/ansi_text_win.h"
+#include "base/held_folders_win.h"
+#include "base/owners_win.h"
 #include "zip/zip_platform.h"
 
 namespace zephra {
@@ -9,38 +11,127 @@ namespace zipfs {
 
 const char kReplacementSuffix[] = ".zephra-new";
 
-bool OutputFile::Create(const std::string& path, int* error) {
-    // CREATE_NEW first: a new file costs one look-up of its name, which under Wine reads the whole folder for a name
-    // not there yet.
-    replaced_.clear();
-    HANDLE file =
-        CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
-        // Windows refuses to replace a read-only file; Wine running as root would not, so refuse it here. A file
-        // that a running program holds open is refused by its sharing when it is opened for writing.
-        const DWORD attributes = GetFileAttributesA(path.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-            *error = kLinkRefused;
-            return false;
-        }
-        HANDLE old = attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY)
-                         ? INVALID_HANDLE_VALUE
-                         : CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (old == INVALID_HANDLE_VALUE) {
-            *error = static_cast<int>(attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_ACCESS_DENIED);
-            return false;
-        }
-        CloseHandle(old);
-        replaced_ = path;
-        file = CreateFileA((path + kReplacementSuffix).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    }
-    if (file == INVALID_HANDLE_VALUE) {
-        *error = static_cast<int>(GetLastError());
-        replaced_.clear();
+struct TargetFolders::Impl {
+    HeldFolders held;
+    std::string base;
+};
+
+TargetFolders::TargetFolders() : impl_(new Impl) {}
+TargetFolders::~TargetFolders() = default;
+
+namespace {
+
+// The error a held folder gives, as extraction reports it: a link in the way keeps the system's own code for it
+// (ERROR_STOPPED_ON_SYMLINK), a file that cannot be written, which the installer tells the player as such.
+int ReportedError(DWORD error) {
+    return static_cast<int>(error);
+}
+
+// A relative name in the ANSI code page as the held folders take it: wide, so that the second byte of a
+// double-byte character never passes for a separator.
+std::wstring Relative(const std::string& relative) {
+    return ToWide(relative, CP_ACP);
+}
+
+}  // namespace
+
+bool TargetFolders::Open(const std::string& base, int* error) {
+    impl_->base.clear();
+    const DWORD opened = impl_->held.Open(ToWide(base.empty() ? std::string(".") : base, CP_ACP));
+    if (opened != ERROR_SUCCESS) {
+        *error = ReportedError(opened);
         return false;
     }
-    handle_ = reinterpret_cast<intptr_t>(file);
+    impl_->base = base;
+    return true;
+}
+
+bool TargetFolders::IsOpenOn(const std::string& base) const {
+    return impl_->held.IsOpen() && impl_->base == base;
+}
+
+HeldFolders& TargetFolders::Held() {
+    return impl_->held;
+}
+
+void TargetFolders::Close() {
+    impl_->held.Release();
+    impl_->base.clear();
+}
+
+PathKind TargetFolders::Look(const std::string& relative) {
+    switch (impl_->held.Look(Relative(relative))) {
+        case NameKind::kNothing:
+            return PathKind::kNothing;
+        case NameKind::kLink:
+            return PathKind::kLink;
+        case NameKind::kDirectory:
+            return PathKind::kDirectory;
+        default:
+            return PathKind::kOther;
+    }
+}
+
+bool TargetFolders::MakeFolders(const std::string& relative, bool self, int* error) {
+    std::wstring folder = Relative(relative);
+    if (!self) {
+        const size_t cut = folder.find_last_of(L'\\');
+        folder = cut == std::wstring::npos ? std::wstring() : folder.substr(0, cut);
+    }
+    HANDLE handle = nullptr;
+    const DWORD made = impl_->held.Folder(folder, true, &handle);
+    if (made != ERROR_SUCCESS) {
+        *error = ReportedError(made);
+        return false;
+    }
+    return true;
+}
+
+bool OutputFile::Create(TargetFolders& folders, const std::string& relative, int* error) {
+    replaced_.clear();
+    folders_ = &folders;
+    HeldFolders& held = folders.Platform().held;
+    const std::wstring name = Relative(relative);
+    FileHandle file;
+    // A new file first: one create, refused wherever anything stands at the name.
+    DWORD created = held.CreateNewFile(name, GENERIC_WRITE, FILE_ATTRIBUTE_NORMAL, &file);
+    if (created == ERROR_FILE_EXISTS || created == ERROR_ALREADY_EXISTS) {
+        // Windows refuses to replace a read-only file; Wine running as root would not, so refuse it here. A file
+        // that a running program holds open is refused by its sharing when it is opened for writing.
+        DWORD attributes = 0;
+        const NameKind kind = held.Look(name, &attributes);
+        if (kind == NameKind::kLink) {
+            *error = static_cast<int>(kErrorLinkInTheWay);
+            return false;
+        }
+        if (kind != NameKind::kFile || (attributes & FILE_ATTRIBUTE_READONLY)) {
+            *error = static_cast<int>(ERROR_ACCESS_DENIED);
+            return false;
+        }
+        FileHandle old;
+        const DWORD opened = held.OpenFile(name, GENERIC_WRITE, 0, &old);
+        if (opened != ERROR_SUCCESS) {
+            *error = ReportedError(opened);
+            return false;
+        }
+        old.Reset();
+        // A leftover of an interrupted run goes first, by its own handle; a link there stays, and the new file
+        // is then refused.
+        const std::wstring beside = name + ToWide(kReplacementSuffix, CP_ACP);
+        DWORD ignored = 0;
+        if (held.DeleteFile(beside, &ignored) == DeleteResult::kLink) {
+            *error = static_cast<int>(kErrorLinkInTheWay);
+            return false;
+        }
+        created = held.CreateNewFile(beside, GENERIC_WRITE | DELETE, FILE_ATTRIBUTE_NORMAL, &file);
+        if (created == ERROR_SUCCESS)
+            replaced_ = relative;
+    }
+    if (created != ERROR_SUCCESS) {
+        *error = ReportedError(created);
+        return false;
+    }
+    handle_ = reinterpret_cast<intptr_t>(file.Detach());
     return true;
 }
 
@@ -77,20 +168,33 @@ bool OutputFile::SetTimeAndAttributes(uint16_t dosDate, uint16_t dosTime, const 
     return timed && set;
 }
 
+namespace {
+
+bool DeleteOnClose(HANDLE file) {
+    FILE_DISPOSITION_INFO disposition = {};
+    disposition.DeleteFile = TRUE;
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
+}  // namespace
+
 bool OutputFile::Close(int* error) {
     HANDLE file = reinterpret_cast<HANDLE>(handle_);
     handle_ = kNoHandle;
-    const std::string replaced = replaced_, replacement = replaced_ + kReplacementSuffix;
+    const std::string replaced = replaced_;
     replaced_.clear();
+    if (!replaced.empty()) {
+        // Renamed by its own handle, into the held folder it was made in.
+        const DWORD moved = folders_->Platform().held.MoveInPlace(file, Relative(replaced));
+        if (moved != ERROR_SUCCESS) {
+            DeleteOnClose(file);
+            CloseHandle(file);
+            *error = ReportedError(moved);
+            return false;
+        }
+    }
     if (!CloseHandle(file)) {
         *error = static_cast<int>(GetLastError());
-        if (!replaced.empty())
-            DeleteFileA(replacement.c_str());
-        return false;
-    }
-    if (!replaced.empty() && !MoveFileExA(replacement.c_str(), replaced.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        *error = static_cast<int>(GetLastError());
-        DeleteFileA(replacement.c_str());
         return false;
     }
     return true;
@@ -99,10 +203,11 @@ bool OutputFile::Close(int* error) {
 void OutputFile::Abandon() {
     if (!IsOpen())
         return;
-    CloseHandle(reinterpret_cast<HANDLE>(handle_));
-    handle_ = kNoHandle;
+    HANDLE file = reinterpret_cast<HANDLE>(handle_);
     if (!replaced_.empty())
-        DeleteFileA((replaced_ + kReplacementSuffix).c_str());
+        DeleteOnClose(file);
+    CloseHandle(file);
+    handle_ = kNoHandle;
     replaced_.clear();
 }
 
@@ -120,15 +225,6 @@ bool MakeDirectory(const std::string& path, int* error) {
 bool DirectoryExists(const std::string& path) {
     DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-PathKind LookAtPath(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return PathKind::kNothing;
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
-        return PathKind::kLink;
-    return attributes & FILE_ATTRIBUTE_DIRECTORY ? PathKind::kDirectory : PathKind::kOther;
 }
 
 std::string ConvertOemName(const std::string& oem) {

@@ -18,12 +18,13 @@ TEST(FailureCause, FromTheReadersCauseAndTheSystemsError) {
         const char* expected;
     };
     const Case cases[] = {
-        {CZipException::fileError, 112, "diskFull"},     // ERROR_DISK_FULL
-        {CZipException::fileError, 39, "diskFull"},      // ERROR_HANDLE_DISK_FULL
-        {CZipException::fileError, 5, "accessDenied"},   // a read-only file in the way
-        {CZipException::fileError, 32, "accessDenied"},  // a file the running game holds open
-        {CZipException::fileError, 206, "pathTooLong"},  // ERROR_FILENAME_EXCED_RANGE
-        {CZipException::fileError, 2, ""},               // nothing a player can act on
+        {CZipException::fileError, 112, "diskFull"},      // ERROR_DISK_FULL
+        {CZipException::fileError, 39, "diskFull"},       // ERROR_HANDLE_DISK_FULL
+        {CZipException::fileError, 5, "accessDenied"},    // a read-only file in the way
+        {CZipException::fileError, 32, "accessDenied"},   // a file the running game holds open
+        {CZipException::fileError, 206, "pathTooLong"},   // ERROR_FILENAME_EXCED_RANGE
+        {CZipException::fileError, 681, "accessDenied"},  // a link planted where a file or folder goes
+        {CZipException::fileError, 2, ""},                // nothing a player can act on
         {CZipException::badCrc, 0, "damaged"},
         {CZipException::badZipFile, 0, "damaged"},
         {CZipException::cdirNotFound, 0, "damaged"},

@@ -73,6 +73,17 @@ TEST(PackageRules, StringsAreRefusedOnlyForWhatLeadsOutOfTheirPlace) {
         {IDS_SHORTCUT_NAME, "..", false},
         {IDS_SHORTCUT_NAME, "..\\Startup\\Varsel", false},
         {IDS_SHORTCUT_NAME, "Games/Varsel", false},
+        // Loaded as ANSI text, best fit makes fullwidth and look-alike characters ASCII ones: judged as those.
+        {IDS_GAME_EXE, "\\\uFF0E\uFF0E\\\uFF0E\uFF0E\\victim4\\font.bin", false},       // \．．\．．\victim4
+        {IDS_GAME_EXE, "\\bin\uFF3C\uFF0E\uFF0E\uFF3C\uFF0E\uFF0E\uFF3Cx.exe", false},  // ＼．．＼
+        {IDS_GAME_EXE, "\\bin\u2216..\u2216x.exe", false},                              // set minus
+        {IDS_GAME_EXE, "\\\uFF43\uFF4F\uFF4E.exe", false},                              // ｃｏｎ.exe
+        {IDS_GAME_EXE, "\\game\uFF1Astream.exe", false},                                // ：
+        {IDS_GAME_EXE, "\\\uFF0E\uFF0Egame\\x.exe", true},                              // ．．game is a name
+        {IDS_DEFAULT_FOLDER, "\\Quill\uFF3C\uFF0E\uFF0E\uFF3C\uFF0E\uFF0E\uFF3CWindows", false},
+        {IDS_SHORTCUT_NAME, "\uFF0E\uFF0E\uFF3CStartup\uFF3CVarsel", false},
+        {IDS_SHORTCUT_NAME, "Varsel\u2215Origins", false},  // division slash
+        {IDS_USER_KEY, "Software\\\uFF0E\uFF0E", false},
         // Strings that place nothing, and missing ones, are the concern of the steps that use them.
         {IDS_WEBSITE_URL, "..\\..", true},
         {IDS_GAME_EXE, "", true},

@@ -303,27 +303,42 @@ TEST(ZipExtract, HostileNamesAreRefusedBeforeAnythingIsCreated) {
     }
 }
 
-// The link check across the files of one extraction: a folder that passed is not looked at again, a folder not
-// there yet is looked at when the next file needs it, and the target itself is looked at every time.
-TEST(ZipExtract, LinkCheckRemembersFoldersButNeverTheTarget) {
+// A folder swapped for a link after its first file: the folder was opened once and is held, and every later file
+// of it is created from that held folder, so nothing lands where the link points.
+TEST(ZipExtract, AFolderSwappedForALinkAfterItsFirstFileLeadsNowhere) {
     ziptest::TempDir tmp;
     const std::string in = (tmp.path() / "in").string(), outside = (tmp.path() / "outside").string();
-    fs::create_directories(in + "/a");
     fs::create_directories(outside);
-    fs::create_directory_symlink(outside, in + "/link");
-    fs::create_symlink(outside + "/victim.txt", in + "/a/t.txt");
+    Archive a;
+    a.entries = {{"sub/first.txt", "first"}, {"sub/evil.dll", "package file"}, {"sub/deeper/x.txt", "x"}};
+    Opened o(a);
+    EXPECT_TRUE(o.archive.ExtractFile(0, in.c_str()));
+    fs::rename(in + "/sub", in + "/moved");
+    fs::create_directory_symlink(outside, in + "/sub");
+    EXPECT_TRUE(o.archive.ExtractFile(1, in.c_str()));
+    EXPECT_TRUE(o.archive.ExtractFile(2, in.c_str()));
+    EXPECT_TRUE(fs::is_empty(outside));
+    EXPECT_EQ("package file", ziptest::ReadFile(in + "/moved/evil.dll"));
+    EXPECT_EQ("x", ziptest::ReadFile(in + "/moved/deeper/x.txt"));
+}
 
-    zephra::zipfs::CheckedLevels checked;
-    EXPECT_FALSE(zephra::zipfs::LeadsThroughLink(in, in + "/a/x.txt", &checked));
-    EXPECT_EQ(zephra::zipfs::CheckedLevels{in + "/a"}, checked);
-    EXPECT_FALSE(zephra::zipfs::LeadsThroughLink(in, in + "/later/x.txt", &checked));
-    EXPECT_EQ(1u, checked.size()) << "a folder not there yet is no folder that passed";
-    fs::create_directory_symlink(outside, in + "/later");
-    EXPECT_TRUE(zephra::zipfs::LeadsThroughLink(in, in + "/later/x.txt", &checked));
-    EXPECT_TRUE(zephra::zipfs::LeadsThroughLink(in, in + "/link/x.txt", &checked));
-    EXPECT_FALSE(zephra::zipfs::FoldersLeadThroughLink(in, in + "/a/t.txt", &checked));
-    EXPECT_TRUE(zephra::zipfs::LeadsThroughLink(in, in + "/a/t.txt", &checked));
-    EXPECT_EQ(1u, checked.size());
+// A link planted at the name of the replacement file (NAME.zephra-new) is taken away, never written through, and
+// the existing file is replaced as ever.
+TEST(ZipExtract, ALinkAtTheReplacementNameIsNeverFollowed) {
+    ziptest::TempDir tmp;
+    const std::string in = (tmp.path() / "in").string(), outside = (tmp.path() / "outside").string();
+    fs::create_directories(in);
+    fs::create_directories(outside);
+    ziptest::WriteFile(outside + "/victim.txt", "keep");
+    ziptest::WriteFile(in + "/t.txt", "old");
+    fs::create_symlink(outside + "/victim.txt", in + "/t.txt.zephra-new");
+    Archive a;
+    a.entries = {{"t.txt", "new"}};
+    Opened o(a);
+    EXPECT_TRUE(o.archive.ExtractFile(0, in.c_str()));
+    EXPECT_EQ("new", ziptest::ReadFile(in + "/t.txt"));
+    EXPECT_EQ("keep", ziptest::ReadFile(outside + "/victim.txt"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(in + "/t.txt.zephra-new")));
 }
 
 // A link already in the folder, as the file's own name or as a folder on its way, is never written through:

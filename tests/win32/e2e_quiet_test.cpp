@@ -11,6 +11,7 @@
 #include "base/ansi_text_win.h"
 #include "base/owners_win.h"
 #include "tests/support/driver.h"
+#include "tests/support/held_folders_hook.h"
 #include "tests/support/host_harness.h"
 #include "tests/support/installer_walk.h"
 #include "tests/support/setup_run.h"
@@ -22,6 +23,21 @@ using namespace zephra;
 using namespace zephra::test;
 
 const char kUserKey[] = "Software\\Ondrel\\Varsel";  // the sample game's record
+
+// The names in a folder, sorted.
+std::vector<std::string> FolderNames(const std::string& path) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    FindHandle listing(FindFirstFileA((path + "\\*").c_str(), &found));
+    if (!listing)
+        return names;
+    do {
+        if (std::string(found.cFileName) != "." && std::string(found.cFileName) != "..")
+            names.push_back(found.cFileName);
+    } while (FindNextFileA(listing.Get(), &found));
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 bool Has(const std::vector<std::string>& lines, const std::string& line) {
     for (const std::string& l : lines) {
@@ -76,6 +92,28 @@ TEST(Quiet, AFailureEndsWith1603AndTheLogSaysWhy) {
 
     // A wrong option is refused before anything starts: the usage, and exit code 2.
     EXPECT_EQ(2u, RunToExit("C:\\media\\setup.exe /S /LANG=klingon", folder / "t3.txt"));
+}
+
+// Links that another user planted in the install folder before the run: the uninstaller's folder as a link to
+// another program's folder, and a dangling link at the list's name. Neither is written through: the run fails
+// and the other folder holds what it held.
+TEST(Quiet, PlantedLinksInTheFolderAreNeverWrittenThrough) {
+    TempFolder folder;
+    ASSERT_TRUE(LayOutMedia("C:\\media", ProgramFolder() + "game.pkg"));
+    MakeTree("C:\\", "other\\");
+    MakeTree("C:\\", "planted\\Varsel\\");
+    MakeTree("C:\\", "dangling\\Varsel\\");
+    ASSERT_TRUE(WriteFileText("C:\\other\\setup.exe", "another program"));
+    const std::string other = UnixPath(L"C:\\other");
+    ASSERT_TRUE(RunUnixShell("ln -s '" + other + "' '" + UnixPath(L"C:\\planted\\Varsel") + "/uninstall' && ln -s '" +
+                             other + "/list.txt' '" + UnixPath(L"C:\\dangling\\Varsel") + "/uninstall.dat'"));
+    for (const char* directory : {"C:\\planted\\Varsel", "C:\\dangling\\Varsel"}) {
+        SCOPED_TRACE(directory);
+        EXPECT_EQ(1603u, RunToExit(std::string("C:\\media\\setup.exe /S /D=") + directory, folder / "t.txt"));
+        EXPECT_EQ((std::vector<std::string>{"setup.exe"}), FolderNames("C:\\other"));
+        EXPECT_EQ("another program", ReadFileText("C:\\other\\setup.exe"));
+        EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, kUserKey));
+    }
 }
 
 // A folder whose path in the system's code page is longer than MAX_PATH bytes, though far shorter in characters:

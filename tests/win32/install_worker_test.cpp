@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/ansi_text_win.h"
+#include "base/held_folders_win.h"
 #include "base/owners_win.h"
 #include "bridge/movie_variables.h"
 #include "bridge/requests.h"
@@ -130,16 +131,18 @@ TEST_F(InstallWorker, FontPatchWritesOnlyAWholeNameInsideTheExecutable) {
         {"0", "", true, 0},  // an empty choice writes the zero byte alone
     };
     const std::string exe = folder_ / "game.exe";
+    HeldFolders held;
+    ASSERT_EQ(DWORD(ERROR_SUCCESS), held.Open(AnsiToWide(folder_.Path())));
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("offset '") + c.offset + "', font '" + c.font + "'");
         ASSERT_TRUE(WriteFileText(exe, original));
-        EXPECT_EQ(c.written, PatchFontName(exe, c.offset, c.font));
+        EXPECT_EQ(c.written, PatchFontName(held, L"game.exe", c.offset, c.font));
         std::string expected = original;
         if (c.written)
             expected.replace(c.at, c.font.size() + 1, c.font + '\0');
         EXPECT_EQ(expected, ReadFileText(exe));
     }
-    EXPECT_FALSE(PatchFontName(folder_ / "missing.exe", "0", "SimSun"));
+    EXPECT_FALSE(PatchFontName(held, L"missing.exe", "0", "SimSun"));
 }
 
 // Without a usable offset the executable stays as packed, and the run goes on to the shortcut and the record.

@@ -1,0 +1,488 @@
+#include "base/held_folders_win.h"
+
+#include <winternl.h>
+
+#include <cstring>
+#include <iterator>
+#include <vector>
+
+namespace zephra {
+
+extern "C" NTSTATUS NTAPI NtQueryDirectoryFile(HANDLE,
+                                               HANDLE,
+                                               PVOID,
+                                               PVOID,
+                                               PIO_STATUS_BLOCK,
+                                               PVOID,
+                                               ULONG,
+                                               FILE_INFORMATION_CLASS,
+                                               BOOLEAN,
+                                               PUNICODE_STRING,
+                                               BOOLEAN);
+extern "C" NTSTATUS NTAPI NtSetInformationFile(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, FILE_INFORMATION_CLASS);
+
+namespace {
+
+constexpr ULONG kFileCreate = 2, kFileOpen = 1;
+constexpr NTSTATUS kNameNotFound = static_cast<NTSTATUS>(0xC0000034L);  // STATUS_OBJECT_NAME_NOT_FOUND
+constexpr auto kRenameInformation = static_cast<FILE_INFORMATION_CLASS>(10);
+constexpr auto kIdBothDirectoryInformation = static_cast<FILE_INFORMATION_CLASS>(37);
+constexpr DWORD kFolderAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// A held folder shares no delete access: nobody can rename or delete it, nor open it to do so, while it is held.
+// It shares write access, which a folder's own handle needs for nothing but what a rename into the folder opens it
+// for: without it, putting a replacement in its old file's place would be refused by our own hold.
+constexpr DWORD kFolderShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+DWORD ErrorOf(NTSTATUS status) {
+    return RtlNtStatusToDosError(status);
+}
+
+// Opens `name`, one part, from the open folder `folder`: the object itself, never what a link there points to.
+NTSTATUS OpenFrom(HANDLE folder,
+                  const std::wstring& name,
+                  DWORD access,
+                  DWORD share,
+                  ULONG disposition,
+                  ULONG options,
+                  DWORD attributes,
+                  HANDLE* out) {
+    UNICODE_STRING text;
+    text.Buffer = const_cast<wchar_t*>(name.c_str());
+    text.Length = text.MaximumLength = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+    OBJECT_ATTRIBUTES object;
+    InitializeObjectAttributes(&object, &text, OBJ_CASE_INSENSITIVE, folder, nullptr);
+    IO_STATUS_BLOCK io;
+    HANDLE handle = nullptr;
+    const NTSTATUS status =
+        NtCreateFile(&handle, access | SYNCHRONIZE, &object, &io, nullptr, attributes, share, disposition,
+                     options | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE_POINT, nullptr, 0);
+    *out = NT_SUCCESS(status) ? handle : INVALID_HANDLE_VALUE;
+    return status;
+}
+
+// The path the system has for an open object, or empty where it cannot say.
+std::wstring FinalPath(HANDLE object) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFinalPathNameByHandleW(object, &path[0], static_cast<DWORD>(path.size()), 0);
+        if (length == 0)
+            return std::wstring();
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(length + 1);
+    }
+}
+
+// Whether the path of `object` lies directly in that of `folder`: an object reached through a link lies where the
+// link points.
+bool LiesDirectlyIn(HANDLE folder, HANDLE object) {
+    const std::wstring outer = FinalPath(folder), inner = FinalPath(object);
+    if (outer.empty() || inner.empty())
+        return true;  // nothing to compare: the other checks decide
+    const size_t cut = inner.find_last_of(L'\\');
+    return cut != std::wstring::npos &&
+           CompareStringOrdinal(inner.c_str(), static_cast<int>(cut), outer.c_str(),
+                                static_cast<int>(outer.size() - (outer.back() == L'\\' ? 1 : 0)), TRUE) == CSTR_EQUAL;
+}
+
+// Whether the opened `object` is what the listing of `folder` holds under `name`, and no link. The object's own
+// attributes say it where the system keeps links apart. Where a link is opened as what it points to (Wine's
+// symbolic links), the listing, read from the folder's handle, shows a folder link, and the object's own path,
+// which is then where the link points, shows any link: a link there, or another object than the one listed, is
+// refused.
+DWORD CheckOpened(HANDLE folder, const std::wstring& name, HANDLE object, DWORD* attributes) {
+    FILE_ATTRIBUTE_TAG_INFO tag = {};
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (!GetFileInformationByHandleEx(object, FileAttributeTagInfo, &tag, sizeof tag) ||
+        !GetFileInformationByHandle(object, &info))
+        return GetLastError();
+    if (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return kErrorLinkInTheWay;
+    // A listing of its own: a handle's search text is fixed at its first listing.
+    HANDLE listing = INVALID_HANDLE_VALUE;
+    NTSTATUS status =
+        OpenFrom(folder, std::wstring(), FILE_LIST_DIRECTORY, kShareAll, kFileOpen, FILE_DIRECTORY_FILE, 0, &listing);
+    if (!NT_SUCCESS(status))
+        return ErrorOf(status);
+    FileHandle owner(listing);
+    std::vector<unsigned char> buffer(sizeof(FILE_ID_BOTH_DIR_INFO) + 520 * sizeof(wchar_t));
+    UNICODE_STRING mask;
+    mask.Buffer = const_cast<wchar_t*>(name.c_str());
+    mask.Length = mask.MaximumLength = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+    IO_STATUS_BLOCK io;
+    status = NtQueryDirectoryFile(listing, nullptr, nullptr, nullptr, &io, buffer.data(),
+                                  static_cast<ULONG>(buffer.size()), kIdBothDirectoryInformation, TRUE, &mask, TRUE);
+    if (!NT_SUCCESS(status))
+        return ErrorOf(status);
+    const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer.data());
+    if (entry->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return kErrorLinkInTheWay;
+    const ULONGLONG opened = (static_cast<ULONGLONG>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    const ULONGLONG listed = static_cast<ULONGLONG>(entry->FileId.QuadPart);
+    if ((opened != 0 && listed != 0 && opened != listed) || !LiesDirectlyIn(folder, object))
+        return kErrorLinkInTheWay;
+    *attributes = tag.FileAttributes;
+    return ERROR_SUCCESS;
+}
+
+// The parts of a relative name, "." parts passed over as the system passes them in a path; false for an empty part,
+// "..", or a stream.
+bool SplitParts(const std::wstring& relative, std::vector<std::wstring>* parts) {
+    parts->clear();
+    size_t start = 0;
+    while (start <= relative.size() && !relative.empty()) {
+        size_t end = relative.find_first_of(L"\\/", start);
+        if (end == std::wstring::npos)
+            end = relative.size();
+        std::wstring part = relative.substr(start, end - start);
+        if (part.empty() || part == L".." || part.find(L':') != std::wstring::npos)
+            return false;
+        if (part != L".")
+            parts->push_back(std::move(part));
+        start = end + 1;
+    }
+    return true;
+}
+
+std::wstring KeyOf(std::wstring name) {
+    for (wchar_t& c : name) {
+        if (c == L'/')
+            c = L'\\';
+    }
+    if (!name.empty())
+        CharUpperBuffW(&name[0], static_cast<DWORD>(name.size()));
+    return name;
+}
+
+bool SetAttributes(HANDLE file, DWORD attributes) {
+    FILE_BASIC_INFO basic = {};  // times of zero stay as they are
+    basic.FileAttributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+    return SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic) != 0;
+}
+
+bool SetDeleteOnClose(HANDLE file, bool on) {
+    FILE_DISPOSITION_INFO disposition = {};
+    disposition.DeleteFile = on ? TRUE : FALSE;
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
+}  // namespace
+
+DeleteResult DeleteOpenObject(HANDLE file, DWORD attributes, bool keep, DWORD* error) {
+    const bool read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    if (read_only && !SetAttributes(file, attributes & ~FILE_ATTRIBUTE_READONLY)) {
+        *error = GetLastError();
+        return DeleteResult::kFailed;
+    }
+    const bool deleted = SetDeleteOnClose(file, true);
+    if (!deleted)
+        *error = GetLastError();
+    if (deleted && keep)
+        SetDeleteOnClose(file, false);
+    if (read_only && (!deleted || keep))
+        SetAttributes(file, attributes);
+    return deleted ? DeleteResult::kDeleted : DeleteResult::kFailed;
+}
+
+DWORD HeldFolders::Open(const std::wstring& root) {
+    Release();
+    FileHandle handle(CreateFileW(root.c_str(), kFolderAccess, kFolderShare, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!handle)
+        return GetLastError();
+    FILE_ATTRIBUTE_TAG_INFO tag = {};
+    if (!GetFileInformationByHandleEx(handle.Get(), FileAttributeTagInfo, &tag, sizeof tag))
+        return GetLastError();
+    if (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return kErrorLinkInTheWay;
+    if (!(tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return ERROR_DIRECTORY;
+    root_ = root;
+    while (root_.size() > 3 && (root_.back() == L'\\' || root_.back() == L'/'))
+        root_.pop_back();
+    root_handle_ = std::move(handle);
+    LevelChecked(root_);
+    return ERROR_SUCCESS;
+}
+
+void HeldFolders::Release() {
+    held_.clear();
+    root_handle_.Reset();
+}
+
+DWORD HeldFolders::Folder(const std::wstring& relative, bool create, HANDLE* folder) {
+    if (!IsOpen())
+        return ERROR_PATH_NOT_FOUND;  // no folder held: nothing below it to be found
+    if (relative.empty()) {
+        *folder = root_handle_.Get();
+        return ERROR_SUCCESS;
+    }
+    // Most files go where the one before went: their folder is held already.
+    const auto held_already = held_.find(KeyOf(relative));
+    if (held_already != held_.end()) {
+        *folder = held_already->second.Get();
+        return ERROR_SUCCESS;
+    }
+    std::vector<std::wstring> parts;
+    if (!SplitParts(relative, &parts))
+        return ERROR_INVALID_NAME;
+    HANDLE current = root_handle_.Get();
+    std::wstring so_far;
+    for (const std::wstring& part : parts) {
+        so_far += so_far.empty() ? part : L"\\" + part;
+        const std::wstring key = KeyOf(so_far);
+        const auto found = held_.find(key);
+        if (found != held_.end()) {
+            current = found->second.Get();
+            continue;
+        }
+        HANDLE opened = INVALID_HANDLE_VALUE;
+        NTSTATUS status =
+            OpenFrom(current, part, kFolderAccess, kFolderShare, kFileOpen, FILE_DIRECTORY_FILE, 0, &opened);
+        bool made = false;
+        if (create && status == kNameNotFound) {
+            // A new folder only: whatever appeared at the name meanwhile is not taken for one.
+            status = OpenFrom(current, part, kFolderAccess, kFolderShare, kFileCreate, FILE_DIRECTORY_FILE,
+                              FILE_ATTRIBUTE_NORMAL, &opened);
+            made = NT_SUCCESS(status);
+        }
+        if (!NT_SUCCESS(status))
+            return ErrorOf(status);
+        FileHandle level(opened);
+        DWORD attributes = 0;
+        if (!made) {
+            const DWORD checked = CheckOpened(current, part, level.Get(), &attributes);
+            if (checked != ERROR_SUCCESS)
+                return checked;
+        }
+        LevelChecked(root_ + L"\\" + so_far);
+        current = level.Get();
+        held_.emplace(key, std::move(level));
+    }
+    *folder = current;
+    return ERROR_SUCCESS;
+}
+
+DWORD HeldFolders::Parent(const std::wstring& relative, bool create, HANDLE* folder, std::wstring* name) {
+    const size_t cut = relative.find_last_of(L"\\/");
+    *name = cut == std::wstring::npos ? relative : relative.substr(cut + 1);
+    if (name->empty() || *name == L"." || *name == L".." || name->find(L':') != std::wstring::npos)
+        return ERROR_INVALID_NAME;
+    return Folder(cut == std::wstring::npos ? std::wstring() : relative.substr(0, cut), create, folder);
+}
+
+NameKind HeldFolders::Look(const std::wstring& relative, DWORD* attributes) {
+    HANDLE folder = nullptr;
+    std::wstring name;
+    const DWORD error = Parent(relative, false, &folder, &name);
+    if (error == kErrorLinkInTheWay)
+        return NameKind::kLink;
+    if (error != ERROR_SUCCESS)
+        return NameKind::kNothing;
+    HANDLE opened = INVALID_HANDLE_VALUE;
+    const NTSTATUS status = OpenFrom(folder, name, FILE_READ_ATTRIBUTES, kShareAll, kFileOpen, 0, 0, &opened);
+    if (!NT_SUCCESS(status))
+        return NameKind::kNothing;
+    FileHandle object(opened);
+    DWORD found = 0;
+    if (CheckOpened(folder, name, object.Get(), &found) != ERROR_SUCCESS)
+        return NameKind::kLink;
+    if (attributes)
+        *attributes = found;
+    return found & FILE_ATTRIBUTE_DIRECTORY ? NameKind::kDirectory : NameKind::kFile;
+}
+
+DWORD HeldFolders::CreateNewFile(const std::wstring& relative, DWORD access, DWORD attributes, FileHandle* file) {
+    HANDLE folder = nullptr;
+    std::wstring name;
+    const DWORD error = Parent(relative, true, &folder, &name);
+    if (error != ERROR_SUCCESS)
+        return error;
+    HANDLE opened = INVALID_HANDLE_VALUE;
+    const NTSTATUS status = OpenFrom(folder, name, access, FILE_SHARE_READ, kFileCreate, FILE_NON_DIRECTORY_FILE,
+                                     attributes ? attributes : FILE_ATTRIBUTE_NORMAL, &opened);
+    if (!NT_SUCCESS(status))
+        return ErrorOf(status);
+    file->Reset(opened);
+    return ERROR_SUCCESS;
+}
+
+DWORD HeldFolders::OpenFile(const std::wstring& relative, DWORD access, DWORD share, FileHandle* file) {
+    HANDLE folder = nullptr;
+    std::wstring name;
+    DWORD error = Parent(relative, false, &folder, &name);
+    if (error != ERROR_SUCCESS)
+        return error;
+    HANDLE opened = INVALID_HANDLE_VALUE;
+    const NTSTATUS status =
+        OpenFrom(folder, name, access | FILE_READ_ATTRIBUTES, share, kFileOpen, FILE_NON_DIRECTORY_FILE, 0, &opened);
+    if (!NT_SUCCESS(status))
+        return ErrorOf(status);
+    FileHandle object(opened);
+    DWORD attributes = 0;
+    error = CheckOpened(folder, name, object.Get(), &attributes);
+    if (error != ERROR_SUCCESS)
+        return error;
+    *file = std::move(object);
+    return ERROR_SUCCESS;
+}
+
+DWORD HeldFolders::MoveInPlace(HANDLE file, const std::wstring& relative) {
+    HANDLE folder = nullptr;
+    std::wstring name;
+    const DWORD error = Parent(relative, false, &folder, &name);
+    if (error != ERROR_SUCCESS)
+        return error;
+    if (Look(relative) == NameKind::kLink)
+        return kErrorLinkInTheWay;
+    // FILE_RENAME_INFO with the new name relative to the held folder.
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = TRUE;
+    rename->RootDirectory = folder;
+    rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+    memcpy(rename->FileName, name.data(), rename->FileNameLength);
+    IO_STATUS_BLOCK io;
+    const NTSTATUS status =
+        NtSetInformationFile(file, &io, buffer.data(), static_cast<ULONG>(buffer.size()), kRenameInformation);
+    return NT_SUCCESS(status) ? ERROR_SUCCESS : ErrorOf(status);
+}
+
+DWORD HeldFolders::ClearReadOnly(const std::wstring& relative) {
+    FileHandle file;
+    const DWORD opened = OpenFile(relative, FILE_WRITE_ATTRIBUTES, kShareAll, &file);
+    if (opened != ERROR_SUCCESS)
+        return opened;
+    FILE_BASIC_INFO basic = {};
+    if (!GetFileInformationByHandleEx(file.Get(), FileBasicInfo, &basic, sizeof basic))
+        return GetLastError();
+    if ((basic.FileAttributes & FILE_ATTRIBUTE_READONLY) &&
+        !SetAttributes(file.Get(), basic.FileAttributes & ~FILE_ATTRIBUTE_READONLY))
+        return GetLastError();
+    return ERROR_SUCCESS;
+}
+
+DeleteResult HeldFolders::Delete(const std::wstring& relative, bool directory, bool keep, DWORD* error) {
+    *error = ERROR_SUCCESS;
+    HANDLE folder = nullptr;
+    std::wstring name;
+    if (directory)
+        Forget(relative);
+    *error = Parent(relative, false, &folder, &name);
+    if (*error == kErrorLinkInTheWay)
+        return DeleteResult::kLink;
+    if (*error == ERROR_PATH_NOT_FOUND || *error == ERROR_FILE_NOT_FOUND)
+        return DeleteResult::kAbsent;
+    if (*error != ERROR_SUCCESS)
+        return DeleteResult::kFailed;
+    HANDLE opened = INVALID_HANDLE_VALUE;
+    const NTSTATUS status = OpenFrom(folder, name, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kShareAll,
+                                     kFileOpen, 0, 0, &opened);
+    if (!NT_SUCCESS(status)) {
+        *error = ErrorOf(status);
+        return *error == ERROR_FILE_NOT_FOUND || *error == ERROR_PATH_NOT_FOUND ? DeleteResult::kAbsent
+                                                                                : DeleteResult::kFailed;
+    }
+    FileHandle object(opened);
+    DWORD attributes = 0;
+    *error = CheckOpened(folder, name, object.Get(), &attributes);
+    if (*error == kErrorLinkInTheWay)
+        return DeleteResult::kLink;
+    if (*error != ERROR_SUCCESS)
+        return DeleteResult::kFailed;
+    if (((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != directory)
+        return DeleteResult::kNotPlain;
+    LevelChecked(root_ + L"\\" + relative);
+    const DeleteResult result = DeleteOpenObject(object.Get(), attributes, keep, error);
+    BY_HANDLE_FILE_INFORMATION before = {};
+    GetFileInformationByHandle(object.Get(), &before);
+    object.Reset();
+    if (result != DeleteResult::kDeleted || keep)
+        return result;
+    // The name must be gone now (or pending while another holds it open): a system that deletes by a path of its
+    // own may have found another object there and left ours.
+    HANDLE again = INVALID_HANDLE_VALUE;
+    if (NT_SUCCESS(OpenFrom(folder, name, FILE_READ_ATTRIBUTES, kShareAll, kFileOpen, 0, 0, &again))) {
+        FileHandle still(again);
+        BY_HANDLE_FILE_INFORMATION after = {};
+        if (GetFileInformationByHandle(still.Get(), &after) && after.nFileIndexLow == before.nFileIndexLow &&
+            after.nFileIndexHigh == before.nFileIndexHigh) {
+            *error = ERROR_ACCESS_DENIED;
+            return DeleteResult::kFailed;
+        }
+    }
+    return result;
+}
+
+void HeldFolders::Forget(const std::wstring& relative) {
+    const std::wstring key = KeyOf(relative);
+    for (auto it = held_.begin(); it != held_.end();) {
+        const bool below = it->first.size() > key.size() && it->first.compare(0, key.size(), key) == 0 &&
+                           it->first[key.size()] == L'\\';
+        it = it->first == key || below ? held_.erase(it) : std::next(it);
+    }
+}
+
+void HeldFolders::RemoveTree(const std::wstring& relative) {
+    HANDLE folder = nullptr;
+    if (Folder(relative, false, &folder) != ERROR_SUCCESS)
+        return;  // a link, or gone
+    struct Listed {
+        std::wstring name;
+        DWORD attributes;
+    };
+    std::vector<Listed> listed;
+    {
+        HANDLE opened = INVALID_HANDLE_VALUE;
+        if (!NT_SUCCESS(OpenFrom(folder, std::wstring(), FILE_LIST_DIRECTORY, kShareAll, kFileOpen, FILE_DIRECTORY_FILE,
+                                 0, &opened)))
+            return;
+        FileHandle listing(opened);
+        std::vector<unsigned char> buffer(64 * 1024);
+        IO_STATUS_BLOCK io;
+        for (BOOLEAN restart = TRUE;; restart = FALSE) {
+            const NTSTATUS status = NtQueryDirectoryFile(listing.Get(), nullptr, nullptr, nullptr, &io, buffer.data(),
+                                                         static_cast<ULONG>(buffer.size()), kIdBothDirectoryInformation,
+                                                         FALSE, nullptr, restart);
+            if (!NT_SUCCESS(status))
+                break;
+            for (size_t at = 0;;) {
+                const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer.data() + at);
+                std::wstring name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+                if (!name.empty() && name[0] != L'.')
+                    listed.push_back({std::move(name), entry->FileAttributes});
+                if (entry->NextEntryOffset == 0)
+                    break;
+                at += entry->NextEntryOffset;
+            }
+        }
+    }
+    DWORD error = ERROR_SUCCESS;
+    for (const Listed& entry : listed) {
+        if (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            continue;
+        const std::wstring inner = relative + L"\\" + entry.name;
+        if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY)
+            RemoveTree(inner);
+        else
+            DeleteFile(inner, &error);
+    }
+    RemoveEmptyFolder(relative, &error);
+}
+
+DeleteResult HeldFolders::DeleteFile(const std::wstring& relative, DWORD* error) {
+    return Delete(relative, false, false, error);
+}
+
+DeleteResult HeldFolders::ProbeDelete(const std::wstring& relative, DWORD* error) {
+    return Delete(relative, false, true, error);
+}
+
+DeleteResult HeldFolders::RemoveEmptyFolder(const std::wstring& relative, DWORD* error) {
+    return Delete(relative, true, false, error);
+}
+
+}  // namespace zephra

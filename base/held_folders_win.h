@@ -1,0 +1,105 @@
+// Writing and deleting below one folder by held handles, never by paths looked at earlier.
+//
+// The folder (the root) and every level below it that is used are opened once, each from the handle of the level
+// above, without following a link, and kept open while the files below them are written or deleted. They share no
+// delete access, so that nobody can rename, delete or replace a level meanwhile; and since every name is
+// opened from its folder's handle, a level swapped for a link all the same (where the system lets it) leads
+// nowhere: writes and deletes still land in the folder that was checked. A level, or a file to be opened, that is
+// a link (junction, symbolic link, mount point) is refused, found from the opened object itself (its attributes,
+// its path) and from its folder's listing, never from an earlier look at a path.
+//
+// Names are relative to the root, their parts separated by '\'; a "." part is passed over, and a part that is
+// empty, ".." or holds a ':' is refused.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "base/owners_win.h"
+
+namespace zephra {
+
+// The error for a link found where a folder or file was to be used (ERROR_STOPPED_ON_SYMLINK).
+constexpr DWORD kErrorLinkInTheWay = 681;
+
+enum class DeleteResult {
+    kDeleted,
+    kAbsent,    // nothing there
+    kLink,      // a link (junction, symbolic link, mount point) stands there: left alone
+    kNotPlain,  // a directory where a file was expected, or the other way round: left alone
+    kFailed,    // in use, access denied, not empty, ...: *error says why
+};
+
+// What a name is, a link at its end not followed.
+enum class NameKind { kNothing, kLink, kDirectory, kFile };
+
+class HeldFolders {
+  public:
+    HeldFolders() = default;
+    ~HeldFolders() = default;
+    HeldFolders(const HeldFolders&) = delete;
+    HeldFolders& operator=(const HeldFolders&) = delete;
+
+    // Holds `root`, an existing folder that is no link. ERROR_SUCCESS or the reason.
+    DWORD Open(const std::wstring& root);
+    bool IsOpen() const { return static_cast<bool>(root_handle_); }
+    const std::wstring& Root() const { return root_; }
+    // Lets every handle go.
+    void Release();
+
+    // The held handle of the folder `relative` ("" for the root). With `create`, missing levels are made, each as a
+    // new folder. ERROR_SUCCESS, kErrorLinkInTheWay, ERROR_PATH_NOT_FOUND, ERROR_DIRECTORY (a file in the way)...
+    DWORD Folder(const std::wstring& relative, bool create, HANDLE* folder);
+    // What `relative` is, seen from its held folder; a missing folder on its way makes it kNothing.
+    NameKind Look(const std::wstring& relative, DWORD* attributes = nullptr);
+
+    // Creates the file `relative` new, in its held folder (made where missing): never where anything is, a link
+    // included. `attributes` as CreateFile takes them.
+    DWORD CreateNewFile(const std::wstring& relative, DWORD access, DWORD attributes, FileHandle* file);
+    // Opens the existing plain file `relative` from its held folder; a link or a folder is refused.
+    DWORD OpenFile(const std::wstring& relative, DWORD access, DWORD share, FileHandle* file);
+    // Gives the open `file` (opened with DELETE access) the name `relative`, replacing a plain file there.
+    DWORD MoveInPlace(HANDLE file, const std::wstring& relative);
+
+    // Takes the read-only attribute off the plain file `relative` (an entry of the game's that was stored so).
+    DWORD ClearReadOnly(const std::wstring& relative);
+
+    // Deletes the plain file `relative` by its own handle, clearing its read-only attribute (an entry stored
+    // read-only is still ours). A link or a folder there is left alone.
+    DeleteResult DeleteFile(const std::wstring& relative, DWORD* error);
+    // Whether the file could be deleted now: its delete asked for and taken back on the same handle, which the
+    // system refuses while another program holds it without sharing it, or runs it. kDeleted stands for "deletable".
+    DeleteResult ProbeDelete(const std::wstring& relative, DWORD* error);
+    // Removes the folder `relative` when it is empty and no link; its held handles (and those below) are let go
+    // first, as they would keep it.
+    DeleteResult RemoveEmptyFolder(const std::wstring& relative, DWORD* error);
+
+    // Removes the folder `relative` with everything in it, each name deleted by its own handle from its held
+    // folder, depth first. A link inside is left alone, never entered, and so are names that begin with '.';
+    // whatever stays keeps the folders above it.
+    void RemoveTree(const std::wstring& relative);
+
+    // Test hook: called with a level's full path between its check and its use (opening a name from it). The
+    // product links an empty one; a test links one that calls what SetLevelHookForTests was given.
+    static void LevelChecked(const std::wstring& path);
+
+  private:
+    DWORD Parent(const std::wstring& relative, bool create, HANDLE* folder, std::wstring* name);
+    DeleteResult Delete(const std::wstring& relative, bool directory, bool keep, DWORD* error);
+    void Forget(const std::wstring& relative);
+
+    std::wstring root_;
+    FileHandle root_handle_;
+    std::unordered_map<std::wstring, FileHandle> held_;  // by the folder's relative name in upper case
+};
+
+// Asks for the delete of `file`, opened with DELETE and attribute access and found to be what the caller expects
+// (its `attributes`): a read-only attribute, which would refuse it, is cleared first and put back when the delete
+// is refused or only probed (`keep`). Shared with the path-based deletes (install/file_delete_win.h).
+DeleteResult DeleteOpenObject(HANDLE file, DWORD attributes, bool keep, DWORD* error);
+
+}  // namespace zephra

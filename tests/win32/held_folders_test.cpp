@@ -1,0 +1,198 @@
+// Held folders under Wine: a level swapped for a Unix symbolic link between its check and its use (through the test
+// hook, so the race is the same every run), links planted before the run, and names that Big5 splits wrongly.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/ansi_text_win.h"
+#include "base/held_folders_win.h"
+#include "base/owners_win.h"
+#include "tests/support/held_folders_hook.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using namespace zephra;
+using namespace zephra::test;
+
+std::string Quoted(const std::wstring& path) {
+    return "'" + UnixPath(path) + "'";
+}
+
+bool Exists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void Write(const std::wstring& path, const std::string& text) {
+    FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    DWORD written = 0;
+    ASSERT_TRUE(file && WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr));
+}
+
+std::string Read(const std::wstring& path) {
+    FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    char buffer[256];
+    DWORD read = 0;
+    if (!file || !ReadFile(file.Get(), buffer, sizeof buffer, &read, nullptr))
+        return "(none)";
+    return std::string(buffer, read);
+}
+
+DWORD CreateWith(HeldFolders& held, const std::wstring& relative, const std::string& text) {
+    FileHandle file;
+    const DWORD created = held.CreateNewFile(relative, GENERIC_WRITE, FILE_ATTRIBUTE_NORMAL, &file);
+    DWORD written = 0;
+    if (created == ERROR_SUCCESS)
+        WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    return created;
+}
+
+// An install folder and, beside it, the folder that an attacker's link points to.
+class HeldFoldersTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        install_ = AnsiToWide(top_ / "install");
+        outside_ = AnsiToWide(top_ / "outside");
+        // A temporary folder's name comes back with the process id: what a run that crashed left there goes first.
+        ASSERT_TRUE(RunUnixShell("rm -rf " + Quoted(AnsiToWide(top_.Path())) + "/*"));
+        ASSERT_TRUE(CreateDirectoryW(install_.c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryW(outside_.c_str(), nullptr));
+        ASSERT_FALSE(UnixPath(install_).empty()) << "runs under Wine";
+    }
+    void TearDown() override {
+        SetLevelHook(nullptr);
+        // The links go from the Unix side, where they were made: the folder's own removal never follows them.
+        RunUnixShell("rm -rf " + Quoted(install_) + " " + Quoted(outside_));
+    }
+
+    // Swaps the level `name` of the install folder for a link to the outside folder when the hook first meets it:
+    // the level is moved to `name`.moved, as an attacker who can write the folder would do it.
+    void SwapWhenChecked(const std::wstring& name) {
+        const std::wstring level = install_ + L"\\" + name;
+        const std::string script = "mv " + Quoted(level) + " " + Quoted(level + L".moved") + " && ln -s " +
+                                   Quoted(outside_) + " " + Quoted(level);
+        swapped_ = false;
+        SetLevelHook([this, level, script](const std::wstring& path) {
+            if (!swapped_ && path == level)
+                swapped_ = RunUnixShell(script);
+        });
+    }
+
+    TempFolder top_;
+    std::wstring install_, outside_;
+    bool swapped_ = false;
+};
+
+// Item by item: files created below a level that was swapped for a link after its check land in the level that
+// was checked, wherever it is now; nothing lands where the link points.
+TEST_F(HeldFoldersTest, WritesBelowASwappedLevelLandInTheLevelThatWasChecked) {
+    for (bool existed : {false, true}) {
+        SCOPED_TRACE(existed ? "an existing level" : "a level made by the run");
+        const std::wstring sub = existed ? L"old" : L"sub";
+        if (existed) {
+            ASSERT_TRUE(CreateDirectoryW((install_ + L"\\" + sub).c_str(), nullptr));
+        }
+        HeldFolders held;
+        ASSERT_EQ(DWORD(ERROR_SUCCESS), held.Open(install_));
+        SwapWhenChecked(sub);
+        EXPECT_EQ(DWORD(ERROR_SUCCESS), CreateWith(held, sub + L"\\evil.dll", "package file"));
+        EXPECT_EQ(DWORD(ERROR_SUCCESS), CreateWith(held, sub + L"\\deeper\\x.txt", "x"));
+        ASSERT_TRUE(swapped_);
+        EXPECT_EQ("package file", Read(install_ + L"\\" + sub + L".moved\\evil.dll"));
+        EXPECT_EQ("x", Read(install_ + L"\\" + sub + L".moved\\deeper\\x.txt"));
+        EXPECT_FALSE(Exists(outside_ + L"\\evil.dll"));
+        EXPECT_FALSE(Exists(outside_ + L"\\deeper"));
+    }
+}
+
+// Deletes by handle from the held level: a file of the same name where the link points stays, and the answer is
+// true to what happened to the held level's file (Wine, which keeps paths of its own for open objects, may see the
+// link and leave it).
+TEST_F(HeldFoldersTest, DeletesBelowASwappedLevelTakeOnlyTheCheckedLevelsFiles) {
+    ASSERT_TRUE(CreateDirectoryW((install_ + L"\\sub").c_str(), nullptr));
+    ASSERT_NO_FATAL_FAILURE(Write(install_ + L"\\sub\\a.dat", "ours"));
+    ASSERT_NO_FATAL_FAILURE(Write(outside_ + L"\\a.dat", "theirs"));
+    HeldFolders held;
+    ASSERT_EQ(DWORD(ERROR_SUCCESS), held.Open(install_));
+    SwapWhenChecked(L"sub");
+    DWORD error = ERROR_SUCCESS;
+    const DeleteResult result = held.DeleteFile(L"sub\\a.dat", &error);
+    ASSERT_TRUE(swapped_);
+    EXPECT_NE(DeleteResult::kAbsent, result);
+    EXPECT_EQ(result != DeleteResult::kDeleted, Exists(install_ + L"\\sub.moved\\a.dat"));
+    EXPECT_EQ("theirs", Read(outside_ + L"\\a.dat"));
+    // The swapped name itself is now a link, and a new look at it from the held install folder says so.
+    EXPECT_EQ(NameKind::kLink, held.Look(L"sub"));
+}
+
+// While held, a level cannot be renamed or deleted from Windows: its hold shares no delete access.
+TEST_F(HeldFoldersTest, AHeldLevelCannotBeMovedAway) {
+    ASSERT_TRUE(CreateDirectoryW((install_ + L"\\sub").c_str(), nullptr));
+    HeldFolders held;
+    ASSERT_EQ(DWORD(ERROR_SUCCESS), held.Open(install_));
+    HANDLE folder = nullptr;
+    ASSERT_EQ(DWORD(ERROR_SUCCESS), held.Folder(L"sub", false, &folder));
+    EXPECT_FALSE(MoveFileW((install_ + L"\\sub").c_str(), (install_ + L"\\gone").c_str()));
+    EXPECT_EQ(DWORD(ERROR_SHARING_VIOLATION), GetLastError());
+    EXPECT_TRUE(Exists(install_ + L"\\sub"));
+    held.Release();
+    EXPECT_TRUE(MoveFileW((install_ + L"\\sub").c_str(), (install_ + L"\\gone").c_str()));
+}
+
+// Links planted before: a folder link, a file link and a dangling link are never followed, opened, written or
+// deleted through; a tree removal leaves a link inside it, and what it points to, alone.
+TEST_F(HeldFoldersTest, PlantedLinksAreLeftAlone) {
+    ASSERT_NO_FATAL_FAILURE(Write(outside_ + L"\\keep.txt", "keep"));
+    ASSERT_TRUE(CreateDirectoryW((install_ + L"\\tree").c_str(), nullptr));
+    ASSERT_NO_FATAL_FAILURE(Write(install_ + L"\\tree\\ours.txt", "ours"));
+    const std::string links = "ln -s " + Quoted(outside_) + " " + Quoted(install_ + L"\\link") + " && ln -s " +
+                              Quoted(outside_ + L"\\keep.txt") + " " + Quoted(install_ + L"\\file.lnk") + " && ln -s " +
+                              Quoted(outside_ + L"\\none.txt") + " " + Quoted(install_ + L"\\dangling") + " && ln -s " +
+                              Quoted(outside_) + " " + Quoted(install_ + L"\\tree\\inner");
+    ASSERT_TRUE(RunUnixShell(links));
+    ASSERT_TRUE(Exists(install_ + L"\\tree\\inner"));
+
+    HeldFolders held;
+    ASSERT_EQ(DWORD(ERROR_SUCCESS), held.Open(install_));
+    HANDLE folder = nullptr;
+    EXPECT_EQ(kErrorLinkInTheWay, held.Folder(L"link", false, &folder));
+    EXPECT_EQ(kErrorLinkInTheWay, held.Folder(L"link", true, &folder));
+    for (const wchar_t* name : {L"link", L"link\\keep.txt", L"file.lnk"})
+        EXPECT_EQ(NameKind::kLink, held.Look(name)) << WideToUtf8(name);
+    DWORD error = ERROR_SUCCESS;
+    for (const wchar_t* name : {L"link\\keep.txt", L"file.lnk"}) {
+        EXPECT_EQ(DeleteResult::kLink, held.DeleteFile(name, &error)) << WideToUtf8(name);
+        EXPECT_EQ(DeleteResult::kLink, held.ProbeDelete(name, &error)) << WideToUtf8(name);
+    }
+    EXPECT_EQ(DeleteResult::kLink, held.RemoveEmptyFolder(L"link", &error));
+    FileHandle file;
+    EXPECT_NE(DWORD(ERROR_SUCCESS), held.OpenFile(L"file.lnk", GENERIC_WRITE, 0, &file));
+    EXPECT_NE(DWORD(ERROR_SUCCESS), CreateWith(held, L"dangling", "through"));
+    EXPECT_NE(DWORD(ERROR_SUCCESS), CreateWith(held, L"link\\new.txt", "through"));
+    held.RemoveTree(L"tree");
+    held.RemoveTree(L"link");
+
+    EXPECT_EQ("keep", Read(outside_ + L"\\keep.txt"));
+    EXPECT_FALSE(Exists(outside_ + L"\\none.txt"));
+    EXPECT_FALSE(Exists(outside_ + L"\\new.txt"));
+    EXPECT_FALSE(Exists(install_ + L"\\tree\\ours.txt"));
+    EXPECT_TRUE(Exists(install_ + L"\\tree\\inner"));
+}
+
+// Names whose Big5 second byte is 0x5C are whole names here: the layer takes wide text.
+TEST_F(HeldFoldersTest, ChineseNamesAreWholeNames) {
+    const std::wstring name = L"\u529F\u8A31\\\u6703\u56DB.txt";  // 功許\會四.txt
+    HeldFolders held;
+    ASSERT_EQ(DWORD(ERROR_SUCCESS), held.Open(install_));
+    EXPECT_EQ(DWORD(ERROR_SUCCESS), CreateWith(held, name, "cjk"));
+    EXPECT_EQ("cjk", Read(install_ + L"\\" + name));
+    EXPECT_EQ(NameKind::kFile, held.Look(name));
+    DWORD error = ERROR_SUCCESS;
+    EXPECT_EQ(DeleteResult::kDeleted, held.DeleteFile(name, &error));
+    EXPECT_EQ(DeleteResult::kDeleted, held.RemoveEmptyFolder(L"\u529F\u8A31", &error));
+    EXPECT_FALSE(Exists(install_ + L"\\\u529F\u8A31"));
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+// Another user who can write the install folder cannot steer the installer: a folder swapped for a link between
+// its check and its use (through the test hook of held folders, so the race is the same every run) during an
+// installation, its rollback and a removal; links planted before a run; and package strings whose ANSI text under
+// code page 1252 would lead out of their folder. Each proves that nothing outside the folder is written or deleted
+// and that the run ends cleanly. Runs under code page 1252 (LC_ALL=en_US.UTF-8).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "base/ansi_text_win.h"
+#include "tests/support/driver.h"
+#include "tests/support/held_folders_hook.h"
+#include "tests/win32/install_fixture.h"
+
+namespace {
+
+using namespace zephra;
+using namespace zephra::test;
+
+std::string Quoted(const std::string& path) {
+    return "'" + UnixPath(AnsiToWide(path)) + "'";
+}
+
+class InstallRaces : public InstallWorker {
+  protected:
+    void SetUp() override {
+        InstallWorker::SetUp();
+        // A temporary folder's name comes back with the process id: what a run that crashed left there goes first.
+        ASSERT_TRUE(RunUnixShell("rm -rf " + Quoted(folder_.Path()) + "/*"));
+        outside_ = folder_ / "outside";
+        ASSERT_TRUE(CreateDirectoryA(outside_.c_str(), nullptr));
+        ASSERT_TRUE(WriteFileText(outside_ + "\\a.dat", "theirs"));
+        ASSERT_FALSE(UnixPath(AnsiToWide(outside_)).empty()) << "runs under Wine";
+    }
+    void TearDown() override {
+        SetLevelHook(nullptr);
+        InstallWorker::TearDown();
+        // The links go from the Unix side, where they were made.
+        RunUnixShell("rm -rf " + Quoted(folder_.Path()) + "/*");
+    }
+
+    // Swaps the folder `level` for a link to the outside folder when the hook first meets it, as an attacker who
+    // can write its parent would: the folder is moved to `level`.moved.
+    void SwapWhenChecked(const std::string& level) {
+        const std::wstring wide = AnsiToWide(level);
+        swapped_ = false;
+        SetLevelHook([this, level, wide](const std::wstring& path) {
+            if (swapped_ || path != wide)
+                return;
+            // Made here: the level may come into being only now, and Wine maps only existing paths.
+            swapped_ = RunUnixShell("mv " + Quoted(level) + " " + Quoted(level) + ".moved && ln -s " +
+                                    Quoted(outside_) + " " + Quoted(level));
+        });
+    }
+
+    // Nothing of the run's reached the outside folder: it holds what it held before.
+    void ExpectOutsideUntouched(const Names& also = {}) {
+        Names expected = also;
+        expected.push_back("a.dat");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(expected, FolderNames(outside_));
+        EXPECT_EQ("theirs", ReadFileText(outside_ + "\\a.dat"));
+    }
+
+    std::string outside_;
+    bool swapped_ = false;
+};
+
+// A folder swapped for a link after its check: every later file of it lands in the folder that was checked, and
+// the run completes; nothing lands outside.
+TEST_F(InstallRaces, AFolderSwappedDuringTheRunTakesNothingOutside) {
+    ASSERT_NO_FATAL_FAILURE(StartHost(
+        WritePackageFile(Strings(), {DataEntry("sub/first.txt", "first"), DataEntry("sub/evil.dll", "package file"),
+                                     DataEntry("sub/a.dat", "ours"), DataEntry("z.txt", "z")})));
+    const std::string dir = folder_ / "Game";
+    SwapWhenChecked(dir + "\\sub");
+    const Requests seen = Install(dir);
+    ASSERT_TRUE(swapped_);
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(requests::kInstallComplete, seen[seen.size() - 2]);
+    ExpectOutsideUntouched();
+    EXPECT_EQ("package file", ReadFileText(dir + "\\sub.moved\\evil.dll"));
+}
+
+// A failing run whose folder was swapped after its first file: the rollback deletes from the folder that was
+// written, never through the link, and the run fails as it would have.
+TEST_F(InstallRaces, TheRollbackNeverDeletesThroughASwappedFolder) {
+    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(
+        Strings(), {DataEntry("sub/a.dat", "ours"), DataEntry("sub/b.dat", "ours"), DataEntry("locked.txt", "new")})));
+    const std::string dir = folder_ / "Failing";
+    ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
+    ASSERT_TRUE(WriteFileText(dir + "\\locked.txt", "in the way"));
+    SetFileAttributesA((dir + "\\locked.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    SwapWhenChecked(dir + "\\sub");
+    const Requests seen = Install(dir);
+    ASSERT_TRUE(swapped_);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(requests::kInstallFailBad, seen.back());
+    ExpectOutsideUntouched();
+    EXPECT_EQ("in the way", ReadFileText(dir + "\\locked.txt"));
+    ExpectNoShortcutNorRecord();
+}
+
+// Removal with a folder swapped between its check and the deletes below it: the file of the same name where the
+// link points stays, and removal says what stayed rather than that it removed everything.
+TEST_F(InstallRaces, RemovalNeverDeletesThroughASwappedFolder) {
+    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(
+        Strings(), {DataEntry("game/game.exe", std::string(300, 'g')), DataEntry("sub/a.dat", "ours")})));
+    const std::string dir = folder_ / "Removed";
+    ASSERT_EQ(requests::kInstallComplete, Install(dir).end()[-2]);
+    SwapWhenChecked(dir + "\\sub");
+    movie_->ClearRequests();
+    movie_->PostCommand("removegame", "1");
+    movie_->PostCommand("resetdefaultfont", "0");  // its one request marks the end
+    // Removal may stop at what stayed with a box that names it: answered, the removal ends.
+    bool ended = false;
+    for (const DWORD start = GetTickCount(); !ended && GetTickCount() - start < 15000;) {
+        if (HWND box = WaitForOwnedBox(host_.Window(), 20))
+            PostCommand(box, IDCANCEL);
+        const Requests seen = movie_->Requests();
+        ended = !seen.empty() && seen.back().find("setDefaultFont") != std::string::npos;
+    }
+    EXPECT_TRUE(ended);
+    ASSERT_TRUE(swapped_);
+    ExpectOutsideUntouched();
+}
+
+// Links planted before the run: at the name of a replacement file, and a dangling one at the manifest's name.
+// Neither is written through; the run fails as one whose file cannot be written.
+TEST_F(InstallRaces, PlantedLinksAreNeverWrittenThrough) {
+    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(
+        Strings(), {DataEntry("game/game.exe", std::string(300, 'g')), DataEntry("readme.txt", "new text")})));
+    const std::string dir = folder_ / "Planted";
+    ASSERT_EQ(requests::kInstallComplete, Install(dir).end()[-2]);
+    ASSERT_TRUE(RunUnixShell("ln -s " + Quoted(outside_ + "\\a.dat") + " " + Quoted(dir + "\\readme.txt.zephra-new")));
+    const Requests again = Install(dir);
+    ASSERT_FALSE(again.empty());
+    EXPECT_EQ(requests::kInstallFailBad, again.back());
+    // The player hears of a file that cannot be written, not of a damaged package.
+    EXPECT_NE(again.end(), std::find(again.begin(), again.end(), requests::SetFailReason("accessDenied")));
+    ExpectOutsideUntouched();
+
+    const std::string fresh = folder_ / "Dangling";
+    ASSERT_TRUE(CreateDirectoryA(fresh.c_str(), nullptr));
+    ASSERT_TRUE(RunUnixShell("ln -s " + Quoted(outside_) + "/list.txt " + Quoted(fresh + "\\uninstall.dat")));
+    const Requests dangling = Install(fresh);
+    ASSERT_FALSE(dangling.empty());
+    EXPECT_EQ(requests::kInstallFailBad, dangling.back());
+    EXPECT_NE(dangling.end(), std::find(dangling.begin(), dangling.end(), requests::SetFailReason("accessDenied")));
+    ExpectOutsideUntouched();
+}
+
+// A link planted at the shortcut's name in the Start menu: the shortcut is not made, and nothing is written where
+// the link points; the game installs all the same.
+TEST_F(InstallRaces, ALinkAtTheShortcutsNameIsNeverWrittenThrough) {
+    ASSERT_NO_FATAL_FAILURE(
+        StartHost(WritePackageFile(Strings(), {DataEntry("game/game.exe", std::string(300, 'g'))})));
+    ASSERT_TRUE(RunUnixShell("ln -s " + Quoted(outside_ + "\\a.dat") + " " + Quoted(link_)));
+    const Requests seen = Install(folder_ / "Shortcut");
+    // Taken away from the Unix side before anything looks at it again: Wine deletes a file link's target.
+    RunUnixShell("rm -f " + Quoted(link_));
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(requests::kInstallComplete, seen[seen.size() - 2]);
+    ExpectOutsideUntouched();
+}
+
+// Under code page 1252, LoadStringA's best fit turns fullwidth '．' and '＼' into '.' and '\': strings that read as
+// paths out of the folder that way end the run before anything is written.
+TEST_F(InstallRaces, FullwidthStringsAreJudgedAsTheirAnsiText) {
+    ASSERT_EQ(1252u, GetACP()) << "runs under code page 1252";
+    const std::pair<unsigned, const char*> cases[] = {
+        {IDS_GAME_EXE, "\\\uFF0E\uFF0E\\\uFF0E\uFF0E\\outside\\font.bin"},
+        {IDS_GAME_EXE, "\\game\uFF3C\uFF0E\uFF0E\uFF3C\uFF0E\uFF0E\uFF3Coutside\uFF3Cfont.bin"},
+        {IDS_SHORTCUT_NAME, "\uFF0E\uFF0E\uFF3C\uFF0E\uFF0E\uFF3CWorker"},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        PackageStrings strings = Strings();
+        strings[c.first] = c.second;
+        ASSERT_NO_FATAL_FAILURE(
+            StartHost(WritePackageFile(strings, {DataEntry("game/game.exe", std::string(300, 'g'))})));
+        const std::string dir = folder_ / ("Wide" + std::to_string(++round) + "\\Game");
+        const Requests seen = Install(dir);
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(requests::kInstallFailBad, seen.back());
+        ExpectOutsideUntouched();
+        ExpectNoShortcutNorRecord();
+        host_.Close();
+    }
+}
+
+}  // namespace
