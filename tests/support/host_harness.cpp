@@ -43,6 +43,10 @@ bool AnswerOwnedBox(HWND owner, int answer, std::wstring* text) {
     HWND box = WaitForOwnedBox(owner);
     if (!box)
         return false;
+    // A box may be found before its text is in place.
+    const DWORD start = GetTickCount();
+    while (MessageBoxText(box).empty() && GetTickCount() - start < 10000)
+        Sleep(10);
     if (text)
         *text = MessageBoxText(box);
     PostCommand(box, answer);

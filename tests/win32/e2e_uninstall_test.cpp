@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ansi_text_win.h"
 #include "base/owners_win.h"
 #include "movie/face_ids.h"
 #include "tests/support/driver.h"
@@ -181,7 +182,11 @@ TEST(Uninstall, TheFaceTellsWhichFileIsInUseAndTriesAgain) {
     ASSERT_TRUE(ClickFace(host, IDC_FACE_REMOVE));
     HWND box = run.WaitForBox(WindowText(host));
     ASSERT_NE(nullptr, box);
-    EXPECT_NE(std::wstring::npos, MessageBoxText(box).find(FromUtf8(directory + "\\varsel.exe")));
+    // The box may be found before its text is in place.
+    EXPECT_TRUE(
+        WaitUntil([&] { return MessageBoxText(box).find(FromUtf8(directory + "\\varsel.exe")) != std::wstring::npos; },
+                  kWindowTimeoutMs))
+        << WideToUtf8(MessageBoxText(box));
     EXPECT_TRUE(PathExists(directory + "\\varsel.exe"));
     game.Reset();
     PostCommand(box, IDRETRY);
