@@ -28,7 +28,7 @@ HWND WaitForOwnedBox(HWND owner, DWORD timeout_ms) {
     const DWORD start = GetTickCount();
     WindowMatch match;
     match.class_name = L"#32770";
-    match.process_id = GetCurrentProcessId();
+    GetWindowThreadProcessId(owner, &match.process_id);
     do {
         for (HWND window : FindWindows(match)) {
             if (GetWindow(window, GW_OWNER) == owner)

@@ -54,7 +54,8 @@ class HostHarness {
 
 // Waits for a top-level window of this process with `title` (and class #32770: dialogs and message boxes).
 HWND WaitForOwnDialog(const std::wstring& title, DWORD timeout_ms = 5000);
-// Waits for a message box or dialog that `owner` owns (the host window is a dialog itself, of its own title).
+// Waits for a message box or dialog that `owner` owns (the host window is a dialog itself, of its own title), in
+// this process or another.
 HWND WaitForOwnedBox(HWND owner, DWORD timeout_ms = 10000);
 // Waits for such a box, gives its text, answers it with the button `answer` and waits until it has closed.
 bool AnswerOwnedBox(HWND owner, int answer, std::wstring* text = nullptr);

@@ -180,7 +180,8 @@ TEST(Uninstall, TheFaceTellsWhichFileIsInUseAndTriesAgain) {
     HWND host = run.PassNotice();
     ASSERT_NE(nullptr, host);
     ASSERT_TRUE(ClickFace(host, IDC_FACE_REMOVE));
-    HWND box = run.WaitForBox(WindowText(host));
+    // The host's box: the host window is a dialog of the same title itself.
+    HWND box = WaitForOwnedBox(host, kWindowTimeoutMs);
     ASSERT_NE(nullptr, box);
     // The box may be found before its text is in place.
     EXPECT_TRUE(
