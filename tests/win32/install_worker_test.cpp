@@ -581,4 +581,19 @@ TEST_F(InstallWorker, AnEmptyArchiveAndAPlainNameBesideItsVariant) {
     }
 }
 
+// A terminstall that comes once the last entry is whole (raised in the notification of its last percent) cancels
+// nothing: every file is in place, and the run completes.
+TEST_F(InstallWorker, TermInstallAfterTheLastEntryStillCompletes) {
+    ASSERT_NO_FATAL_FAILURE(StartHost(
+        WritePackageFile(Strings(), {DataEntry("a.txt", "a"), DataEntry("game/game.exe", std::string(4000, 'g'))})));
+    movie_->RaiseOnRequest(requests::SetInstallTotalPb(100), "terminstall", "");
+    const std::string dir = folder_ / "Late";
+    const Requests seen = Install(dir);
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(requests::kInstallComplete, seen[seen.size() - 2]);
+    EXPECT_EQ("a", ReadFileText(dir + "\\a.txt"));
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, user_key_));
+    EXPECT_TRUE(host_.State().cancel_install.load()) << "terminstall never came";
+}
+
 }  // namespace
