@@ -127,7 +127,7 @@ void CZipArchive::ReadCentralDirectory() {
         throw CZipException(CZipException::fileError, m_szArchiveName, error);
     size_t found = scan;
     for (size_t p = scan - kEndRecordSize + 1; p-- > 0;) {
-        if (IsSignature(&tail[p], 5, 6) && p + kEndRecordSize + ReadLe16(&tail[p + 20]) <= scan) {
+        if (IsSignature(&tail[p], kEndRecordSignature) && p + kEndRecordSize + ReadLe16(&tail[p + 20]) <= scan) {
             found = p;
             break;
         }
@@ -145,7 +145,8 @@ void CZipArchive::ReadCentralDirectory() {
         Fail(CZipException::noZip64);
     if (endPos >= kZip64LocatorSize) {
         unsigned char locator[4];
-        if (source.ReadAt(endPos - kZip64LocatorSize, locator, 4, &error) && IsSignature(locator, 6, 7))
+        if (source.ReadAt(endPos - kZip64LocatorSize, locator, 4, &error) &&
+            IsSignature(locator, kZip64LocatorSignature))
             Fail(CZipException::noZip64);
     }
     if (disk != 0 || centralDisk != 0 || entriesHere != entries)
@@ -173,7 +174,7 @@ void CZipArchive::ReadCentralDirectory() {
     m_entries.reserve(entries);
     size_t pos = 0;
     for (unsigned i = 0; i < entries; ++i) {
-        if (centralSize - pos < kCentralHeaderSize || !IsSignature(&central[pos], 1, 2))
+        if (centralSize - pos < kCentralHeaderSize || !IsSignature(&central[pos], kCentralHeaderSignature))
             Fail(CZipException::badZipFile);
         const unsigned char* r = &central[pos];
         const size_t nameLength = ReadLe16(r + 28), extraLength = ReadLe16(r + 30), commentLength = ReadLe16(r + 32);

@@ -1,23 +1,20 @@
-// The ZIP records' signatures and sizes, for the reader's record parsing.
+// The ZIP records' signatures and sizes (zip_format.h), for the reader's record parsing.
 #pragma once
 
 #include <cstdint>
 
 #include "base/le_bytes.h"
+#include "zip/zip_format.h"
 
 namespace zephra {
 namespace zipbytes {
 
-inline bool IsSignature(const unsigned char* p, unsigned char a, unsigned char b) {
-    return p[0] == 'P' && p[1] == 'K' && p[2] == a && p[3] == b;
-}
+using namespace zipformat;
 
-// Record sizes and signatures (the two bytes after "PK").
-constexpr unsigned kLocalHeaderSize = 30;
-constexpr unsigned kCentralHeaderSize = 46;
-constexpr unsigned kEndRecordSize = 22;
-constexpr unsigned kZip64LocatorSize = 20;
-constexpr unsigned kMaxCommentSize = 65535;
+// The four bytes at `p` are the record signature `signature`.
+inline bool IsSignature(const unsigned char* p, uint32_t signature) {
+    return ReadLe32(p) == signature;
+}
 
 }  // namespace zipbytes
 }  // namespace zephra

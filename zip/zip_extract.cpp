@@ -34,10 +34,6 @@ uint32_t ChunkSize(uint32_t bufSize, uint32_t entrySize) {
     return std::max(1u, std::min({bufSize, kMaxBufferSize, entrySize}));
 }
 
-constexpr uint16_t kFlagEncrypted = 0x1;
-constexpr uint16_t kFlagDescriptor = 0x8;
-constexpr uint16_t kFlagStrongEncryption = 0x40;
-
 // Hands out the output of one entry's data in chunks of at most bufSize bytes: emit(data, size, last)
 // where `last` says that the entry's data are complete with this chunk. Never emits beyond `size`.
 class Inflater {
@@ -218,13 +214,13 @@ CZipArchive::OpenedEntry CZipArchive::OpenEntry(uint16_t index) const {
     const CZipFileHeader& h = m_entries[index];
     const std::string& name = h.GetFileName();
     auto fail = [&name](int cause) { throw CZipException(cause, name); };
-    if ((h.m_uMethod != 0 && h.m_uMethod != 8) || (h.m_uFlag & kFlagStrongEncryption))
+    if ((h.m_uMethod != kMethodStored && h.m_uMethod != kMethodDeflate) || (h.m_uFlag & kFlagStrongEncryption))
         fail(CZipException::unsupported);
 
     int error = 0;
     const uint64_t local = m_uBase + h.m_uOffset;
     unsigned char lh[kLocalHeaderSize];
-    if (!m_source->ReadAt(local, lh, sizeof lh, &error) || !IsSignature(lh, 3, 4))
+    if (!m_source->ReadAt(local, lh, sizeof lh, &error) || !IsSignature(lh, kLocalHeaderSignature))
         fail(CZipException::badZipFile);
     const uint16_t flags = ReadLe16(lh + 6);
     const bool descriptor = (h.m_uFlag & kFlagDescriptor) != 0;
@@ -251,7 +247,7 @@ CZipArchive::OpenedEntry CZipArchive::OpenEntry(uint16_t index) const {
             return ReadLe32(p) == h.m_uCrc32 && ReadLe32(p + 4) == h.m_uComprSize &&
                    ReadLe32(p + 8) == h.m_uUncomprSize;
         };
-        if (available == 16 && IsSignature(d, 7, 8) && agrees(d + 4))
+        if (available == 16 && IsSignature(d, kDataDescriptorSignature) && agrees(d + 4))
             used += 16;
         else if (agrees(d))
             used += 12;
@@ -281,7 +277,7 @@ CZipArchive::OpenedEntry CZipArchive::OpenEntry(uint16_t index) const {
         e.dataPosition += zephra::kZipCryptoHeaderSize;
         e.dataLength -= zephra::kZipCryptoHeaderSize;
     }
-    if (h.m_uMethod == 0 && e.dataLength != h.m_uUncomprSize)
+    if (h.m_uMethod == kMethodStored && e.dataLength != h.m_uUncomprSize)
         fail(CZipException::badZipFile);
     return e;
 }
@@ -517,7 +513,7 @@ void CZipArchive::Decode(uint16_t index,
     zephra::EntryFeed feed(*m_source, opened.dataPosition, opened.dataLength, opened.keys, true);
     Inflater inflater(feed, reported);
     std::unique_ptr<uint8_t[]> buffer(new uint8_t[chunkSize]);
-    if (h.m_uMethod == 0)
+    if (h.m_uMethod == kMethodStored)
         inflater.Stored(h.m_uUncomprSize, buffer.get(), chunkSize, checked);
     else
         inflater.Deflated(h.m_uUncomprSize, buffer.get(), chunkSize, checked);

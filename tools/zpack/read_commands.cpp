@@ -18,6 +18,7 @@
 #include "package/package_format.h"
 #include "tools/zpack/commands.h"
 #include "zip/zip_archive.h"
+#include "zip/zip_format.h"
 
 namespace zephra {
 namespace zpack {
@@ -130,7 +131,9 @@ int List(const ReadOptions& options) {
     CZipFileHeader h;
     for (uint16_t i = 0; i < archive.GetCount(); ++i) {
         archive.GetFileInfo(h, i);
-        const char* method = h.m_uMethod == 0 ? "stored" : h.m_uMethod == 8 ? "deflate" : "other";
+        const char* method = h.m_uMethod == zipformat::kMethodStored    ? "stored"
+                             : h.m_uMethod == zipformat::kMethodDeflate ? "deflate"
+                                                                        : "other";
         std::printf("%10u %10u %-7s %-3s %04d-%02d-%02d %02d:%02d %08x %s\n", h.m_uUncomprSize, h.m_uComprSize, method,
                     h.IsEncrypted() ? "yes" : "no", 1980 + (h.m_uModDate >> 9), (h.m_uModDate >> 5) & 15,
                     h.m_uModDate & 31, h.m_uModTime >> 11, (h.m_uModTime >> 5) & 63, h.m_uCrc32,

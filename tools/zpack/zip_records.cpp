@@ -24,7 +24,7 @@ uint16_t VersionNeeded(const ZipRecord& r) {
 
 std::string LocalHeader(const ZipRecord& r) {
     std::string s;
-    Put32(s, 0x04034b50);
+    Put32(s, zipformat::kLocalHeaderSignature);
     Put16(s, VersionNeeded(r));
     Put16(s, r.flags);
     Put16(s, r.method);
@@ -44,7 +44,7 @@ std::string LocalHeader(const ZipRecord& r) {
 
 std::string CentralHeader(const ZipRecord& r) {
     std::string s;
-    Put32(s, 0x02014b50);
+    Put32(s, zipformat::kCentralHeaderSignature);
     Put16(s, uint32_t(r.host) << 8 | 20);  // made by: host system, APPNOTE 2.0
     Put16(s, VersionNeeded(r));
     Put16(s, r.flags);
@@ -65,7 +65,7 @@ std::string CentralHeader(const ZipRecord& r) {
 std::string DataDescriptorRecord(const ZipRecord& r, bool with_signature) {
     std::string s;
     if (with_signature)
-        Put32(s, 0x08074b50);
+        Put32(s, zipformat::kDataDescriptorSignature);
     s += CrcAndSizes(r);
     return s;
 }
@@ -75,7 +75,7 @@ std::string EndRecord(uint32_t entries,
                       uint32_t directory_offset,
                       const std::string& comment) {
     std::string s;
-    Put32(s, 0x06054b50);
+    Put32(s, zipformat::kEndRecordSignature);
     Put16(s, 0);  // this disk
     Put16(s, 0);  // disk of the central directory
     Put16(s, entries);

@@ -1,18 +1,21 @@
 // The records of a ZIP archive as the packer writes them (PKWARE's APPNOTE, no Zip64, no extra fields).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "zip/zip_format.h"
+
 namespace zephra {
 
-constexpr uint16_t kMethodStored = 0;
-constexpr uint16_t kMethodDeflate = 8;
+// The format's values, from the one header that the reader reads with.
+using zipformat::kFlagDescriptor;
+using zipformat::kFlagEncrypted;
+using zipformat::kLocalHeaderSize;
+using zipformat::kMethodDeflate;
+using zipformat::kMethodStored;
 
-constexpr uint16_t kFlagEncrypted = 0x0001;
-constexpr uint16_t kFlagDescriptor = 0x0008;
-
-constexpr size_t kLocalHeaderSize = 30;       // without the name
 constexpr size_t kLocalHeaderCrcAt = 14;      // CRC-32, compressed size, uncompressed size follow one another
 constexpr size_t kMaxEntries = 65534;         // 65535 and more entries need Zip64
 constexpr uint64_t kMaxOffset = 0xFFFFFFFEu;  // sizes and offsets of 0xFFFFFFFF and more need Zip64

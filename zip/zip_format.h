@@ -1,0 +1,35 @@
+// The ZIP format's records as PKWARE's APPNOTE lays them out: their signatures and fixed sizes, the compression
+// methods and the general-purpose flags that this program reads and writes. Written once, for the reader (zip/)
+// and for the packer that writes packages (zpack), so that the two cannot disagree on a value.
+#pragma once
+
+#include <cstdint>
+
+namespace zephra {
+namespace zipformat {
+
+// Signatures, little-endian: "PK" and two bytes.
+constexpr uint32_t kLocalHeaderSignature = 0x04034b50;     // PK 3 4
+constexpr uint32_t kCentralHeaderSignature = 0x02014b50;   // PK 1 2
+constexpr uint32_t kDataDescriptorSignature = 0x08074b50;  // PK 7 8
+constexpr uint32_t kEndRecordSignature = 0x06054b50;       // PK 5 6
+constexpr uint32_t kZip64LocatorSignature = 0x07064b50;    // PK 6 7
+
+// Fixed sizes, without the name, extra field and comment that follow.
+constexpr unsigned kLocalHeaderSize = 30;
+constexpr unsigned kCentralHeaderSize = 46;
+constexpr unsigned kEndRecordSize = 22;
+constexpr unsigned kZip64LocatorSize = 20;
+constexpr unsigned kMaxCommentSize = 65535;
+
+constexpr uint16_t kMethodStored = 0;
+constexpr uint16_t kMethodDeflate = 8;
+
+// General-purpose bits.
+constexpr uint16_t kFlagEncrypted = 0x0001;
+constexpr uint16_t kFlagDescriptor = 0x0008;  // CRC-32 and sizes follow the data
+constexpr uint16_t kFlagStrongEncryption = 0x0040;
+constexpr uint16_t kFlagUtf8 = 0x0800;  // name and comment are UTF-8
+
+}  // namespace zipformat
+}  // namespace zephra
