@@ -6,6 +6,11 @@
 
 namespace zephra {
 
+// The one signature of every movie command handler: the host's state, its movie control and the command's flag
+// (false for commands that take none). Handlers run on the UI thread and report to the movie with invoke
+// requests, never through the event.
+using MovieCommandHandler = void (*)(HostState& state, CShockwaveflash1& movie, bool flag);
+
 // Runs the handler of the contract's command named `command`; for any other name, the dispatch's fallback box.
 void DispatchMovieCommand(HostState& state, CShockwaveflash1& movie, const char* command, const char* args);
 

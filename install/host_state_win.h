@@ -24,11 +24,7 @@ struct HostState {
     std::atomic<bool> cancel_install{false};
 };
 
+// The movie control, which the handlers of the movie's commands are given beside the state.
 class CShockwaveflash1;
-
-// The one signature of every movie command handler: the host's state, its movie control and the command's flag
-// (false for commands that take none). Handlers run on the UI thread and report to the movie with invoke
-// requests, never through the event.
-using MovieCommandHandler = void (*)(HostState& state, CShockwaveflash1& movie, bool flag);
 
 }  // namespace zephra
