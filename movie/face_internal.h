@@ -87,6 +87,10 @@ inline const std::wstring& Text(const FaceState* face, TextId id) {
     return face->texts.Get(face->language, id);
 }
 
+// The banner's title and the caption of the face's boxes: the movie's title where its texts give one, else the
+// host window's (the package's title), else the built-in text.
+std::wstring TitleText(const FaceState* face);
+
 // face.cpp
 // Reads a whole file of at most `limit` bytes; false when it cannot be opened or read or is larger.
 bool ReadSmallFile(const std::wstring& path, size_t limit, std::string* bytes, DWORD* error);

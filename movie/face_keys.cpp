@@ -69,7 +69,7 @@ bool AskYesNo(FaceState* face, TextId question) {
     std::shared_ptr<bool> alive = face->alive;
     face->asking = true;
     const int answer = MessageBoxW(GetAncestor(face->panel, GA_ROOT), Text(face, question).c_str(),
-                                   Text(face, TextId::kTitle).c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+                                   TitleText(face).c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
     if (!*alive)
         return false;
     face->asking = false;

@@ -480,12 +480,27 @@ void ShowResult(FaceState* face, FaceResult result) {
     ShowScreen(face, FaceScreen::kResult);
 }
 
+std::wstring TitleText(const FaceState* face) {
+    if (!face->texts.title_given[static_cast<int>(face->language)] && face->control) {
+        HWND root = GetAncestor(face->control, GA_ROOT);
+        const int length = root ? GetWindowTextLengthW(root) : 0;
+        if (length > 0) {
+            std::wstring title(static_cast<size_t>(length) + 1, L'\0');
+            title.resize(static_cast<size_t>(GetWindowTextW(root, &title[0], length + 1)));
+            if (!title.empty())
+                return title;
+        }
+    }
+    return Text(face, TextId::kTitle);
+}
+
 void ApplyTexts(FaceState* face) {
     if (!face->panel)
         return;
     for (const ControlSpec& spec : kControls) {
         if (spec.text != kNoText)
-            SetText(face->panel, spec.id, Text(face, static_cast<TextId>(spec.text)));
+            SetText(face->panel, spec.id,
+                    spec.id == IDC_FACE_TITLE ? TitleText(face) : Text(face, static_cast<TextId>(spec.text)));
     }
     FillLanguageChoice(face);
     ApplyScreenTexts(face);

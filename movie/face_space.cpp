@@ -61,8 +61,7 @@ bool SpaceAllowsInstall(FaceState* face) {
     if (!SpaceFigures(face, &needed, &free_bytes) || needed <= free_bytes)
         return true;  // unknown figures are left to the installation, which checks again before it writes
     const std::wstring text = Fill(Text(face, TextId::kSpaceShort), FormatBytes(needed), FormatBytes(free_bytes));
-    MessageBoxW(GetAncestor(face->panel, GA_ROOT), text.c_str(), Text(face, TextId::kTitle).c_str(),
-                MB_OK | MB_ICONWARNING);
+    MessageBoxW(GetAncestor(face->panel, GA_ROOT), text.c_str(), TitleText(face).c_str(), MB_OK | MB_ICONWARNING);
     return false;
 }
 

@@ -75,6 +75,9 @@ const int kTextCount = static_cast<int>(TextId::kCount);
 
 struct FaceTexts {
     std::wstring text[kFaceLanguageCount][kTextCount];
+    // The title is the movie's to set: where its texts give none, the banner shows the package's title (the host
+    // window's, package string 102), and the built-in text only when that is empty.
+    bool title_given[kFaceLanguageCount] = {};
 
     const std::wstring& Get(FaceLanguage language, TextId id) const {
         return text[static_cast<int>(language)][static_cast<int>(id)];

@@ -97,8 +97,9 @@ void ReadEntry(Reading* r, int line_number, const std::string& line) {
 void ReportMissing(Reading* r) {
     for (int language = 0; language < kFaceLanguageCount; ++language) {
         std::string missing;
+        r->texts.title_given[language] = r->given[language][static_cast<int>(TextId::kTitle)];
         for (int i = 0; i < kTextCount; ++i) {
-            if (!r->given[language][i])
+            if (!r->given[language][i] && i != static_cast<int>(TextId::kTitle))
                 missing += (missing.empty() ? "" : ", ") + std::string(TextKey(static_cast<TextId>(i)));
         }
         if (!missing.empty()) {

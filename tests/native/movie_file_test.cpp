@@ -59,8 +59,11 @@ TEST(MovieFile, MissingKeysKeepTheirBuiltInTextsAndAreReported) {
     EXPECT_EQ("遊戲", Utf8(texts.Get(kTw, TextId::kTitle)));
     EXPECT_EQ(zephra::BuiltInTexts().Get(kTw, TextId::kInstall), texts.Get(kTw, TextId::kInstall));
     EXPECT_EQ(zephra::BuiltInTexts().Get(kCn, TextId::kTitle), texts.Get(kCn, TextId::kTitle));
+    // The title is the movie's to give or leave: only given, it stands for the package's own.
+    EXPECT_TRUE(texts.title_given[static_cast<int>(kTw)]);
+    EXPECT_FALSE(texts.title_given[static_cast<int>(kCn)]);
     ASSERT_EQ(2u, problems.size());
-    EXPECT_EQ(0u, problems[0].find("[zh-cn] lacks title, start.heading, "));
+    EXPECT_EQ(0u, problems[0].find("[zh-cn] lacks start.heading, "));
     EXPECT_EQ(0u, problems[1].find("[zh-tw] lacks start.heading, "));
     const std::string last_key = zephra::TextKey(static_cast<TextId>(zephra::kTextCount - 1));
     EXPECT_NE(std::string::npos, problems[1].find(last_key + ": built-in texts used"));

@@ -109,7 +109,7 @@ TEST(Disk, ADriveTooSmallIsRefusedOnTheFormWithTheFigures) {
         << WideToUtf8(FaceText(host, IDC_FACE_SPACE));
 
     ASSERT_TRUE(ClickFace(host, IDC_FACE_START_INSTALL));
-    HWND box = run.WaitForBox(ShippedFaceText(SystemFaceLanguage(), TextId::kTitle));
+    HWND box = WaitForOwnedBox(host, kWindowTimeoutMs);  // the host window is a dialog of the same title
     ASSERT_NE(nullptr, box);
     const std::wstring text = MessageBoxText(box);
     EXPECT_NE(std::wstring::npos, text.find(needed)) << WideToUtf8(text);

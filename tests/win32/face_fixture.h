@@ -78,8 +78,10 @@ struct FaceHost {
     std::unique_ptr<zephra::IMoviePlayer> face;
     std::deque<std::wstring> posted;  // requests delivered later from the message loop, as a worker's would be
 
-    explicit FaceHost(const wchar_t* movie = L"bin\\zephra.movie") {
+    // `window_title`: what the host puts in its title bar, the package's title (the sample's by default).
+    explicit FaceHost(const wchar_t* movie = L"bin\\zephra.movie", const wchar_t* window_title = L"Varsel 安裝程式") {
         top = TopWindow();
+        SetWindowTextW(top, window_title);
         SetWindowLongPtrW(top, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
         control = CreateWindowExW(0, L"ZephraFaceTestControl", L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 800,
                                   600, top, reinterpret_cast<HMENU>(1000), GetModuleHandleW(nullptr), nullptr);

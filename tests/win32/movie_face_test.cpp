@@ -35,7 +35,7 @@ void AnswerLikeTheHost(FaceHost* host) {
 TEST(MovieFace, StartScreenFollowsTheInstalledState) {
     FaceHost host;
     host.StartUp(0, false);
-    EXPECT_EQ("Varsel 安装程序", host.Text(IDC_FACE_TITLE));  // from the movie file
+    EXPECT_EQ("Varsel 安裝程式", host.Text(IDC_FACE_TITLE));  // the package's, which the movie file leaves alone
     EXPECT_TRUE(host.Visible(IDC_FACE_INSTALL));
     for (int id : {IDC_FACE_PLAY, IDC_FACE_REMOVE, IDC_FACE_REMOVE_SAVES, IDC_FACE_DIR_EDIT, IDC_FACE_CANCEL})
         EXPECT_FALSE(host.Visible(id)) << id;
@@ -329,7 +329,7 @@ TEST(MovieFace, MovieFileFallsBackToBuiltInTexts) {
     void* handler = AddVectoredExceptionHandler(1, NoteDebugOutput);
     g_debug_lines.clear();
     {
-        FaceHost host(L"bin\\no-such.movie");
+        FaceHost host(L"bin\\no-such.movie", L"");
         host.StartUp(0, false);
         EXPECT_EQ("游戏安装程序", host.Text(IDC_FACE_TITLE));
         EXPECT_EQ("安装游戏(&I)", host.Text(IDC_FACE_INSTALL));
@@ -348,7 +348,7 @@ TEST(MovieFace, MovieFileFallsBackToBuiltInTexts) {
     CloseHandle(file);
     g_debug_lines.clear();
     {
-        FaceHost host(path);
+        FaceHost host(path, L"");
         host.StartUp(0, false);
         EXPECT_EQ("测试游戏", host.Text(IDC_FACE_TITLE));
         EXPECT_EQ("安装游戏(&I)", host.Text(IDC_FACE_INSTALL));
@@ -357,7 +357,7 @@ TEST(MovieFace, MovieFileFallsBackToBuiltInTexts) {
     }
     ASSERT_EQ(2u, g_debug_lines.size());
     EXPECT_NE(std::string::npos, g_debug_lines[0].find("\" [zh-cn] lacks start.heading, "));
-    EXPECT_NE(std::string::npos, g_debug_lines[1].find("\" [zh-tw] lacks title, start.heading, "));
+    EXPECT_NE(std::string::npos, g_debug_lines[1].find("\" [zh-tw] lacks start.heading, "));
     DeleteFileW(path);
     RemoveVectoredExceptionHandler(handler);
 }
