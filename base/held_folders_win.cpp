@@ -147,16 +147,6 @@ bool SplitParts(const std::wstring& relative, std::vector<std::wstring>* parts) 
     return true;
 }
 
-std::wstring KeyOf(std::wstring name) {
-    for (wchar_t& c : name) {
-        if (c == L'/')
-            c = L'\\';
-    }
-    if (!name.empty())
-        CharUpperBuffW(&name[0], static_cast<DWORD>(name.size()));
-    return name;
-}
-
 bool SetAttributes(HANDLE file, DWORD attributes) {
     FILE_BASIC_INFO basic = {};  // times of zero stay as they are
     basic.FileAttributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
@@ -221,7 +211,7 @@ DWORD HeldFolders::Folder(const std::wstring& relative, bool create, HANDLE* fol
         return ERROR_SUCCESS;
     }
     // Most files go where the one before went: their folder is held already.
-    const auto held_already = held_.find(KeyOf(relative));
+    const auto held_already = held_.find(ComparableName(relative));
     if (held_already != held_.end()) {
         *folder = held_already->second.Get();
         return ERROR_SUCCESS;
@@ -233,7 +223,7 @@ DWORD HeldFolders::Folder(const std::wstring& relative, bool create, HANDLE* fol
     std::wstring so_far;
     for (const std::wstring& part : parts) {
         so_far += so_far.empty() ? part : L"\\" + part;
-        const std::wstring key = KeyOf(so_far);
+        const std::wstring key = ComparableName(so_far);
         const auto found = held_.find(key);
         if (found != held_.end()) {
             current = found->second.Get();
@@ -418,7 +408,7 @@ DeleteResult HeldFolders::Delete(const std::wstring& relative, bool directory, b
 }
 
 void HeldFolders::Forget(const std::wstring& relative) {
-    const std::wstring key = KeyOf(relative);
+    const std::wstring key = ComparableName(relative);
     for (auto it = held_.begin(); it != held_.end();) {
         const bool below = it->first.size() > key.size() && it->first.compare(0, key.size(), key) == 0 &&
                            it->first[key.size()] == L'\\';
@@ -483,6 +473,16 @@ DeleteResult HeldFolders::ProbeDelete(const std::wstring& relative, DWORD* error
 
 DeleteResult HeldFolders::RemoveEmptyFolder(const std::wstring& relative, DWORD* error) {
     return Delete(relative, true, false, error);
+}
+
+std::wstring ComparableName(std::wstring name) {
+    for (wchar_t& c : name) {
+        if (c == L'/')
+            c = L'\\';
+    }
+    if (!name.empty())
+        CharUpperBuffW(&name[0], static_cast<DWORD>(name.size()));
+    return name;
 }
 
 }  // namespace zephra

@@ -102,4 +102,8 @@ class HeldFolders {
 // is refused or only probed (`keep`). Shared with the path-based deletes (install/file_delete_win.h).
 DeleteResult DeleteOpenObject(HANDLE file, DWORD attributes, bool keep, DWORD* error);
 
+// A relative name as the file system compares it: '\' between the parts, letters in one case. For sets of names
+// that must find one file under either spelling.
+std::wstring ComparableName(std::wstring name);
+
 }  // namespace zephra

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/ansi_text_win.h"
+#include "base/held_folders_win.h"
 #include "install/manifest_stream_win.h"
 
 namespace zephra {
@@ -27,23 +28,8 @@ int FindManifestSlot(const std::wstring& folder, const std::string& user_key) {
     return 0;
 }
 
-namespace {
-
-// A name as the file system compares it: '\' between the parts, letters in one case.
-std::wstring OwnedKey(std::wstring name) {
-    for (wchar_t& c : name) {
-        if (c == L'/')
-            c = L'\\';
-    }
-    if (!name.empty())
-        CharUpperBuffW(&name[0], static_cast<DWORD>(name.size()));
-    return name;
-}
-
-}  // namespace
-
 bool ManifestWriter::ListsAsOwn(const std::wstring& relative) const {
-    return owned_.count(OwnedKey(relative)) > 0;
+    return owned_.count(ComparableName(relative)) > 0;
 }
 
 bool ManifestWriter::Begin(HeldFolders& folders, const std::string& user_key) {
@@ -57,7 +43,7 @@ bool ManifestWriter::Begin(HeldFolders& folders, const std::string& user_key) {
         ManifestEntry entry;
         while (earlier.Next(&entry)) {
             if (entry.kind == ManifestKind::kNewFile || entry.kind == ManifestKind::kOverwritten)
-                owned_.insert(OwnedKey(Utf8ToWide(entry.name)));
+                owned_.insert(ComparableName(Utf8ToWide(entry.name)));
         }
     }
     for (int slot = 1; slot_ == 0 && slot <= kManifestSlots; ++slot) {

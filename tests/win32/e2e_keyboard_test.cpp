@@ -208,6 +208,18 @@ TEST(Keyboard, AltAndAMnemonicPressItsButton) {
     EXPECT_EQ(0u, status);
 }
 
+// A dialog of the host's process other than the host window itself (a dialog too): a question of the face, say.
+HWND OtherBoxOf(const SetupRun& run, HWND host) {
+    WindowMatch box;
+    box.class_name = L"#32770";
+    box.process_id = run.HostProcessId();
+    for (HWND window : FindWindows(box)) {
+        if (window != host)
+            return window;
+    }
+    return nullptr;
+}
+
 // Esc while the files are being installed asks first: No goes on, Yes cancels; the window stays open either way.
 TEST(Keyboard, EscDuringTheInstallationAsksBeforeCancelling) {
     TempFolder temp;
@@ -218,21 +230,10 @@ TEST(Keyboard, EscDuringTheInstallationAsksBeforeCancelling) {
     ASSERT_TRUE(WaitForFaceText(host, IDC_FACE_FILE_NAME, L"data\\large.bin", kInstallTimeoutMs));
 
     const std::wstring question = ShippedFaceText(SystemFaceLanguage(), TextId::kCancelQuestion);
-    // The host window is a dialog too: the box is the other one of its process.
-    WindowMatch box;
-    box.class_name = L"#32770";
-    box.process_id = run.HostProcessId();
-    const auto question_box = [&] {
-        for (HWND window : FindWindows(box)) {
-            if (window != host)
-                return window;
-        }
-        return HWND{};
-    };
     for (bool yes : {false, true}) {
         Press(VK_ESCAPE);
         HWND asked = nullptr;
-        WaitUntil([&] { return (asked = question_box()) != nullptr; }, kWindowTimeoutMs);
+        WaitUntil([&] { return (asked = OtherBoxOf(run, host)) != nullptr; }, kWindowTimeoutMs);
         ASSERT_NE(nullptr, asked) << "Esc asked nothing";
         EXPECT_EQ(question, MessageBoxText(asked));
         EXPECT_TRUE(IsWindow(host)) << "Esc closed the window under the installation";
@@ -251,18 +252,6 @@ TEST(Keyboard, EscDuringTheInstallationAsksBeforeCancelling) {
     DWORD status = ~0u;
     ASSERT_TRUE(run.WaitForExit(&status));
     EXPECT_EQ(1602u, status);
-}
-
-// The host's dialogs other than the host window itself: a question of the face, say.
-HWND OtherBoxOf(const SetupRun& run, HWND host) {
-    WindowMatch box;
-    box.class_name = L"#32770";
-    box.process_id = run.HostProcessId();
-    for (HWND window : FindWindows(box)) {
-        if (window != host)
-            return window;
-    }
-    return nullptr;
 }
 
 // Esc on the install form asks before the installer closes: No keeps the form and what was typed, Yes leaves,
