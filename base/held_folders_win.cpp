@@ -159,8 +159,9 @@ bool SetDeleteOnClose(HANDLE file, bool on) {
     return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
 }
 
-}  // namespace
-
+// Asks for the delete of `file`, opened with DELETE and attribute access and found to be what the caller expects
+// (its `attributes`): a read-only attribute, which would refuse it, is cleared first and put back when the delete
+// is refused or only probed (`keep`).
 DeleteResult DeleteOpenObject(HANDLE file, DWORD attributes, bool keep, DWORD* error) {
     const bool read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
     if (read_only && !SetAttributes(file, attributes & ~FILE_ATTRIBUTE_READONLY)) {
@@ -176,6 +177,8 @@ DeleteResult DeleteOpenObject(HANDLE file, DWORD attributes, bool keep, DWORD* e
         SetAttributes(file, attributes);
     return deleted ? DeleteResult::kDeleted : DeleteResult::kFailed;
 }
+
+}  // namespace
 
 DWORD HeldFolders::Open(const std::wstring& root) {
     Release();

@@ -97,11 +97,6 @@ class HeldFolders {
     std::unordered_map<std::wstring, FileHandle> held_;  // by the folder's relative name in upper case
 };
 
-// Asks for the delete of `file`, opened with DELETE and attribute access and found to be what the caller expects
-// (its `attributes`): a read-only attribute, which would refuse it, is cleared first and put back when the delete
-// is refused or only probed (`keep`). Shared with the path-based deletes (install/file_delete_win.h).
-DeleteResult DeleteOpenObject(HANDLE file, DWORD attributes, bool keep, DWORD* error);
-
 // A relative name as the file system compares it: '\' between the parts, letters in one case. For sets of names
 // that must find one file under either spelling.
 std::wstring ComparableName(std::wstring name);

@@ -25,7 +25,6 @@
 #include "install/directory_tree.h"
 #include "install/install_record.h"
 #include "install/failure_cause.h"
-#include "install/file_delete_win.h"
 #include "install/install_plan.h"
 #include "install/install_rules.h"
 #include "install/manifest.h"
@@ -183,12 +182,19 @@ bool AFileToReplaceIsHeld(const CZipArchive& zip,
                           const std::string& directory,
                           const RunSite& site,
                           const InstallPlan& plan,
+                          HeldFolders& held,
                           DWORD* error) {
     if (site.made)
         return false;
     for (const PlannedEntry& entry : plan.entries) {
-        const std::string target = TargetOf(zip, directory, entry);
-        if (!target.empty() && ProbeFileDelete(AnsiToWide(target), error) == DeleteResult::kFailed)
+        std::wstring relative;
+        try {
+            const CZipArchive::ExtractTarget target = zip.MakeTarget(directory.c_str(), entry.install_name);
+            relative = AnsiToWide(target.Path().substr(target.Base().size() + 1));
+        } catch (const CZipException&) {
+            continue;  // a name that the run refuses when it comes to it
+        }
+        if (held.ProbeDelete(relative, error) == DeleteResult::kFailed)
             return true;
     }
     return false;
@@ -269,7 +275,7 @@ int ExtractArchive(HostState& state,
         return FailBad(FailureCause::kDiskFull, cause);
     }
     DWORD held_error = ERROR_SUCCESS;
-    if (AFileToReplaceIsHeld(zip, directory, site, plan, &held_error)) {
+    if (AFileToReplaceIsHeld(zip, directory, site, plan, folders.Held(), &held_error)) {
         zip.Close(1);
         const FailureCause found = CauseOfSystemError(held_error);
         return FailBad(found == FailureCause::kNone ? FailureCause::kAccessDenied : found, cause);

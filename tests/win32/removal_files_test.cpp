@@ -1,5 +1,5 @@
-// The pieces removal stands on: deleting by the object's own handle, the check that a file could go without
-// deleting it, and the list read as a stream through a buffer of fixed size.
+// The pieces removal stands on: deleting by the object's own handle from its held folder, the check that a file
+// could go without deleting it, and the list read as a stream through a buffer of fixed size.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 
 #include "base/ansi_text_win.h"
 #include "base/owners_win.h"
-#include "install/file_delete_win.h"
+#include "base/held_folders_win.h"
 #include "install/manifest_stream_win.h"
 #include "tests/support/temp_folder.h"
 
@@ -43,14 +43,16 @@ TEST(FileDelete, TheProbeForeseesTheDeleteAndChangesNothing) {
         {"held.txt", DeleteResult::kFailed},    {"folder", DeleteResult::kNotPlain},
         {"missing.txt", DeleteResult::kAbsent}, {"missing\\x.txt", DeleteResult::kAbsent},
     };
+    HeldFolders folders;
+    ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS), folders.Open(AnsiToWide(folder.Path())));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::wstring path = AnsiToWide(folder / c.name);
+        const std::wstring name = AnsiToWide(c.name);
         const bool existed = Exists(folder / c.name);
         DWORD error = 0;
-        EXPECT_EQ(c.expected, ProbeFileDelete(path, &error));
+        EXPECT_EQ(c.expected, folders.ProbeDelete(name, &error));
         EXPECT_EQ(existed, Exists(folder / c.name));
-        EXPECT_EQ(c.expected, DeleteFileByHandle(path, &error));
+        EXPECT_EQ(c.expected, folders.DeleteFile(name, &error));
         EXPECT_EQ(existed && c.expected != DeleteResult::kDeleted, Exists(folder / c.name));
     }
     // A refused delete leaves the read-only attribute where it was.
@@ -59,7 +61,7 @@ TEST(FileDelete, TheProbeForeseesTheDeleteAndChangesNothing) {
                                     OPEN_EXISTING, 0, nullptr));
     SetFileAttributesA((folder / "held-read-only.txt").c_str(), FILE_ATTRIBUTE_READONLY);
     DWORD error = 0;
-    EXPECT_EQ(DeleteResult::kFailed, DeleteFileByHandle(AnsiToWide(folder / "held-read-only.txt"), &error));
+    EXPECT_EQ(DeleteResult::kFailed, folders.DeleteFile(L"held-read-only.txt", &error));
     EXPECT_NE(0u, GetFileAttributesA((folder / "held-read-only.txt").c_str()) & FILE_ATTRIBUTE_READONLY);
     held_too.Reset();
     SetFileAttributesA((folder / "held-read-only.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -69,11 +71,13 @@ TEST(FileDelete, ADirectoryGoesOnlyWhenEmpty) {
     TempFolder folder;
     MakeTree(folder.Path(), "full\\x.txt");
     ASSERT_TRUE(CreateDirectoryA((folder / "empty").c_str(), nullptr));
+    HeldFolders held;
+    ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS), held.Open(AnsiToWide(folder.Path())));
     DWORD error = 0;
-    EXPECT_EQ(DeleteResult::kFailed, RemoveEmptyDirectoryByHandle(AnsiToWide(folder / "full"), &error));
+    EXPECT_EQ(DeleteResult::kFailed, held.RemoveEmptyFolder(L"full", &error));
     EXPECT_TRUE(Exists(folder / "full\\x.txt"));
-    EXPECT_EQ(DeleteResult::kNotPlain, RemoveEmptyDirectoryByHandle(AnsiToWide(folder / "full\\x.txt"), &error));
-    EXPECT_EQ(DeleteResult::kDeleted, RemoveEmptyDirectoryByHandle(AnsiToWide(folder / "empty"), &error));
+    EXPECT_EQ(DeleteResult::kNotPlain, held.RemoveEmptyFolder(L"full\\x.txt", &error));
+    EXPECT_EQ(DeleteResult::kDeleted, held.RemoveEmptyFolder(L"empty", &error));
     EXPECT_FALSE(Exists(folder / "empty"));
 }
 
