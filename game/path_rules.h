@@ -28,12 +28,13 @@ std::string PreselectedFolder(const std::string& movie_directory, const GameFold
 // characters of `codepage`, so that the second byte 0x5C of a character before a name is not the mark's '\'.
 std::string ChosenDirectory(const std::string& chosen_path, const GameFolder& game, unsigned codepage);
 
-// True when removing `directory` as a tree removes no more than one installed game: an absolute path that
-// names a folder below a drive root (C:\Games\X) or below a share (\\server\share\X). False for an empty or
-// relative directory (Games\X, C:Games), one rooted on the current drive (\Games), a root itself (C:\, \,
+// True when `directory` is a folder that removal may reach into, as no more than one installed game lives there:
+// an absolute path that names a folder below a drive root (C:\Games\X) or below a share (\\server\share\X). False for
+// an empty or relative directory (Games\X, C:Games), one rooted on the current drive (\Games), a root itself (C:\, \,
 // \\server\share), one whose "." and ".." lead back to a root (C:\Games\..), and a device path (\\?\, \\.\),
 // whose forms say nothing plain about where they lead. Both '\' and '/' separate, as they do for the system;
-// the text is split by the characters of `codepage`.
+// the text is split by the characters of `codepage` (65001, UTF-8, splits by bytes: no byte of a multi-byte UTF-8
+// character is a separator).
 bool IsRemovableInstallDir(const std::string& directory, unsigned codepage);
 
 }  // namespace zephra

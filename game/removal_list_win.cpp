@@ -8,6 +8,7 @@
 #include "base/ansi_text_win.h"
 #include "base/own_path_win.h"
 #include "build_config.h"
+#include "game/path_rules.h"
 #include "game/removal_win.h"
 #include "install/install_plan.h"
 #include "install/install_record.h"
@@ -37,27 +38,11 @@ int UninstallerSlot(const std::wstring& name) {
     return 0;
 }
 
-// An absolute folder below a drive root or a share (C:\Games\X, \\server\share\X). A relative path, one on the
-// current drive or a device path (\\?\, \\.\) says nothing plain about where it leads: removal reaches into no
-// such folder.
+// The recorded folder, whatever the code page: a relative path, one on the current drive, a root or a device path
+// says nothing plain about where it leads, and removal reaches into no such folder.
 bool IsPlainAbsoluteFolder(const std::wstring& path) {
-    auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
-    auto has_component_from = [&](size_t at) {
-        for (; at < path.size(); ++at) {
-            if (!separator(path[at]))
-                return true;
-        }
-        return false;
-    };
-    if (path.size() >= 3 && ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')) &&
-        path[1] == L':' && separator(path[2]))
-        return has_component_from(3);
-    if (path.size() < 3 || !separator(path[0]) || !separator(path[1]) || path[2] == L'?' || path[2] == L'.')
-        return false;
-    // \\server\share, then a folder below it.
-    const size_t share = path.find_first_of(L"\\/", 2);
-    const size_t below = share == std::wstring::npos ? share : path.find_first_of(L"\\/", share + 1);
-    return share > 2 && below != std::wstring::npos && below > share + 1 && has_component_from(below + 1);
+    constexpr unsigned kUtf8 = 65001;
+    return IsRemovableInstallDir(WideToUtf8(path), kUtf8);
 }
 
 class StreamedEntries final : public ListedEntries {

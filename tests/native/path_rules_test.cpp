@@ -162,6 +162,10 @@ TEST(PathRules, OnlyFoldersBelowADriveRootOrShareAreRemovable) {
         {"\\\\.\\C:\\Games", false},
         // A share whose name ends in a character with the second byte 0x5C is still only the share.
         {"\\\\server\\" + kBig5Xu + "data", false, 950},
+        // Removal reads the recorded folder wide and asks in UTF-8, where no byte of a character is a separator.
+        {"C:\\\xE5\x8A\x9F\xE6\x9C\x83\\x", true, 65001},    // C:\功會\x
+        {"C:\\\xE5\x8A\x9F\xE6\x9C\x83\\..", false, 65001},  // C:\功會\..
+        {"\\\\server\\\xE5\x8A\x9F", false, 65001},          // \\server\功
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.removable, IsRemovableInstallDir(c.directory, c.codepage)) << c.directory;
