@@ -455,7 +455,7 @@ TEST_F(InstallWorker, APackageWithoutAReadableArchiveGetsInstallFailBad) {
 
 // A folder that is there but cannot be written cannot take the installation's list, nor the game's files: the
 // run fails as one whose first file cannot be written, with the install dialog shown. Run by
-// with_read_only_drive.sh, which mounts such a folder.
+// with_tmpfs.sh, which mounts such a folder.
 TEST_F(InstallWorker, AnExistingFolderThatCannotBeWrittenFailsAsABadPackage) {
     const char* unix_folder = std::getenv("ZEPHRA_READ_ONLY_FOLDER");
     if (!unix_folder)
