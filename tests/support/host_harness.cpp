@@ -2,6 +2,11 @@
 
 #include <commctrl.h>
 
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
 #include "app/host_dlg.h"
 #include "bridge/movie_control.h"
 #include "tests/support/driver.h"
@@ -72,6 +77,40 @@ std::string OwnMinimalPackage() {
     return copy;
 }
 
+// The one UI thread of the process's hosts: it takes one job at a time and waits for the next, never ending
+// before the process does.
+class UiThread {
+  public:
+    static UiThread& Get() {
+        static UiThread* thread = new UiThread;  // never destroyed: the thread outlives every test
+        return *thread;
+    }
+    void Post(std::function<void()> job) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        job_ = std::move(job);
+        ready_.notify_one();
+    }
+
+  private:
+    UiThread() {
+        std::thread([this] { Loop(); }).detach();
+    }
+    void Loop() {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                ready_.wait(lock, [this] { return static_cast<bool>(job_); });
+                job.swap(job_);
+            }
+            job();
+        }
+    }
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::function<void()> job_;
+};
+
 }  // namespace
 
 HostHarness::~HostHarness() {
@@ -86,7 +125,8 @@ bool HostHarness::Start(const std::string& package, const std::string& movie) {
     RecordingMovie::Install();
     std::string line = (package.empty() ? OwnMinimalPackage() : package) + "|" +
                        (movie.empty() ? ProgramFolder() + "harness.movie" : movie) + "|0";
-    ui_thread_ = std::thread(&HostHarness::Run, this, line);
+    started_ = true;
+    UiThread::Get().Post([this, line] { Run(line); });
 
     // Generous: the first start in a loaded test run can be slow, and the wait ends as soon as the box is up.
     const DWORD kStartTimeoutMs = 60000;
@@ -105,13 +145,16 @@ bool HostHarness::Start(const std::string& package, const std::string& movie) {
     return true;
 }
 
-void HostHarness::Run(std::string command_line) {
+void HostHarness::Run(const std::string& command_line) {
     ui_thread_id_ = GetCurrentThreadId();
     InitCommonControls();
     HINSTANCE instance = GetModuleHandleA(nullptr);
     RegisterMovieControlClass(instance);
-    CZephraDlg dialog(instance, &command_line[0], *state_);
-    dialog.DoModal();
+    std::string line = command_line;
+    {
+        CZephraDlg dialog(instance, &line[0], *state_);
+        dialog.DoModal();
+    }
     ended_ = true;
 }
 
@@ -127,7 +170,7 @@ BOOL CALLBACK CloseOtherWindow(HWND window, LPARAM host) {
 
 // Boxes that a failed test left open on the UI thread would hold the host's modal run: they are closed first.
 void HostHarness::Close() {
-    if (!ui_thread_.joinable())
+    if (!started_)
         return;
     HWND window = window_ ? window_ : state_->host_window;
     for (int round = 0; !ended_ && round < 100; ++round) {
@@ -136,7 +179,9 @@ void HostHarness::Close() {
             PostCommand(window, IDCANCEL);
         Sleep(100);
     }
-    ui_thread_.join();
+    while (!ended_)
+        Sleep(10);
+    started_ = false;
     window_ = nullptr;
 }
 

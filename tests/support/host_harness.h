@@ -1,13 +1,16 @@
 // The host window in this process, on a UI thread of its own, with the recording movie in its control: the
 // program's start-up runs for real (the test program is stamped for its self-check and carries the program's
 // resources), the notice box is answered, and the test thread then plays the movie and the install worker.
+// Every host of a test program runs on one UI thread that lasts as long as the process, as the program's own UI
+// thread does. A thread that ends closes its X connection under Wine, and the next thread's connection gets the
+// same X ids for its windows, which the process's drawing connection may still name for the old ones: a host
+// started on a fresh thread now and then died of an X error (BadMatch on CreateGC).
 #pragma once
 
 #include <windows.h>
 
 #include <atomic>
 #include <string>
-#include <thread>
 
 #include "install/host_state_win.h"
 #include "tests/support/recording_movie.h"
@@ -43,9 +46,9 @@ class HostHarness {
     void Close();
 
   private:
-    void Run(std::string command_line);
+    void Run(const std::string& command_line);
 
-    std::thread ui_thread_;
+    bool started_ = false;
     std::atomic<DWORD> ui_thread_id_{0};
     std::atomic<bool> ended_{false};
     HWND window_ = nullptr;
