@@ -14,6 +14,7 @@ declare -A allowed=(
     [game]="base zip package bridge install res"
     [movie]="base bridge res"
     [app]="base zip package bridge install game movie res"
+    [launcher]="base install res"
     [tools]="base zip package install res"
     [res]=""
 )

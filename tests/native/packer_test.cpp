@@ -1,4 +1,4 @@
-#include "tools/zpack/packer.h"
+#include "tools/packer/packer.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

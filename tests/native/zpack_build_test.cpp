@@ -12,8 +12,8 @@
 #include "build_config.h"
 #include "package/package_format.h"
 #include "tests/native/packer_test_util.h"
-#include "tools/zpack/source_tree.h"
-#include "tools/zpack/strings_file.h"
+#include "tools/packer/source_tree.h"
+#include "tools/packer/strings_file.h"
 
 namespace zephra {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "movie/face_texts.h"
-#include "tools/zpack/packer.h"
+#include "tools/packer/packer.h"
 
 namespace zephra {
 namespace test {

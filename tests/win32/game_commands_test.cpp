@@ -18,7 +18,7 @@
 #include "tests/support/host_harness.h"
 #include "tests/support/temp_folder.h"
 #include "tests/win32/game_fixture.h"
-#include "tools/zpack/packer.h"
+#include "tools/packer/packer.h"
 
 namespace {
 

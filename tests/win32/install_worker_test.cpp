@@ -23,7 +23,7 @@
 #include "tests/support/host_harness.h"
 #include "tests/support/shell_link.h"
 #include "tests/support/temp_folder.h"
-#include "tools/zpack/packer.h"
+#include "tools/packer/packer.h"
 
 #include "tests/win32/install_fixture.h"
 

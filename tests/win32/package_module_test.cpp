@@ -10,7 +10,7 @@
 #include "base/le_bytes.h"
 #include "package/image_end_win.h"
 #include "package/package_format.h"
-#include "tools/zpack/packer.h"
+#include "tools/packer/packer.h"
 
 namespace zephra {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "tools/zpack/package_check.h"
-#include "tools/zpack/packer.h"
+#include "tools/packer/package_check.h"
+#include "tools/packer/packer.h"
 
 namespace zephra {
 namespace zpack {

@@ -9,8 +9,8 @@
 #include "build_config.h"
 #include "tools/zpack/commands.h"
 #include "tools/zpack/help_text.h"
-#include "tools/zpack/output_file.h"
-#include "tools/zpack/strings_file.h"
+#include "tools/packer/output_file.h"
+#include "tools/packer/strings_file.h"
 
 namespace {
 

@@ -18,11 +18,11 @@
 #include "package/image_end.h"
 #include "package/package_format.h"
 #include "tools/zpack/commands.h"
-#include "tools/zpack/output_file.h"
-#include "tools/zpack/package_check.h"
-#include "tools/zpack/packer.h"
-#include "tools/zpack/source_tree.h"
-#include "tools/zpack/strings_file.h"
+#include "tools/packer/output_file.h"
+#include "tools/packer/package_check.h"
+#include "tools/packer/packer.h"
+#include "tools/packer/source_tree.h"
+#include "tools/packer/strings_file.h"
 
 namespace zephra {
 namespace zpack {

@@ -1,4 +1,4 @@
-#include "tools/zpack/zip_records.h"
+#include "tools/packer/zip_records.h"
 
 namespace zephra {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/zpack/packer.h"
+#include "tools/packer/packer.h"
 
 namespace zephra {
 

@@ -1,4 +1,4 @@
-#include "tools/zpack/output_file.h"
+#include "tools/packer/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "tools/zpack/packer.h"
+#include "tools/packer/packer.h"
 
 #include <zlib.h>
 
@@ -11,9 +11,9 @@
 #include "build_config.h"
 #include "package/image_end.h"
 #include "package/package_format.h"
-#include "tools/zpack/compress_pipeline.h"
-#include "tools/zpack/output_file.h"
-#include "tools/zpack/zip_records.h"
+#include "tools/packer/compress_pipeline.h"
+#include "tools/packer/output_file.h"
+#include "tools/packer/zip_records.h"
 #include "zip/zip_crypto.h"
 
 namespace zephra {

@@ -1,7 +1,7 @@
 // Code page conversion by the system's own tables, the ones an installing system reads the names with.
 #include <windows.h>
 
-#include "tools/zpack/code_page.h"
+#include "tools/packer/code_page.h"
 
 namespace zephra {
 

@@ -3,7 +3,7 @@
 
 #include <cerrno>
 
-#include "tools/zpack/code_page.h"
+#include "tools/packer/code_page.h"
 
 namespace zephra {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/zpack/packer.h"
+#include "tools/packer/packer.h"
 
 namespace zephra {
 

@@ -1,4 +1,4 @@
-#include "tools/zpack/strings_file.h"
+#include "tools/packer/strings_file.h"
 
 #include <map>
 

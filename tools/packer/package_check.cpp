@@ -1,4 +1,4 @@
-#include "tools/zpack/package_check.h"
+#include "tools/packer/package_check.h"
 
 #include <map>
 
@@ -7,7 +7,7 @@
 #include "install/install_rules.h"
 #include "install/package_rules.h"
 #include "package/package_format.h"
-#include "tools/zpack/output_file.h"
+#include "tools/packer/output_file.h"
 #include "zip/zip_archive.h"
 #include "zip/zip_platform.h"
 

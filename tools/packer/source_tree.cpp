@@ -1,11 +1,11 @@
-#include "tools/zpack/source_tree.h"
+#include "tools/packer/source_tree.h"
 
 #include <algorithm>
 #include <cstring>
 #include <system_error>
 
-#include "tools/zpack/code_page.h"
-#include "tools/zpack/output_file.h"
+#include "tools/packer/code_page.h"
+#include "tools/packer/output_file.h"
 
 namespace zephra {
 

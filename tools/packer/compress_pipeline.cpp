@@ -1,4 +1,4 @@
-#include "tools/zpack/compress_pipeline.h"
+#include "tools/packer/compress_pipeline.h"
 
 #include <zlib.h>
 
@@ -7,8 +7,8 @@
 #include <cstring>
 #include <memory>
 
-#include "tools/zpack/output_file.h"
-#include "tools/zpack/zip_records.h"
+#include "tools/packer/output_file.h"
+#include "tools/packer/zip_records.h"
 
 namespace zephra {
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "tools/zpack/packer.h"
+#include "tools/packer/packer.h"
 
 namespace zephra {
 
