@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/com_object_win.h"
 #include "bridge/flash_ids.h"
 
 namespace zephra {
@@ -31,11 +32,7 @@ std::wstring ArgumentText(const VARIANTARG& argument) {
 
 // One object serves every site interface that in-place activation asks for. The frame is the host window's
 // own: the control gets no menus, tool space or status line of ours, and asks for none that it needs.
-class FlashSite final : public IOleClientSite,
-                        public IOleInPlaceSite,
-                        public IOleInPlaceFrame,
-                        public IOleControlSite,
-                        public IDispatch {
+class FlashSite final : public DispatchObject<IOleClientSite, IOleInPlaceSite, IOleInPlaceFrame, IOleControlSite> {
   public:
     explicit FlashSite(HWND window) : window_(window) {}
     void Detach() { window_ = nullptr; }
@@ -58,13 +55,6 @@ class FlashSite final : public IOleClientSite,
             return E_NOINTERFACE;
         AddRef();
         return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        LONG left = InterlockedDecrement(&refs_);
-        if (left == 0)
-            delete this;
-        return static_cast<ULONG>(left);
     }
 
     // IOleClientSite: the control lives in no document; nothing is saved.
@@ -151,17 +141,6 @@ class FlashSite final : public IOleClientSite,
     HRESULT STDMETHODCALLTYPE ShowPropertyFrame() override { return E_NOTIMPL; }
 
     // IDispatch: the ambient properties. The control runs in user mode, not in a designer.
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
-        if (count)
-            *count = 0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** out) override {
-        if (out)
-            *out = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE
     Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) override {
         if (!(flags & DISPATCH_PROPERTYGET) || !result)
@@ -189,13 +168,12 @@ class FlashSite final : public IOleClientSite,
     }
 
   private:
-    ~FlashSite() = default;
-    LONG refs_ = 1;
+    ~FlashSite() override = default;
     HWND window_;
 };
 
 // The sink of the control's events: a dispinterface, so every event is one Invoke by its dispatch id.
-class FlashEventSink final : public IDispatch {
+class FlashEventSink final : public DispatchObject<> {
   public:
     FlashEventSink(IMovieSite* movie_site, const IID& events_iid) : movie_site_(movie_site), events_iid_(events_iid) {}
     void Detach() { movie_site_ = nullptr; }
@@ -210,25 +188,7 @@ class FlashEventSink final : public IDispatch {
         AddRef();
         return S_OK;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        LONG left = InterlockedDecrement(&refs_);
-        if (left == 0)
-            delete this;
-        return static_cast<ULONG>(left);
-    }
 
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
-        if (count)
-            *count = 0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** out) override {
-        if (out)
-            *out = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
     // FSCommand(command, args): DISPPARAMS holds the arguments last first.
     HRESULT STDMETHODCALLTYPE
     Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
@@ -247,15 +207,14 @@ class FlashEventSink final : public IDispatch {
     }
 
   private:
-    ~FlashEventSink() = default;
-    LONG refs_ = 1;
+    ~FlashEventSink() override = default;
     IMovieSite* movie_site_;
     IID events_iid_;
 };
 
 namespace {
 
-class SettingsBag final : public IPropertyBag {
+class SettingsBag final : public ComObject<IPropertyBag> {
   public:
     explicit SettingsBag(const MovieSettings& settings) : settings_(settings) {}
 
@@ -268,13 +227,6 @@ class SettingsBag final : public IPropertyBag {
         *out = static_cast<IPropertyBag*>(this);
         AddRef();
         return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        LONG left = InterlockedDecrement(&refs_);
-        if (left == 0)
-            delete this;
-        return static_cast<ULONG>(left);
     }
 
     // Names are matched without regard to case, as a page's <param> names are. The value goes out as a BSTR,
@@ -308,8 +260,7 @@ class SettingsBag final : public IPropertyBag {
     HRESULT STDMETHODCALLTYPE Write(LPCOLESTR, VARIANT*) override { return S_OK; }
 
   private:
-    ~SettingsBag() = default;
-    LONG refs_ = 1;
+    ~SettingsBag() override = default;
     MovieSettings settings_;
 };
 

@@ -11,11 +11,13 @@
 #include <map>
 #include <string>
 
+#include "base/com_object_win.h"
 #include "tests/support/flash_stub_script.h"
 
 namespace {
 
 using namespace flash_stub;
+using zephra::DispatchObject;
 
 const CLSID kFlashClsid = {0xD27CDB6E, 0xAE6D, 0x11CF, {0x96, 0xB8, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
 const IID kFlashEventsIid = {0xD27CDB6D, 0xAE6D, 0x11CF, {0x96, 0xB8, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
@@ -113,11 +115,8 @@ class EventPoint final : public IConnectionPoint {
     IDispatch* sink_ = nullptr;
 };
 
-class StubControl final : public IDispatch,
-                          public IOleObject,
-                          public IOleInPlaceObject,
-                          public IPersistPropertyBag,
-                          public IConnectionPointContainer {
+class StubControl final
+    : public DispatchObject<IOleObject, IOleInPlaceObject, IPersistPropertyBag, IConnectionPointContainer> {
   public:
     StubControl() : point_(this), thread_(GetCurrentThreadId()) {
         InterlockedIncrement(&g_objects);
@@ -141,21 +140,9 @@ class StubControl final : public IDispatch,
         AddRef();
         return S_OK;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        LONG left = InterlockedDecrement(&refs_);
-        if (left == 0)
-            delete this;
-        return static_cast<ULONG>(left);
-    }
 
-    // IDispatch: the Flash control's operations by their dispatch ids.
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    // Names are never asked for: the host must use the dispatch ids.
+    // IDispatch: the Flash control's operations by their dispatch ids. Names are never asked for: the host must
+    // use the dispatch ids.
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT, LCID, DISPID*) override {
         Log("names asked: " + Utf8(names && names[0] ? names[0] : L""));
         return DISP_E_UNKNOWNNAME;
@@ -312,7 +299,7 @@ class StubControl final : public IDispatch,
     void OnTimer();
 
   private:
-    ~StubControl() {
+    ~StubControl() override {
         InPlaceDeactivate();
         point_.Drop();
         if (site_)
@@ -327,7 +314,6 @@ class StubControl final : public IDispatch,
     HRESULT GetVariable(const std::wstring& path, VARIANT* result);
     void Raise(const std::wstring& command, const std::wstring& args);
 
-    LONG refs_ = 1;
     EventPoint point_;
     DWORD thread_;
     IOleClientSite* site_ = nullptr;
