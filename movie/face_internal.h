@@ -50,7 +50,8 @@ struct FaceState {
     // is the removal screen, which offers only Remove, the saved-games box and Exit.
     bool removal_screen = false;
 
-    // The layout is in logical units (an 800 x 600 panel at 96 DPI), scaled to the DPI of the monitor the host is on.
+    // The layout is in logical units (an 800 x 600 panel at 96 DPI), scaled to the DPI of the monitor the host is on,
+    // or to the smaller scale at which the panel's area holds them.
     UINT dpi = 0;
     std::wstring font_family;
     HFONT title_font = nullptr;

@@ -128,6 +128,15 @@ int Px(const FaceState* face, int logical) {
     return ScaleToDpi(logical, face->dpi);
 }
 
+// The scale the face is laid out at: the DPI of the panel's monitor, or less where the host gave it less room than
+// 800 x 600 units take at that DPI (a screen too small for the window at its DPI). Controls, fonts and what the
+// panel paints all follow it, so the face is drawn, and hit, where its controls are.
+UINT LayoutScale(HWND panel) {
+    RECT area;
+    GetClientRect(panel, &area);
+    return FittingDpi(800, 600, area.right, area.bottom, WindowDpi(panel));
+}
+
 // --- Fonts ---------------------------------------------------------------------------------------------
 
 HFONT FontFor(const FaceState* face, Font font) {
@@ -193,10 +202,10 @@ LRESULT PanelMessage(HWND panel, UINT message, WPARAM wparam, LPARAM lparam) {
             return OnCtlColorStatic(panel, reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam));
         case WM_SIZE:
         case WM_DPICHANGED_AFTERPARENT:
-            // The host sizes the movie control to its DPI when it starts and when it moves to a monitor of another
-            // DPI; the panel follows the control, and the face follows the DPI.
-            if (FaceState* face = StateOf(panel); face && face->panel == panel && WindowDpi(panel) != face->dpi)
-                ApplyDpi(face, WindowDpi(panel));
+            // The host sizes the movie control to its DPI (or to what the screen has room for) when it starts and
+            // when it moves to a monitor of another DPI; the panel follows the control, and the face its scale.
+            if (FaceState* face = StateOf(panel); face && face->panel == panel && LayoutScale(panel) != face->dpi)
+                ApplyDpi(face, LayoutScale(panel));
             break;
         case WM_SETFOCUS:
             // The movie control hands its focus to the panel, which passes it on to the screen's first control.
@@ -421,7 +430,7 @@ bool CreateFacePanel(FaceState* face) {
     if (!face->panel)
         return false;
     CreateControls(face, instance);
-    ApplyDpi(face, WindowDpi(face->panel));
+    ApplyDpi(face, LayoutScale(face->panel));
     ApplyTexts(face);
     ShowScreen(face, FaceScreen::kStart);
     return true;
