@@ -18,6 +18,7 @@
 
 #include "bridge/movie_contract.h"
 #include "bridge/movie_player.h"
+#include "movie/face_palette.h"
 #include "movie/face_texts.h"
 #include "movie/invoke_parser.h"
 
@@ -57,6 +58,7 @@ struct FaceState {
     HFONT title_font = nullptr;
     HFONT heading_font = nullptr;
     HFONT body_font = nullptr;
+    FacePalette palette = {};  // the face's own colours, or the system's under a high-contrast scheme
     HBRUSH band_brush = nullptr;
     HBRUSH page_brush = nullptr;
 
