@@ -24,6 +24,7 @@ const int kMargin = 48;
 
 // Where a control is shown: the screens, and on the start screen the installed state it belongs to.
 enum : unsigned {
+    kNowhere = 0,
     kOnStart = 1,
     kOnForm = 2,
     kOnProgress = 4,
@@ -87,9 +88,12 @@ const ControlSpec kControls[] = {
     {IDC_FACE_FONT_LABEL, L"STATIC", kFieldLabel, kMargin, 324, 110, 24, TEXT_OF(kFontLabel), kOnForm, Font::kBody},
     {IDC_FACE_FONT_LIST, L"COMBOBOX", kDropList, 170, 320, 388, 260, kNoText, kOnForm, Font::kBody},
     {IDC_FACE_DEFAULT_FONT, L"BUTTON", kButton, 568, 319, 90, 28, TEXT_OF(kDefaultFont), kOnForm, Font::kBody},
-    {IDC_FACE_STD_CHECK, L"BUTTON", kCheck, 170, 372, 240, 26, TEXT_OF(kStdCheck), kOnForm, Font::kBody},
-    {IDC_FACE_VOICE_CHECK, L"BUTTON", kCheck, 420, 372, 240, 26, TEXT_OF(kVoiceCheck), kOnForm, Font::kBody},
-    {IDC_FACE_SPACE, L"STATIC", kLabel, 170, 412, 582, 24, kNoText, kOnForm, Font::kBody},
+    // The movie's two check boxes stay hidden: nothing in the installation depends on them (every entry of the
+    // chosen language is installed, voice files too), and a box that changes nothing would mislead. Their
+    // variables still answer, "true" unless a script sets them, for a movie or script that reads them.
+    {IDC_FACE_STD_CHECK, L"BUTTON", kCheck, 170, 372, 240, 26, TEXT_OF(kStdCheck), kNowhere, Font::kBody},
+    {IDC_FACE_VOICE_CHECK, L"BUTTON", kCheck, 420, 372, 240, 26, TEXT_OF(kVoiceCheck), kNowhere, Font::kBody},
+    {IDC_FACE_SPACE, L"STATIC", kLabel, 170, 372, 582, 24, kNoText, kOnForm, Font::kBody},
     {IDC_FACE_FORM_BACK, L"BUTTON", kButton, kMargin, 534, 120, 36, TEXT_OF(kBack), kOnForm, Font::kBody},
     {IDC_FACE_START_INSTALL, L"BUTTON", kButton, 592, 534, 160, 36, TEXT_OF(kStartInstall), kOnForm, Font::kBody},
     // Progress screen.
