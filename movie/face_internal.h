@@ -1,12 +1,14 @@
 // The built-in movie face, shared by its Win32 files: the face's state and the operations of its parts.
 //   face.cpp          the player (IMoviePlayer): Attach, LoadMovie, CallFunction, GetVariable
-//   face_panel.cpp    the panel window, its controls, colours and screens, laid out at the host's DPI
+//   face_panel.cpp    the panel window, its controls, colours and screens, laid out at the scale of its area
 //   face_fonts.cpp    the fonts of the panel
 //   face_actions.cpp  what the controls do: the commands raised by clicks
 //   face_calls.cpp    the movie functions (invoke requests) and the fields behind the variables
 //   face_replay.cpp   the replay of ZEPHRA_MOVIE_SCRIPT: watches the requests from the side, on a timer of its own
 //   face_keys.cpp     the keyboard: Enter, Esc and the default button of each screen
 //   face_space.cpp    the install form's space line and the check before Start
+//   face_contrast_win.cpp  whether a high-contrast scheme is on (alone in its file: tests link their own answer)
+// and, portable: face_palette.cpp (the colours: the face's own, or the system's under a high-contrast scheme)
 #pragma once
 
 #include <windows.h>
