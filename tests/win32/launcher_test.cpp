@@ -131,6 +131,9 @@ TEST_F(Launcher, BoxesSpeakTheLanguageOfTheSystemsCodePage) {
     CreateDirectoryA(folder.c_str(), nullptr);
     const std::string missing = folder + "\\none.pkg";
     const std::string movie = " --movie \"" + folder_ + "face.movie\"";
+    // A name that holds what the message's second value stands for: it is named as it is, not filled in.
+    const std::string not_a_program = folder + "\\host %2.exe";
+    Touch(not_a_program);
     struct Case {
         std::string args;
         const char* says[3];  // English, Traditional, Simplified
@@ -139,9 +142,9 @@ TEST_F(Launcher, BoxesSpeakTheLanguageOfTheSystemsCodePage) {
     const Case cases[] = {
         {host_ + " --package \"" + missing + "\"" + movie, {"Cannot find", "找不到", "找不到"}, missing},
         {host_ + " --colour blue", {"Usage", "用法", "用法"}, ""},
-        {"--host \"" + folder_ + "face.movie\" --package \"" + folder_ + "my game.pkg\"" + movie,
+        {"--host \"" + not_a_program + "\" --package \"" + folder_ + "my game.pkg\"" + movie,
          {"Cannot start", "無法啟動", "无法启动"},
-         folder_ + "face.movie"},
+         not_a_program},
     };
     const char* captions[] = {"Setup", "安裝程式", "安装程序"};
     for (const Case& c : cases) {
