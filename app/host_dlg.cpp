@@ -72,6 +72,12 @@ INT_PTR CZephraDlg::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
             return OnNotify(reinterpret_cast<const NMHDR*>(lparam));
         case WM_DPICHANGED:
             return OnDpiChanged(reinterpret_cast<const RECT*>(lparam));
+        case WM_SYSCOLORCHANGE:
+        case WM_SETTINGCHANGE:
+            // A high-contrast scheme turned on or off, new system colours: only top-level windows are told, so
+            // the movie hears of them through its control.
+            SendMessageW(m_movie.GetSafeHwnd(), message, wparam, lparam);
+            return FALSE;
     }
     return FALSE;
 }

@@ -50,7 +50,8 @@ class CZephraDlg {
     BOOL RefuseCommandLine();
     bool RunSelfCheck();
     BOOL FailSelfCheck();
-    // Sizes the window around the movie's 800 x 600 logical units at the window's DPI, its corner at (left, top).
+    // Sizes the window around the movie's 800 x 600 logical units at the window's DPI, or smaller where the work
+    // area is smaller, its corner at (left, top) or moved into the work area.
     void FitToMovie(int left = 0, int top = 0);
     void LoadPackage();
     void CentreOnWorkArea();

@@ -128,17 +128,33 @@ BOOL CZephraDlg::FailSelfCheck() {
 
 // The movie fills an 800 x 600 client area at the client's origin, in logical units: the program is per-monitor DPI
 // aware, so at 144 DPI that is 1200 x 900 pixels. The window grows by its frame and caption, whatever their sizes
-// on this system. At start-up the window's corner stays at the screen origin for now.
+// on this system. Where that is more than the work area of the monitor the window goes to (150 % on a 1024 x 768
+// screen), the movie takes the largest scale that fits instead, in the same proportions: the face lays itself out
+// at the scale of the area it is given, and a Flash movie shows all of itself in it. A window that does not fit
+// where it was put is moved into the work area. At start-up the corner stays at the screen origin for now.
 void CZephraDlg::FitToMovie(int left, int top) {
     const UINT dpi = WindowDpi(m_hWnd);
-    const int kWidth = ScaleToDpi(800, dpi), kHeight = ScaleToDpi(600, dpi);
-    MoveWindow(m_movie.GetSafeHwnd(), 0, 0, kWidth, kHeight, TRUE);
     RECT client, window;
     GetClientRect(m_hWnd, &client);
     GetWindowRect(m_hWnd, &window);
-    int width = kWidth + (window.right - window.left) - (client.right - client.left);
-    int height = kHeight + (window.bottom - window.top) - (client.bottom - client.top);
-    MoveWindow(m_hWnd, left, top, width, height, TRUE);
+    const int frame_width = (window.right - window.left) - (client.right - client.left);
+    const int frame_height = (window.bottom - window.top) - (client.bottom - client.top);
+    RECT wanted = {left, top, left + ScaleToDpi(800, dpi) + frame_width, top + ScaleToDpi(600, dpi) + frame_height};
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof monitor;
+    UINT scale = dpi;
+    if (GetMonitorInfoW(MonitorFromRect(&wanted, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        const RECT& work = monitor.rcWork;
+        scale = FittingDpi(800, 600, work.right - work.left - frame_width, work.bottom - work.top - frame_height, dpi);
+        const int width = ScaleToDpi(800, scale) + frame_width, height = ScaleToDpi(600, scale) + frame_height;
+        if (left + width > work.right)
+            left = work.right - width > work.left ? work.right - width : work.left;
+        if (top + height > work.bottom)
+            top = work.bottom - height > work.top ? work.bottom - height : work.top;
+    }
+    const int movie_width = ScaleToDpi(800, scale), movie_height = ScaleToDpi(600, scale);
+    MoveWindow(m_movie.GetSafeHwnd(), 0, 0, movie_width, movie_height, TRUE);
+    MoveWindow(m_hWnd, left, top, movie_width + frame_width, movie_height + frame_height, TRUE);
 }
 
 // The package's title and the record's keys. A package whose trailer could not be read is not mapped at all, and

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "base/dpi_fit.h"
+
 #ifndef WM_DPICHANGED
 #define WM_DPICHANGED 0x02E0
 #endif
@@ -12,8 +14,6 @@
 #endif
 
 namespace zephra {
-
-const UINT kLogicalDpi = 96;
 
 // The window's DPI: GetDpiForWindow where the system has it (Windows 10 1607 on), else the system's DPI, which is
 // what a per-monitor declaration comes down to on older systems.

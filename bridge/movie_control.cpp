@@ -146,6 +146,13 @@ LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         case WM_SETFOCUS:
             OnSetFocus(window);
             return 0;
+        case WM_SYSCOLORCHANGE:
+        case WM_SETTINGCHANGE:
+            // Only top-level windows hear of new colours and settings; the host passes them on to the control,
+            // and the control to the player's window.
+            if (HWND child = GetWindow(window, GW_CHILD))
+                SendMessageW(child, message, wparam, lparam);
+            return 0;
         case WM_GETDLGCODE:
             // Enter, Esc and Tab stay with the dialog, which walks into the player's controls (the control is a
             // control parent); the player's controls say themselves which keys they take.

@@ -20,6 +20,8 @@
 // bytes; what the system cannot use (the host's files beyond the ANSI functions' 259 UTF-16 units, a folder beyond
 // what the installation can make) is refused with its length, never replaced by another path. setup.exe waits for the
 // host and ends with its exit code, so that scripts can wait for an installation run to end.
+// What it refuses it tells a player in a box in the system's language (Traditional Chinese under code page 950,
+// Simplified under 936, English otherwise, as the face chooses), and a quiet run's log in English.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -34,6 +36,7 @@
 #include "base/long_path_win.h"
 #include "base/own_path_win.h"
 #include "install/directory_tree.h"
+#include "launcher/launcher_texts.h"
 
 namespace {
 
@@ -42,18 +45,12 @@ using zephra::AnsiToWide;
 using zephra::FindCharOf;
 using zephra::FindLastCharOf;
 using zephra::FitsAnsiPath;
+using zephra::LauncherText;
 using zephra::OwnPath;
 using zephra::SetAnsiEnvironment;
 using zephra::Utf16Length;
 using zephra::WideToAnsi;
 
-const char kCaption[] = "Setup";
-const char kUsage[] =
-    "Usage: setup.exe [--host FILE] [--package FILE] [--movie FILE] [--number N] [--remove | --remove-quiet]\n"
-    "                 [/S [/LANG=traditional|simplified] [/LOG=FILE] [/D=FOLDER]]\n\n"
-    "Without options, zephra.exe, game.pkg and zephra.movie beside setup.exe are used. /S (or /SILENT,\n"
-    "/VERYSILENT) installs (or, with --remove, removes) without any window; /D= must come last (/DIR= may stand\n"
-    "anywhere).";
 const wchar_t kTempLogName[] = L"Zephra Setup.log";
 
 bool g_quiet = false;  // --remove-quiet or /S: no window of any kind
@@ -143,8 +140,8 @@ int QuietEnd(int status) {
 
 // A quiet run has no window to say why it was refused: the line goes to the log that the run was given, and to
 // the standard error of a script that kept one.
-void TellQuietly(const std::string& text) {
-    const std::string line = "refused: " + zephra::AnsiToUtf8(text) + "\r\n";
+void TellQuietly(const std::wstring& text) {
+    const std::string line = "refused: " + zephra::WideToUtf8(text) + "\r\n";
     DWORD written = 0;
     HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
     if (error && error != INVALID_HANDLE_VALUE)
@@ -159,12 +156,19 @@ void TellQuietly(const std::string& text) {
     CloseHandle(log);
 }
 
-int Fail(const std::string& text, int status) {
+// A refusal: a box in the system's language for a player, a line in English in a quiet run's log for an
+// administrator. `values` are ANSI texts (paths, numbers) that the message names.
+int Fail(LauncherText text, int status, const std::vector<std::string>& values = {}) {
+    std::vector<std::wstring> wide;
+    for (const std::string& value : values)
+        wide.push_back(AnsiToWide(value));
     if (!g_quiet) {
-        MessageBoxA(nullptr, text.c_str(), kCaption, MB_OK | MB_ICONERROR);
+        const zephra::LauncherLanguage language = zephra::LanguageOfCodePage(GetACP());
+        MessageBoxW(nullptr, SayInLanguage(language, text, wide).c_str(),
+                    SayInLanguage(language, LauncherText::kCaption).c_str(), MB_OK | MB_ICONERROR);
         return status;
     }
-    TellQuietly(text);
+    TellQuietly(SayInLanguage(zephra::LauncherLanguage::kEnglish, text, wide));
     return QuietEnd(status);
 }
 
@@ -219,9 +223,8 @@ bool IsFile(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::string TooLong(const char* what, const std::string& path, size_t most) {
-    return std::string(what) + " is too long for Windows' file functions (" + std::to_string(Utf16Length(path)) +
-           " characters, at most " + std::to_string(most) + "): " + path;
+int FailTooLong(LauncherText text, const std::string& path, size_t most) {
+    return Fail(text, 2, {path, std::to_string(Utf16Length(path)), std::to_string(most)});
 }
 
 bool IsNumber(const char* text) {
@@ -267,9 +270,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     if (g_quiet && g_log.empty())
         g_log = TempLog();
     if (!readable)
-        return Fail("This path cannot be written in the system's code page: " + unwritable, 2);
+        return Fail(LauncherText::kUnwritablePath, 2, {unwritable});
     if (installer_ui_switch)
-        return Fail("This is not a Windows Installer package: /q, /qn, /quiet and /passive are not read. Use /S.", 2);
+        return Fail(LauncherText::kNotWindowsInstaller, 2);
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (IsQuietSwitch(argument))
@@ -289,7 +292,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         if (StartsWith(argument, "/D=")) {
             // The rest of the line as it was typed: the folder may hold spaces, even two in a row.
             if (!ToAnsi(RawFolderOption(), &directory))
-                return Fail("This path cannot be written in the system's code page: " + directory, 2);
+                return Fail(LauncherText::kUnwritablePath, 2, {directory});
             break;
         }
         const char* option = argument.c_str();
@@ -308,7 +311,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         else if (!std::strcmp(option, "--number"))
             target = &number;
         if (!target || !value)
-            return Fail(kUsage, 2);
+            return Fail(LauncherText::kUsage, 2);
         *target = value;
         ++i;
     }
@@ -318,7 +321,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
             const std::wstring folder_named = g_log;
             g_log = TempLog();
-            return Fail("The log cannot be written: " + WideToAnsi(folder_named) + " is a folder.", 2);
+            return Fail(LauncherText::kLogIsFolder, 2, {WideToAnsi(folder_named)});
         }
     }
     const bool quiet_removal = remove_quiet || (remove && silent);
@@ -327,7 +330,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     if (!IsNumber(number.c_str()) || (remove && remove_quiet) ||
         ((!directory.empty() || !language.empty()) && !quiet_install) ||
         (!language.empty() && !traditional && !simplified) || (!log.empty() && !g_quiet))
-        return Fail(kUsage, 2);
+        return Fail(LauncherText::kUsage, 2);
     remove = remove && !silent;
 
     host = FullPath(host);
@@ -336,19 +339,19 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     for (const std::string* file : {&host, &package, &movie}) {
         // The host opens them with the ANSI file functions, which count the path in UTF-16 units.
         if (!FitsAnsiPath(*file))
-            return Fail(TooLong("This path", *file, MAX_PATH - 1), 2);
+            return FailTooLong(LauncherText::kPathTooLong, *file, MAX_PATH - 1);
         if (!IsFile(*file))
-            return Fail("Cannot find " + *file + ".", 2);
+            return Fail(LauncherText::kCannotFind, 2, {*file});
         // The host splits its command line at '|' characters; no Windows file name holds one, but a typo could.
         // A '|' byte that is the second byte of a character (會 is B7 7C in Big5) is no separator.
         if (FindCharOf(ActiveCodePage(), *file, "|") != std::string::npos)
-            return Fail("A file name cannot contain '|': " + *file, 2);
+            return Fail(LauncherText::kBarInFileName, 2, {*file});
     }
     // The folder as the installation will make it: refused here, with its length, rather than taken for another.
     if (!directory.empty()) {
         directory = FullPath(directory);
         if (Utf16Length(directory) > static_cast<size_t>(zephra::kMakeDirectoryPathMax))
-            return Fail(TooLong("The install folder", directory, zephra::kMakeDirectoryPathMax), 2);
+            return FailTooLong(LauncherText::kInstallFolderTooLong, directory, zephra::kMakeDirectoryPathMax);
     }
 
     // Exactly the three fields: no program name in front, no quotes around them.
@@ -367,8 +370,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
     if (!CreateProcessW(host_path.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr,
-                        host_folder.empty() ? nullptr : host_folder.c_str(), &startup, &process))
-        return Fail("Cannot start " + host + " (error " + std::to_string(GetLastError()) + ").", 1);
+                        host_folder.empty() ? nullptr : host_folder.c_str(), &startup, &process)) {
+        const DWORD error = GetLastError();
+        return Fail(LauncherText::kCannotStartHost, 1, {host, std::to_string(error)});
+    }
     CloseHandle(process.hThread);
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD status = 1;

@@ -1,12 +1,14 @@
 // The built-in movie face, shared by its Win32 files: the face's state and the operations of its parts.
 //   face.cpp          the player (IMoviePlayer): Attach, LoadMovie, CallFunction, GetVariable
-//   face_panel.cpp    the panel window, its controls, colours and screens, laid out at the host's DPI
+//   face_panel.cpp    the panel window, its controls, colours and screens, laid out at the scale of its area
 //   face_fonts.cpp    the fonts of the panel
 //   face_actions.cpp  what the controls do: the commands raised by clicks
 //   face_calls.cpp    the movie functions (invoke requests) and the fields behind the variables
 //   face_replay.cpp   the replay of ZEPHRA_MOVIE_SCRIPT: watches the requests from the side, on a timer of its own
 //   face_keys.cpp     the keyboard: Enter, Esc and the default button of each screen
 //   face_space.cpp    the install form's space line and the check before Start
+//   face_contrast_win.cpp  whether a high-contrast scheme is on (alone in its file: tests link their own answer)
+// and, portable: face_palette.cpp (the colours: the face's own, or the system's under a high-contrast scheme)
 #pragma once
 
 #include <windows.h>
@@ -18,6 +20,7 @@
 
 #include "bridge/movie_contract.h"
 #include "bridge/movie_player.h"
+#include "movie/face_palette.h"
 #include "movie/face_texts.h"
 #include "movie/invoke_parser.h"
 
@@ -50,12 +53,14 @@ struct FaceState {
     // is the removal screen, which offers only Remove, the saved-games box and Exit.
     bool removal_screen = false;
 
-    // The layout is in logical units (an 800 x 600 panel at 96 DPI), scaled to the DPI of the monitor the host is on.
+    // The layout is in logical units (an 800 x 600 panel at 96 DPI), scaled to the DPI of the monitor the host is on,
+    // or to the smaller scale at which the panel's area holds them.
     UINT dpi = 0;
     std::wstring font_family;
     HFONT title_font = nullptr;
     HFONT heading_font = nullptr;
     HFONT body_font = nullptr;
+    FacePalette palette = {};  // the face's own colours, or the system's under a high-contrast scheme
     HBRUSH band_brush = nullptr;
     HBRUSH page_brush = nullptr;
 

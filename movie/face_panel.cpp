@@ -5,8 +5,10 @@
 #include <commctrl.h>
 
 #include "base/dpi_win.h"
+#include "movie/face_contrast_win.h"
 #include "movie/face_ids.h"
 #include "movie/face_internal.h"
+#include "movie/face_palette.h"
 
 namespace zephra {
 
@@ -20,17 +22,9 @@ const int kAccentHeight = 4;  // strip under the band
 const int kFooterLine = 514;  // divider above the bottom row of buttons
 const int kMargin = 48;
 
-const COLORREF kBandColor = RGB(30, 58, 95);
-const COLORREF kAccentColor = RGB(217, 165, 58);
-const COLORREF kPageColor = RGB(255, 255, 255);
-const COLORREF kHeadingColor = RGB(30, 58, 95);
-const COLORREF kBodyColor = RGB(64, 64, 64);
-const COLORREF kDividerColor = RGB(220, 224, 230);
-const COLORREF kBarColor = RGB(46, 125, 200);
-const COLORREF kBarBackColor = RGB(232, 236, 241);
-
 // Where a control is shown: the screens, and on the start screen the installed state it belongs to.
 enum : unsigned {
+    kNowhere = 0,
     kOnStart = 1,
     kOnForm = 2,
     kOnProgress = 4,
@@ -94,9 +88,12 @@ const ControlSpec kControls[] = {
     {IDC_FACE_FONT_LABEL, L"STATIC", kFieldLabel, kMargin, 324, 110, 24, TEXT_OF(kFontLabel), kOnForm, Font::kBody},
     {IDC_FACE_FONT_LIST, L"COMBOBOX", kDropList, 170, 320, 388, 260, kNoText, kOnForm, Font::kBody},
     {IDC_FACE_DEFAULT_FONT, L"BUTTON", kButton, 568, 319, 90, 28, TEXT_OF(kDefaultFont), kOnForm, Font::kBody},
-    {IDC_FACE_STD_CHECK, L"BUTTON", kCheck, 170, 372, 240, 26, TEXT_OF(kStdCheck), kOnForm, Font::kBody},
-    {IDC_FACE_VOICE_CHECK, L"BUTTON", kCheck, 420, 372, 240, 26, TEXT_OF(kVoiceCheck), kOnForm, Font::kBody},
-    {IDC_FACE_SPACE, L"STATIC", kLabel, 170, 412, 582, 24, kNoText, kOnForm, Font::kBody},
+    // The movie's two check boxes stay hidden: nothing in the installation depends on them (every entry of the
+    // chosen language is installed, voice files too), and a box that changes nothing would mislead. Their
+    // variables still answer, "true" unless a script sets them, for a movie or script that reads them.
+    {IDC_FACE_STD_CHECK, L"BUTTON", kCheck, 170, 372, 240, 26, TEXT_OF(kStdCheck), kNowhere, Font::kBody},
+    {IDC_FACE_VOICE_CHECK, L"BUTTON", kCheck, 420, 372, 240, 26, TEXT_OF(kVoiceCheck), kNowhere, Font::kBody},
+    {IDC_FACE_SPACE, L"STATIC", kLabel, 170, 372, 582, 24, kNoText, kOnForm, Font::kBody},
     {IDC_FACE_FORM_BACK, L"BUTTON", kButton, kMargin, 534, 120, 36, TEXT_OF(kBack), kOnForm, Font::kBody},
     {IDC_FACE_START_INSTALL, L"BUTTON", kButton, 592, 534, 160, 36, TEXT_OF(kStartInstall), kOnForm, Font::kBody},
     // Progress screen.
@@ -128,6 +125,15 @@ int Px(const FaceState* face, int logical) {
     return ScaleToDpi(logical, face->dpi);
 }
 
+// The scale the face is laid out at: the DPI of the panel's monitor, or less where the host gave it less room than
+// 800 x 600 units take at that DPI (a screen too small for the window at its DPI). Controls, fonts and what the
+// panel paints all follow it, so the face is drawn, and hit, where its controls are.
+UINT LayoutScale(HWND panel) {
+    RECT area;
+    GetClientRect(panel, &area);
+    return FittingDpi(800, 600, area.right, area.bottom, WindowDpi(panel));
+}
+
 // --- Fonts ---------------------------------------------------------------------------------------------
 
 HFONT FontFor(const FaceState* face, Font font) {
@@ -144,40 +150,91 @@ HFONT FontFor(const FaceState* face, Font font) {
 // --- Messages ------------------------------------------------------------------------------------------
 
 // Paints the title band, its accent strip and the divider above the bottom buttons.
+void PaintPanel(FaceState* face, HDC dc) {
+    RECT client;
+    GetClientRect(face->panel, &client);
+    const FacePalette& colours = face->palette;
+    RECT band = {0, 0, client.right, Px(face, kBandHeight)};
+    FillRect(dc, &band, face->band_brush);
+    RECT accent = {0, band.bottom, client.right, Px(face, kBandHeight + kAccentHeight)};
+    SetBkColor(dc, colours.accent);
+    ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &accent, nullptr, 0, nullptr);
+    const int line = Px(face, kFooterLine);
+    RECT divider = {Px(face, kMargin), line, client.right - Px(face, kMargin), line + Px(face, 1)};
+    SetBkColor(dc, colours.divider);
+    ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &divider, nullptr, 0, nullptr);
+}
+
 void OnPaint(HWND panel) {
-    FaceState* face = StateOf(panel);
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(panel, &ps);
-    RECT client;
-    GetClientRect(panel, &client);
-    if (face) {
-        RECT band = {0, 0, client.right, Px(face, kBandHeight)};
-        FillRect(dc, &band, face->band_brush);
-        RECT accent = {0, band.bottom, client.right, Px(face, kBandHeight + kAccentHeight)};
-        SetBkColor(dc, kAccentColor);
-        ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &accent, nullptr, 0, nullptr);
-        const int line = Px(face, kFooterLine);
-        RECT divider = {Px(face, kMargin), line, client.right - Px(face, kMargin), line + Px(face, 1)};
-        SetBkColor(dc, kDividerColor);
-        ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &divider, nullptr, 0, nullptr);
-    }
+    if (FaceState* face = StateOf(panel); face && face->panel == panel)
+        PaintPanel(face, dc);
     EndPaint(panel, &ps);
 }
 
-// Texts on the band are white on its colour; the others sit on the white page.
+// The page's colour behind everything, which the scheme may make other than white.
+bool OnEraseBackground(HWND panel, HDC dc) {
+    FaceState* face = StateOf(panel);
+    if (!face || !face->page_brush)
+        return false;
+    RECT client;
+    GetClientRect(panel, &client);
+    FillRect(dc, &client, face->page_brush);
+    return true;
+}
+
+// Texts on the band are in its text colour; the others sit on the page, in its colours, grey where disabled.
 LRESULT OnCtlColorStatic(HWND panel, HDC dc, HWND control) {
     FaceState* face = StateOf(panel);
     if (!face)
         return 0;
+    const FacePalette& colours = face->palette;
     int id = GetDlgCtrlID(control);
     if (id == IDC_FACE_TITLE) {
-        SetTextColor(dc, RGB(255, 255, 255));
-        SetBkColor(dc, kBandColor);
+        SetTextColor(dc, colours.band_text);
+        SetBkColor(dc, colours.band);
         return reinterpret_cast<LRESULT>(face->band_brush);
     }
-    SetTextColor(dc, id == IDC_FACE_HEADING ? kHeadingColor : kBodyColor);
-    SetBkColor(dc, kPageColor);
+    SetTextColor(dc, !IsWindowEnabled(control) ? colours.disabled_text
+                     : id == IDC_FACE_HEADING  ? colours.heading_text
+                                               : colours.body_text);
+    SetBkColor(dc, colours.page);
     return reinterpret_cast<LRESULT>(face->page_brush);
+}
+
+int SystemIndex(SystemColour colour) {
+    switch (colour) {
+        case SystemColour::kWindow:
+            return COLOR_WINDOW;
+        case SystemColour::kWindowText:
+            return COLOR_WINDOWTEXT;
+        case SystemColour::kHighlight:
+            return COLOR_HIGHLIGHT;
+        case SystemColour::kHighlightText:
+            return COLOR_HIGHLIGHTTEXT;
+        default:
+            return COLOR_GRAYTEXT;
+    }
+}
+
+// Takes the colours afresh (the scheme, or the system's colours under it, may have changed) and redraws the face
+// with them; the buttons, fields and lists take the system's new colours as they redraw.
+void ApplyPalette(FaceState* face) {
+    face->palette =
+        ChooseFacePalette(HighContrastSchemeOn(), [](SystemColour colour) { return GetSysColor(SystemIndex(colour)); });
+    for (HBRUSH* brush : {&face->band_brush, &face->page_brush}) {
+        if (*brush)
+            DeleteObject(*brush);
+    }
+    face->band_brush = CreateSolidBrush(face->palette.band);
+    face->page_brush = CreateSolidBrush(face->palette.page);
+    for (int bar : {IDC_FACE_SINGLE_BAR, IDC_FACE_TOTAL_BAR}) {
+        HWND control = GetDlgItem(face->panel, bar);
+        SendMessageW(control, PBM_SETBARCOLOR, 0, face->palette.bar);
+        SendMessageW(control, PBM_SETBKCOLOR, 0, face->palette.bar_back);
+    }
+    RedrawWindow(face->panel, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 LRESULT PanelMessage(HWND panel, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -189,14 +246,24 @@ LRESULT PanelMessage(HWND panel, UINT message, WPARAM wparam, LPARAM lparam) {
         case WM_PAINT:
             OnPaint(panel);
             return 0;
+        case WM_ERASEBKGND:
+            if (OnEraseBackground(panel, reinterpret_cast<HDC>(wparam)))
+                return 1;
+            break;
+        case WM_SYSCOLORCHANGE:
+        case WM_SETTINGCHANGE:
+            // A scheme turned on or off, or the system's colours changed: the host passes these on from its window.
+            if (FaceState* face = StateOf(panel); face && face->panel == panel)
+                ApplyPalette(face);
+            break;
         case WM_CTLCOLORSTATIC:
             return OnCtlColorStatic(panel, reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam));
         case WM_SIZE:
         case WM_DPICHANGED_AFTERPARENT:
-            // The host sizes the movie control to its DPI when it starts and when it moves to a monitor of another
-            // DPI; the panel follows the control, and the face follows the DPI.
-            if (FaceState* face = StateOf(panel); face && face->panel == panel && WindowDpi(panel) != face->dpi)
-                ApplyDpi(face, WindowDpi(panel));
+            // The host sizes the movie control to its DPI (or to what the screen has room for) when it starts and
+            // when it moves to a monitor of another DPI; the panel follows the control, and the face its scale.
+            if (FaceState* face = StateOf(panel); face && face->panel == panel && LayoutScale(panel) != face->dpi)
+                ApplyDpi(face, LayoutScale(panel));
             break;
         case WM_SETFOCUS:
             // The movie control hands its focus to the panel, which passes it on to the screen's first control.
@@ -356,12 +423,8 @@ void CreateControls(FaceState* face, HINSTANCE instance) {
         if (spec.style & WS_TABSTOP)
             AddKeyHandling(face, control);
     }
-    for (int bar : {IDC_FACE_SINGLE_BAR, IDC_FACE_TOTAL_BAR}) {
-        HWND control = GetDlgItem(face->panel, bar);
-        SendMessageW(control, PBM_SETRANGE32, 0, 100);
-        SendMessageW(control, PBM_SETBARCOLOR, 0, kBarColor);
-        SendMessageW(control, PBM_SETBKCOLOR, 0, kBarBackColor);
-    }
+    for (int bar : {IDC_FACE_SINGLE_BAR, IDC_FACE_TOTAL_BAR})
+        SendMessageW(GetDlgItem(face->panel, bar), PBM_SETRANGE32, 0, 100);
     SendMessageW(GetDlgItem(face->panel, IDC_FACE_STD_CHECK), BM_SETCHECK, BST_CHECKED, 0);
     SendMessageW(GetDlgItem(face->panel, IDC_FACE_VOICE_CHECK), BM_SETCHECK, BST_CHECKED, 0);
 }
@@ -411,8 +474,6 @@ bool CreateFacePanel(FaceState* face) {
     if (!RegisterPanelClass(instance))
         return false;
     face->font_family = ChooseFaceFamily();
-    face->band_brush = CreateSolidBrush(kBandColor);
-    face->page_brush = CreateSolidBrush(kPageColor);
     RECT area;
     GetClientRect(face->control, &area);
     face->panel = CreateWindowExW(WS_EX_CONTROLPARENT, kPanelClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
@@ -421,7 +482,8 @@ bool CreateFacePanel(FaceState* face) {
     if (!face->panel)
         return false;
     CreateControls(face, instance);
-    ApplyDpi(face, WindowDpi(face->panel));
+    ApplyPalette(face);
+    ApplyDpi(face, LayoutScale(face->panel));
     ApplyTexts(face);
     ShowScreen(face, FaceScreen::kStart);
     return true;

@@ -185,6 +185,35 @@ TEST_F(HostBridge, DpiChangeKeepsTheMovieAreaExactAtTheSuggestedPlace) {
     EXPECT_EQ(600, movie.bottom);
 }
 
+// What a player's window heard of the messages that only top-level windows are sent.
+std::vector<UINT> g_heard;
+
+LRESULT CALLBACK HearingPlayerProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_SYSCOLORCHANGE || message == WM_SETTINGCHANGE)
+        g_heard.push_back(message);
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
+// New system colours and a high-contrast scheme turned on or off are told to top-level windows only: the host
+// passes them on through the movie control to the player's window, where the face redraws in the new colours.
+TEST_F(HostBridge, ColourAndSchemeChangesReachThePlayersWindow) {
+    WNDCLASSW player_class = {};
+    player_class.lpfnWndProc = HearingPlayerProc;
+    player_class.hInstance = GetModuleHandleW(nullptr);
+    player_class.lpszClassName = L"ZephraHearingPlayer";
+    RegisterClassW(&player_class);
+    HWND host = host_.Window();
+    // Made on this thread: the host's sends to it are taken while this thread waits in its own send to the host.
+    HWND player = CreateWindowExW(0, L"ZephraHearingPlayer", L"", WS_CHILD, 0, 0, 1, 1, GetDlgItem(host, IDC_MOVIE),
+                                  nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(nullptr, player);
+    g_heard.clear();
+    SendMessageW(host, WM_SYSCOLORCHANGE, 0, 0);
+    SendMessageW(host, WM_SETTINGCHANGE, SPI_SETHIGHCONTRAST, 0);
+    DestroyWindow(player);
+    EXPECT_EQ((std::vector<UINT>{WM_SYSCOLORCHANGE, WM_SETTINGCHANGE}), g_heard);
+}
+
 TEST(Dispatch, FlagIsTheFirstCharacterBeingOneForCommandsThatTakeOne) {
     struct Case {
         const char* args;

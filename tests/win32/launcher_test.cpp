@@ -7,7 +7,14 @@
 #include <thread>
 #include <vector>
 
+#include "base/ansi_text_win.h"
+#include "tests/support/driver.h"
+
 namespace {
+
+using zephra::test::FindWindows;
+using zephra::test::MessageBoxText;
+using zephra::test::WindowMatch;
 
 std::string BinFolder() {
     char path[MAX_PATH];
@@ -39,29 +46,36 @@ std::string ReadText(const std::string& path) {
     return std::string(buffer, read);
 }
 
-// Runs setup.exe with `args`; answers its error box, if one comes, and returns (exit code, box text).
-std::pair<DWORD, std::string> RunSetup(const std::string& args) {
+struct SetupResult {
+    DWORD status;
+    std::string box_text, box_caption;  // UTF-8
+};
+
+// Runs setup.exe with `args` (ANSI); answers its error box, if one comes, and returns its exit code and the box's
+// texts.
+SetupResult RunSetup(const std::string& args) {
     std::string line = "\"" + BinFolder() + "setup.exe\" " + args;
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
     if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return {~0u, "CreateProcess failed"};
-    std::string box_text;
+        return {~0u, "CreateProcess failed", ""};
+    SetupResult result = {0, "", ""};
+    WindowMatch box_of_setup;
+    box_of_setup.class_name = L"#32770";
+    box_of_setup.process_id = pi.dwProcessId;
     while (WaitForSingleObject(pi.hProcess, 50) == WAIT_TIMEOUT) {
-        HWND box = FindWindowA("#32770", "Setup");
-        if (!box)
+        const std::vector<HWND> boxes = FindWindows(box_of_setup);
+        if (boxes.empty())
             continue;
-        char text[1024] = "";
-        GetDlgItemTextA(box, 0xFFFF, text, sizeof text);  // a message box's text control
-        box_text = text;
-        SendMessageA(box, WM_COMMAND, IDOK, 0);
+        result.box_text = zephra::WideToUtf8(MessageBoxText(boxes[0]));
+        result.box_caption = zephra::WideToUtf8(zephra::test::WindowText(boxes[0]));
+        SendMessageA(boxes[0], WM_COMMAND, IDOK, 0);
     }
-    DWORD status = 0;
-    GetExitCodeProcess(pi.hProcess, &status);
+    GetExitCodeProcess(pi.hProcess, &result.status);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
-    return {status, box_text};
+    return result;
 }
 
 class Launcher : public ::testing::Test {
@@ -80,8 +94,8 @@ class Launcher : public ::testing::Test {
 TEST_F(Launcher, PassesExactlyTheThreeFieldsAndTheExitCode) {
     auto result =
         RunSetup(host_ + " --package \"" + folder_ + "my game.pkg\" --movie \"" + folder_ + "face.movie\" --number 42");
-    EXPECT_EQ(7u, result.first);
-    EXPECT_EQ("", result.second);
+    EXPECT_EQ(7u, result.status);
+    EXPECT_EQ("", result.box_text);
     std::string echoed = ReadText(echo_);
     std::string expected_line = folder_ + "my game.pkg|" + folder_ + "face.movie|42\n";
     EXPECT_EQ(expected_line, echoed.substr(0, echoed.find('\n') + 1));
@@ -101,9 +115,47 @@ TEST_F(Launcher, RefusesMissingFilesAndBadUsageWithABox) {
     for (const Case& c : cases) {
         DeleteFileA(echo_.c_str());
         auto result = RunSetup(c.args);
-        EXPECT_EQ(2u, result.first) << c.args;
-        EXPECT_NE(std::string::npos, result.second.find(c.box_says)) << c.args << " -> " << result.second;
+        EXPECT_EQ(2u, result.status) << c.args;
+        EXPECT_NE(std::string::npos, result.box_text.find(c.box_says)) << c.args << " -> " << result.box_text;
         EXPECT_EQ("", ReadText(echo_)) << "the host must not start: " << c.args;
+    }
+}
+
+// A player reads the boxes in the language the face speaks under the system's code page: Traditional Chinese under
+// 950, Simplified under 936, English under any other; a Chinese path (功 is A5 5C and 會 B7 7C in Big5) is named
+// whole. Run once under each (LC_ALL).
+TEST_F(Launcher, BoxesSpeakTheLanguageOfTheSystemsCodePage) {
+    const UINT acp = GetACP();
+    const int language = acp == 950 ? 1 : acp == 936 ? 2 : 0;
+    const std::string folder = folder_ + (language ? zephra::WideToAnsi(zephra::Utf8ToWide("功許會四")) : "plain");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string missing = folder + "\\none.pkg";
+    const std::string movie = " --movie \"" + folder_ + "face.movie\"";
+    // A name that holds what the message's second value stands for: it is named as it is, not filled in.
+    const std::string not_a_program = folder + "\\host %2.exe";
+    Touch(not_a_program);
+    struct Case {
+        std::string args;
+        const char* says[3];  // English, Traditional, Simplified
+        std::string names;    // a path the text names, ANSI
+    };
+    const Case cases[] = {
+        {host_ + " --package \"" + missing + "\"" + movie, {"Cannot find", "找不到", "找不到"}, missing},
+        {host_ + " --colour blue", {"Usage", "用法", "用法"}, ""},
+        {"--host \"" + not_a_program + "\" --package \"" + folder_ + "my game.pkg\"" + movie,
+         {"Cannot start", "無法啟動", "无法启动"},
+         not_a_program},
+    };
+    const char* captions[] = {"Setup", "安裝程式", "安装程序"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const SetupResult result = RunSetup(c.args);
+        EXPECT_NE(0u, result.status);
+        EXPECT_EQ(captions[language], result.box_caption);
+        EXPECT_NE(std::string::npos, result.box_text.find(c.says[language])) << result.box_text;
+        if (!c.names.empty()) {
+            EXPECT_NE(std::string::npos, result.box_text.find(zephra::AnsiToUtf8(c.names))) << result.box_text;
+        }
     }
 }
 
@@ -137,8 +189,8 @@ TEST_F(Launcher, QuietSwitchesAnywhereAndTheFolderAsTyped) {
         SCOPED_TRACE(c.args);
         DeleteFileA(echo_.c_str());
         const auto result = RunSetup(c.args);
-        EXPECT_EQ(7u, result.first);
-        EXPECT_EQ("", result.second);
+        EXPECT_EQ(7u, result.status);
+        EXPECT_EQ("", result.box_text);
         const std::vector<std::string> echoed = EchoLines(echo_);
         ASSERT_EQ(4u, echoed.size());
         EXPECT_NE(std::string::npos, echoed[0].find("|install-quiet"));
@@ -172,8 +224,8 @@ TEST_F(Launcher, AQuietRunRefusesWithoutABox) {
         DeleteFileA(echo_.c_str());
         DeleteFileA(c.log.c_str());
         const auto result = RunSetup(c.args);
-        EXPECT_EQ(2u, result.first);
-        EXPECT_EQ("", result.second);
+        EXPECT_EQ(2u, result.status);
+        EXPECT_EQ("", result.box_text);
         EXPECT_EQ("", ReadText(echo_)) << "the host must not start";
         EXPECT_NE(std::string::npos, ReadText(c.log).find(c.says)) << ReadText(c.log);
     }

@@ -101,9 +101,9 @@ TEST(MovieFace, InstallFormAsksForItsDataAndHoldsTheVariables) {
     EXPECT_EQ("新細明體", host.Var(zephra::kVarFont));
     EXPECT_EQ(3u, host.ListItems(IDC_FACE_FONT_LIST).size());
 
-    host.Click(IDC_FACE_VOICE_CHECK);
-    EXPECT_EQ("false", host.Var(zephra::kVarVoiceCheck));
-    EXPECT_EQ("true", host.Var(zephra::kVarStdCheck));
+    // The movie's check boxes change nothing in the installation, so the form does not offer them.
+    EXPECT_FALSE(host.Visible(IDC_FACE_STD_CHECK));
+    EXPECT_FALSE(host.Visible(IDC_FACE_VOICE_CHECK));
 
     host.Call(rq::SetDirectory("D:\\A&B <games>\\游戏"));  // '&', '<', '>' arrive as character references
     EXPECT_EQ("D:\\A&B <games>\\游戏", host.Var(zephra::kVarInstallDir));

@@ -1,0 +1,91 @@
+#include "launcher/launcher_texts.h"
+
+#include <cstddef>
+
+namespace zephra {
+
+namespace {
+
+struct Texts {
+    LauncherText id;
+    const wchar_t* english;
+    const wchar_t* traditional;
+    const wchar_t* simplified;
+};
+
+constexpr Texts kTexts[] = {
+    {LauncherText::kCaption, L"Setup", L"安裝程式", L"安装程序"},
+    {LauncherText::kUsage,
+     L"Usage: setup.exe [--host FILE] [--package FILE] [--movie FILE] [--number N] [--remove | --remove-quiet]\n"
+     L"                 [/S [/LANG=traditional|simplified] [/LOG=FILE] [/D=FOLDER]]\n\n"
+     L"Without options, zephra.exe, game.pkg and zephra.movie beside setup.exe are used. /S (or /SILENT,\n"
+     L"/VERYSILENT) installs (or, with --remove, removes) without any window; /D= must come last (/DIR= may stand\n"
+     L"anywhere).",
+     L"用法：setup.exe [--host 檔案] [--package 檔案] [--movie 檔案] [--number N] [--remove | --remove-quiet]\n"
+     L"                 [/S [/LANG=traditional|simplified] [/LOG=檔案] [/D=資料夾]]\n\n"
+     L"不加選項時，使用 setup.exe 旁的 zephra.exe、game.pkg 和 zephra.movie。/S（或 /SILENT、/VERYSILENT）"
+     L"不顯示任何視窗進行安裝（與 --remove 一起時為移除）；/D= 必須放在最後（/DIR= 可放在任何位置）。",
+     L"用法：setup.exe [--host 文件] [--package 文件] [--movie 文件] [--number N] [--remove | --remove-quiet]\n"
+     L"                 [/S [/LANG=traditional|simplified] [/LOG=文件] [/D=文件夹]]\n\n"
+     L"不带选项时，使用 setup.exe 旁边的 zephra.exe、game.pkg 和 zephra.movie。/S（或 /SILENT、/VERYSILENT）"
+     L"不显示任何窗口进行安装（与 --remove 一起时为卸载）；/D= 必须放在最后（/DIR= 可放在任何位置）。"},
+    {LauncherText::kUnwritablePath, L"This path cannot be written in the system's code page: %1",
+     L"此路徑含有系統字碼頁無法表示的字元：%1", L"此路径含有系统代码页无法表示的字符：%1"},
+    {LauncherText::kNotWindowsInstaller,
+     L"This is not a Windows Installer package: /q, /qn, /quiet and /passive are not read. Use /S.",
+     L"這不是 Windows Installer 安裝套件：不接受 /q、/qn、/quiet 和 /passive。請使用 /S。",
+     L"这不是 Windows Installer 安装包：不接受 /q、/qn、/quiet 和 /passive。请使用 /S。"},
+    {LauncherText::kLogIsFolder, L"The log cannot be written: %1 is a folder.", L"無法寫入記錄檔：%1 是資料夾。",
+     L"无法写入日志文件：%1 是文件夹。"},
+    {LauncherText::kPathTooLong, L"This path is too long for Windows' file functions (%2 characters, at most %3): %1",
+     L"此路徑對 Windows 的檔案函式來說太長（%2 個字元，最多 %3 個）：%1",
+     L"此路径对 Windows 的文件函数来说太长（%2 个字符，最多 %3 个）：%1"},
+    {LauncherText::kInstallFolderTooLong,
+     L"The install folder is too long for Windows' file functions (%2 characters, at most %3): %1",
+     L"安裝資料夾對 Windows 的檔案函式來說太長（%2 個字元，最多 %3 個）：%1",
+     L"安装文件夹对 Windows 的文件函数来说太长（%2 个字符，最多 %3 个）：%1"},
+    {LauncherText::kCannotFind, L"Cannot find %1.", L"找不到 %1。", L"找不到 %1。"},
+    {LauncherText::kBarInFileName, L"A file name cannot contain '|': %1", L"檔案名稱不能含有「|」：%1",
+     L"文件名不能包含“|”：%1"},
+    {LauncherText::kCannotStartHost, L"Cannot start %1 (error %2).", L"無法啟動 %1（錯誤 %2）。",
+     L"无法启动 %1（错误 %2）。"},
+};
+
+// The table is read by its ids' values: every id once, in their order.
+constexpr bool EveryTextInItsPlace() {
+    for (size_t i = 0; i < sizeof kTexts / sizeof kTexts[0]; ++i) {
+        if (static_cast<size_t>(kTexts[i].id) != i)
+            return false;
+    }
+    return sizeof kTexts / sizeof kTexts[0] == static_cast<size_t>(LauncherText::kCount);
+}
+static_assert(EveryTextInItsPlace(), "the launcher's texts are not in the order of their ids");
+
+}  // namespace
+
+LauncherLanguage LanguageOfCodePage(unsigned code_page) {
+    return code_page == 950   ? LauncherLanguage::kTraditional
+           : code_page == 936 ? LauncherLanguage::kSimplified
+                              : LauncherLanguage::kEnglish;
+}
+
+std::wstring SayInLanguage(LauncherLanguage language, LauncherText text, const std::vector<std::wstring>& values) {
+    const Texts& texts = kTexts[static_cast<size_t>(text)];
+    const wchar_t* pattern = language == LauncherLanguage::kTraditional  ? texts.traditional
+                             : language == LauncherLanguage::kSimplified ? texts.simplified
+                                                                         : texts.english;
+    // One pass, so that a value that holds "%2" (a folder may) stays as it is.
+    std::wstring said;
+    for (const wchar_t* at = pattern; *at; ++at) {
+        const size_t index = at[0] == L'%' && at[1] >= L'1' && at[1] <= L'9' ? static_cast<size_t>(at[1] - L'1') : ~0u;
+        if (index < values.size()) {
+            said += values[index];
+            ++at;
+        } else {
+            said += *at;
+        }
+    }
+    return said;
+}
+
+}  // namespace zephra
