@@ -76,6 +76,10 @@ BOOL CZephraDlg::OnInitDialog() {
     std::wstring installed;
     if (QueryDataDir(m_state.keys) > 0 && QueryDataDirW(m_state.keys, &installed))
         m_movie.CallFunction(requests::SetInstalledFolder(WideToAnsi(installed)));
+    // Voice files the player may leave out: an addition a movie may ignore (it then installs them).
+    const std::string voice = m_state.package.String(IDS_VOICE_FOLDER);
+    if (!voice.empty())
+        m_movie.CallFunction(requests::SetVoiceFolder(voice));
     MessageBoxA(m_hWnd, ZEPHRA_NOTICE_TEXT, "Notice", MB_OK | MB_ICONINFORMATION);
 
     CentreOnWorkArea();

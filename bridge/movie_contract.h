@@ -26,7 +26,9 @@
 // The last three are additions of ours, which a movie without them ignores: setFailReason (why the installation
 // failed, just before the failure's own request) and setSpaceNeeded (the bytes each language variant takes on
 // disk, "traditional simplified", when the install form asks for its default directory) and setInstalledFolder
-// (the recorded install directory, at start-up when the game is installed, for a reinstallation).
+// (the recorded install directory, at start-up when the game is installed, for a reinstallation) and
+// setVoiceFolder (the package's folder of voice files, at start-up when the package names one: the install form
+// then offers to leave them out, through the voice box's variable).
 #define ZEPHRA_MOVIE_FUNCTIONS(X) \
     X(setLanguage, Number)        \
     X(setInstalled, String)       \
@@ -44,7 +46,8 @@
     X(installFailCancel, None)    \
     X(setFailReason, String)      \
     X(setSpaceNeeded, String)     \
-    X(setInstalledFolder, String)
+    X(setInstalledFolder, String) \
+    X(setVoiceFolder, String)
 
 namespace zephra {
 

@@ -13,5 +13,6 @@ namespace zephra {
 inline constexpr char kMovieVarInstallDir[] = ZEPHRA_VAR_INSTALL_DIR;  // the install form's directory
 inline constexpr char kMovieVarFont[] = ZEPHRA_VAR_FONT;               // the chosen font's name
 inline constexpr char kMovieVarLanguage[] = ZEPHRA_VAR_LANGUAGE;       // the language choice's data value
+inline constexpr char kMovieVarVoice[] = ZEPHRA_VAR_VOICE_CHECK;       // "false": leave the voice files out
 
 }  // namespace zephra

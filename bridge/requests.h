@@ -74,6 +74,10 @@ inline std::string SetFailReason(const std::string& reason) {
 inline std::string SetInstalledFolder(const std::string& directory) {
     return Call<MovieFunction::setInstalledFolder>(directory);
 }
+// setVoiceFolder: the package's folder of voice files (string 112).
+inline std::string SetVoiceFolder(const std::string& folder) {
+    return Call<MovieFunction::setVoiceFolder>(folder);
+}
 // setSpaceNeeded: the two byte counts in decimal, traditional first, one space between.
 std::string SetSpaceNeeded(uint64_t traditional_bytes, uint64_t simplified_bytes);
 

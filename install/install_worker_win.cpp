@@ -34,6 +34,7 @@
 #include "install/progress_callback.h"
 #include "install/shortcut.h"
 #include "install/uninstaller_copy_win.h"
+#include "install/voice_files.h"
 #include "install/worker_notify.h"
 #include "package/package_file_win.h"
 #include "package/package_format.h"
@@ -69,6 +70,7 @@ struct InstallChoices {
     std::string directory;
     std::string font;
     bool traditional = false;
+    std::string left_out;  // the folder of voice files that the player leaves out, or empty
 };
 
 // The entry's target as the reader writes it, or CZipException when the worker cannot install it under its own
@@ -259,6 +261,8 @@ int ExtractArchive(HostState& state,
         OpenPackageArchive(zip, package);
         plan = PlanInstallation(zip, traditional ? VariantChoice::kTraditional : VariantChoice::kSimplified);
         LeavePlayersSaves(zip, directory, site, &plan);
+        if (!choices.left_out.empty())
+            LeaveOutFolder(&plan, choices.left_out, zip.GetNameCodePage());
         reporter.m_uGrandTotal = plan.grand_total;
         reporter.m_uDone = 0;
         if (g_install_read_ahead)
@@ -403,6 +407,10 @@ int RunInstallation(HostState& state, const ChoiceReader& read, FailureCause* ca
     }
     choices.font = read(kMovieVarFont);
     choices.traditional = IsTraditionalChoice(read(kMovieVarLanguage));
+    // Asked only of a package that names voice files: only then does the form offer the voice box.
+    const std::string voice = package.String(IDS_VOICE_FOLDER);
+    if (!voice.empty() && read(kMovieVarVoice) == "false")
+        choices.left_out = voice;
     NotifyHost(state.host_window, WMU_SHOW_INSTALL);
 
     RunSite site;

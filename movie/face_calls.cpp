@@ -206,6 +206,12 @@ void FaceFunctions::setInstalledFolder(FaceState* face, const std::wstring* argu
         face->installed_folder = *argument;
 }
 
+void FaceFunctions::setVoiceFolder(FaceState* face, const std::wstring* argument) {
+    face->voice_offered = argument && !argument->empty();
+    if (face->screen == FaceScreen::kForm)
+        ShowScreen(face, FaceScreen::kForm);
+}
+
 void FaceFunctions::setFailReason(FaceState* face, const std::wstring* argument) {
     if (argument)
         face->fail_reason = *argument;

@@ -33,7 +33,7 @@
 #define IDC_FACE_FONT_LIST 3027      // drop-down list; _root.my_win.content.m_cboFont.selectedItem.label
 #define IDC_FACE_DEFAULT_FONT 3028   // resetdefaultfont with the language choice's flag
 #define IDC_FACE_STD_CHECK 3029      // _root.my_win.content.m_chkStd.selected; never shown (changes nothing)
-#define IDC_FACE_VOICE_CHECK 3030    // _root.my_win.content.m_chkVoice.selected; never shown (changes nothing)
+#define IDC_FACE_VOICE_CHECK 3030    // _root.my_win.content.m_chkVoice.selected; shown with voice files
 #define IDC_FACE_START_INSTALL 3031  // startinstall
 #define IDC_FACE_FORM_BACK 3032      // back to the start screen
 #define IDC_FACE_SPACE 3033          // the space the chosen language variant needs and the drive has

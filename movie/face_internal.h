@@ -80,6 +80,8 @@ struct FaceState {
     // Where the installed game lies (setInstalledFolder, or the folder this face installed into): a reinstallation
     // opens the form on it.
     std::wstring installed_folder;
+    // setVoiceFolder: the package has voice files that the player may leave out; the form offers the voice box.
+    bool voice_offered = false;
 
     // Watchers from the side (the replay): told of every request once the face has carried it out, and of their
     // own timers on the panel. The screens know nothing of them.

@@ -33,6 +33,7 @@ enum : unsigned {
     kIfInstalled = 16,
     kIfNotInstalled = 32,
     kOnRemoval = 64,  // shown on the removal screen, which replaces the start screen while the game is installed
+    kIfVoice = 128,   // shown where the package names a folder of voice files (setVoiceFolder)
 };
 
 enum class Font { kTitle, kHeading, kBody };
@@ -88,11 +89,11 @@ const ControlSpec kControls[] = {
     {IDC_FACE_FONT_LABEL, L"STATIC", kFieldLabel, kMargin, 324, 110, 24, TEXT_OF(kFontLabel), kOnForm, Font::kBody},
     {IDC_FACE_FONT_LIST, L"COMBOBOX", kDropList, 170, 320, 388, 260, kNoText, kOnForm, Font::kBody},
     {IDC_FACE_DEFAULT_FONT, L"BUTTON", kButton, 568, 319, 90, 28, TEXT_OF(kDefaultFont), kOnForm, Font::kBody},
-    // The movie's two check boxes stay hidden: nothing in the installation depends on them (every entry of the
-    // chosen language is installed, voice files too), and a box that changes nothing would mislead. Their
-    // variables still answer, "true" unless a script sets them, for a movie or script that reads them.
-    {IDC_FACE_STD_CHECK, L"BUTTON", kCheck, 170, 372, 240, 26, TEXT_OF(kStdCheck), kNowhere, Font::kBody},
-    {IDC_FACE_VOICE_CHECK, L"BUTTON", kCheck, 420, 372, 240, 26, TEXT_OF(kVoiceCheck), kNowhere, Font::kBody},
+    // The movie's two check boxes show only where they change something: the voice box where the package names
+    // its folder of voice files (cleared, those files are left out); the standard box never, as no package names
+    // what it would change. Their variables answer either way, "true" unless the player or a script clears them.
+    {IDC_FACE_STD_CHECK, L"BUTTON", kCheck, 170, 410, 240, 26, TEXT_OF(kStdCheck), kNowhere, Font::kBody},
+    {IDC_FACE_VOICE_CHECK, L"BUTTON", kCheck, 170, 410, 400, 26, TEXT_OF(kVoiceCheck), kOnForm | kIfVoice, Font::kBody},
     {IDC_FACE_SPACE, L"STATIC", kLabel, 170, 372, 582, 24, kNoText, kOnForm, Font::kBody},
     {IDC_FACE_FORM_BACK, L"BUTTON", kButton, kMargin, 534, 120, 36, TEXT_OF(kBack), kOnForm, Font::kBody},
     {IDC_FACE_START_INSTALL, L"BUTTON", kButton, 592, 534, 160, 36, TEXT_OF(kStartInstall), kOnForm, Font::kBody},
@@ -317,6 +318,8 @@ bool RegisterPanelClass(HINSTANCE instance) {
 bool ShownOn(const FaceState* face, unsigned where) {
     static const unsigned kScreenBit[] = {kOnStart, kOnForm, kOnProgress, kOnResult};
     if (!(where & kScreenBit[static_cast<int>(face->screen)]))
+        return false;
+    if ((where & kIfVoice) && !face->voice_offered)
         return false;
     if (face->screen == FaceScreen::kStart) {
         if (face->removal_screen && face->installed)

@@ -18,9 +18,10 @@ const PackageStringInfo kPackageStrings[8] = {
     {IDS_WEBSITE_URL, "IDS_WEBSITE_URL"},   {IDS_FONT_PATCH_OFFSET, "IDS_FONT_PATCH_OFFSET"},
 };
 
-const PackageStringInfo kOptionalPackageStrings[2] = {
+const PackageStringInfo kOptionalPackageStrings[3] = {
     {IDS_DISPLAY_VERSION, "IDS_DISPLAY_VERSION"},
     {IDS_PUBLISHER, "IDS_PUBLISHER"},
+    {IDS_VOICE_FOLDER, "IDS_VOICE_FOLDER"},
 };
 
 const char* PackageStringName(unsigned id) {

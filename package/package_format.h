@@ -12,8 +12,9 @@
 
 namespace zephra {
 
-// The package strings' ids in the package module's string table; all lie in the table's block of ids 96 to 111.
-// 110 and 111 are optional: the uninstall entry shows them where the package has them.
+// The package strings' ids in the package module's string table; 102 to 111 lie in the table's block of ids 96 to
+// 111, 112 in the next. 110 to 112 are optional: the uninstall entry shows 110 and 111 where the package has them;
+// 112 names the archive's folder of voice files, which the install form then offers to leave out.
 constexpr unsigned IDS_WINDOW_TITLE = 102;
 constexpr unsigned IDS_USER_KEY = 103;
 constexpr unsigned IDS_MACHINE_KEY = 104;
@@ -24,6 +25,7 @@ constexpr unsigned IDS_WEBSITE_URL = 108;
 constexpr unsigned IDS_FONT_PATCH_OFFSET = 109;
 constexpr unsigned IDS_DISPLAY_VERSION = 110;
 constexpr unsigned IDS_PUBLISHER = 111;
+constexpr unsigned IDS_VOICE_FOLDER = 112;
 
 // The eight package strings that every package has, by id, in id order; and the optional ones.
 struct PackageStringInfo {
@@ -31,7 +33,7 @@ struct PackageStringInfo {
     const char* name;  // "IDS_WINDOW_TITLE"
 };
 extern const PackageStringInfo kPackageStrings[8];
-extern const PackageStringInfo kOptionalPackageStrings[2];
+extern const PackageStringInfo kOptionalPackageStrings[3];
 
 // The name of a package string's id, optional ones included, or nullptr for an id that is not one of them.
 const char* PackageStringName(unsigned id);

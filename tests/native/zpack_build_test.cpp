@@ -490,6 +490,7 @@ TEST(ZpackBuild, AcceptsWhatTheInstallerTakes) {
          {"uninstall-10.dat", "uninstall.txt", "data/uninstall.dat", "uninstaller/setup.exe"},
          ""},
         {"an executable from elsewhere", {{106, "\\patch\\game.exe"}}, {}, "--allow-missing IDS_GAME_EXE"},
+        {"voice files below 112", {{112, "\\Voice"}}, {"voice/jp/a.ogg"}, ""},
     };
     for (const Good& good : cases) {
         SCOPED_TRACE(good.what);
@@ -517,6 +518,7 @@ TEST(ZpackBuild, AcceptsWhatTheInstallerTakes) {
          "has 107 IDS_SHORTCUT_NAME = Quill: \"brook\"?: the Start-menu shortcut is named \"Quill_ _brook__.lnk\""},
         {"107 a device", {{107, "con"}}, {}, "the Start-menu shortcut is named \"con_.lnk\""},
         {"a key with '/'", {{103, "Quill/brook"}}, {}, "'/' is part of a key's name in the registry"},
+        {"112 naming no folder of the tree", {{112, "voice"}}, {}, "no file of the tree lies below it"},
     };
     for (const Good& good : warned) {
         SCOPED_TRACE(good.what);

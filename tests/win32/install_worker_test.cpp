@@ -287,6 +287,48 @@ TEST_F(InstallWorker, AnEntryThatCannotBeWrittenEndsTheRunWithInstallFailBad) {
     }
 }
 
+// A package that names its voice folder offers the voice box at start-up; a cleared box leaves every file below
+// that folder out (nothing of it written or listed), a checked one installs them. A package without the folder
+// never asks for the box, and installs every file whatever the variable says.
+TEST_F(InstallWorker, AClearedVoiceBoxLeavesTheVoiceFilesOut) {
+    const std::vector<PackEntry> entries = {DataEntry("game/game.exe", std::string(1000, 'g')),
+                                            DataEntry("voice/a.ogg.cht", "a"),
+                                            DataEntry("voice/a.ogg.chs", "a"),
+                                            DataEntry("Voice/jp/b.ogg", "b"),
+                                            DataEntry("voices.txt", "not voice"),
+                                            DataEntry("readme.txt", "r")};
+    PackageStrings strings = Strings();
+    strings[IDS_VOICE_FOLDER] = "\\voice";
+    struct Case {
+        bool names_voice;
+        const char* box;
+        bool voice_installed;
+    };
+    const Case cases[] = {{true, "false", false}, {true, "true", true}, {false, "false", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.names_voice ? "voice folder, box " : "no voice folder, box ") + c.box);
+        ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(c.names_voice ? strings : Strings(), entries)));
+        const Requests startup = movie_->Requests();
+        EXPECT_EQ(c.names_voice,
+                  std::find(startup.begin(), startup.end(), requests::SetVoiceFolder("\\voice")) != startup.end());
+        RecordingMovie::SetVariable(kMovieVarVoice, c.box);
+        const std::string dir = folder_ / ("Voice" + std::to_string(packages_));
+        const Requests seen = Install(dir);
+        ASSERT_GE(seen.size(), 2u);
+        EXPECT_EQ(requests::kInstallComplete, seen[seen.size() - 2]);
+        const Names reads = movie_->VariablesRead();
+        EXPECT_EQ(c.names_voice, std::find(reads.begin(), reads.end(), kMovieVarVoice) != reads.end());
+        EXPECT_EQ(c.voice_installed, PathExists(dir + "\\voice\\a.ogg"));
+        EXPECT_EQ(c.voice_installed, PathExists(dir + "\\Voice\\jp\\b.ogg"));
+        EXPECT_EQ(c.voice_installed, ReadFileText(dir + "\\uninstall.dat").find("a.ogg") != std::string::npos);
+        for (const char* kept : {"game\\game.exe", "voices.txt", "readme.txt"})
+            EXPECT_TRUE(PathExists(dir + "\\" + kept)) << kept;
+        host_.Close();
+        RemoveTraces();
+    }
+    RecordingMovie::ClearVariables();
+}
+
 // What removal keeps, reinstall keeps too: a file below a directory named exactly "save", at any depth, is written
 // only where the player has none. The player's own stays byte for byte and is not listed as overwritten; one the
 // player deleted comes back; a directory named otherwise (Save) is the game's, and its file is replaced.

@@ -101,9 +101,17 @@ TEST(MovieFace, InstallFormAsksForItsDataAndHoldsTheVariables) {
     EXPECT_EQ("新細明體", host.Var(zephra::kVarFont));
     EXPECT_EQ(3u, host.ListItems(IDC_FACE_FONT_LIST).size());
 
-    // The movie's check boxes change nothing in the installation, so the form does not offer them.
+    // The standard box changes nothing in the installation, so the form never offers it; the voice box only for a
+    // package that names its voice files, whose variable then follows the player's click.
     EXPECT_FALSE(host.Visible(IDC_FACE_STD_CHECK));
     EXPECT_FALSE(host.Visible(IDC_FACE_VOICE_CHECK));
+    host.Call(rq::SetVoiceFolder("\\voice"));
+    EXPECT_FALSE(host.Visible(IDC_FACE_STD_CHECK));
+    EXPECT_TRUE(host.Visible(IDC_FACE_VOICE_CHECK));
+    host.Click(IDC_FACE_VOICE_CHECK);
+    EXPECT_EQ("false", host.Var(zephra::kVarVoiceCheck));
+    host.Click(IDC_FACE_VOICE_CHECK);
+    EXPECT_EQ("true", host.Var(zephra::kVarVoiceCheck));
 
     host.Call(rq::SetDirectory("D:\\A&B <games>\\游戏"));  // '&', '<', '>' arrive as character references
     EXPECT_EQ("D:\\A&B <games>\\游戏", host.Var(zephra::kVarInstallDir));

@@ -6,6 +6,7 @@
 #include "base/utf8.h"
 #include "install/install_rules.h"
 #include "install/package_rules.h"
+#include "install/voice_files.h"
 #include "package/package_format.h"
 #include "tools/packer/output_file.h"
 #include "zip/zip_archive.h"
@@ -291,6 +292,24 @@ bool CheckGameExecutable(const PackageStrings& strings,
                                    SourceName(*found) + " (" + std::to_string(size) + " bytes)");
     }
     return true;
+}
+
+void CheckVoiceFolder(const PackageStrings& strings,
+                      const std::vector<PackEntry>& entries,
+                      std::vector<std::string>* warnings) {
+    auto voice = strings.find(IDS_VOICE_FOLDER);
+    if (voice == strings.end() || voice->second.empty())
+        return;
+    for (const PackEntry& e : entries) {
+        for (bool traditional : {true, false}) {
+            bool kept = false;
+            const std::string name = InstallName(SourceName(e), traditional, &kept);
+            if (kept && !e.directory && LiesInFolder(name, voice->second, kBytesCodePage))
+                return;
+        }
+    }
+    warnings->push_back(Quoted(IDS_VOICE_FOLDER, voice->second) +
+                        ": no file of the tree lies below it, so the install form's voice box changes nothing");
 }
 
 }  // namespace zephra

@@ -38,5 +38,10 @@ bool CheckGameExecutable(const PackageStrings& strings,
                          const std::vector<PackEntry>& entries,
                          const CheckOptions& options,
                          std::string* error);
+// IDS_VOICE_FOLDER against the tree: a warning where no file lies below that folder, as the install form's voice box
+// would then change nothing.
+void CheckVoiceFolder(const PackageStrings& strings,
+                      const std::vector<PackEntry>& entries,
+                      std::vector<std::string>* warnings);
 
 }  // namespace zephra

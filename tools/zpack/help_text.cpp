@@ -78,6 +78,11 @@ const char kStringsHelp[] =
     "    out; the entry then shows none.\n"
     "111 IDS_PUBLISHER\n"
     "    The publisher as the list of installed programs shows it (Publisher). May be left out.\n"
+    "112 IDS_VOICE_FOLDER\n"
+    "    The folder of the game's voice files in the tree, relative to the install directory: voice or\n"
+    "    \\data\\voice. Where a package has it, the install form offers a box \"install voice\" (checked); a\n"
+    "    player who clears it gets every file but those below this folder. May be left out: then no box is\n"
+    "    offered and every file is installed. The tree should hold files below it (a warning otherwise).\n"
     "\n"
     "The uninstall entry also gets InstallLocation (the install folder), InstallDate (the day of the\n"
     "installation, YYYYMMDD), URLInfoAbout (108), DisplayIcon (the game executable), EstimatedSize and the\n"
@@ -95,6 +100,7 @@ const char kStringsHelp[] =
     "    IDS_FONT_PATCH_OFFSET = 10240\n"
     "    IDS_DISPLAY_VERSION = 1.0\n"
     "    IDS_PUBLISHER = Ondrel\n"
+    "    IDS_VOICE_FOLDER = voice\n"
     "\n"
     "`zpack strings PACKAGE` prints the strings of a package in the same form, with both id and name.\n";
 

@@ -126,6 +126,10 @@ int Build(BuildOptions& o) {
         return Fail(kExitBadPackage, error);
     if (!CheckEntryNames(entries, o.codepage, &error))
         return Fail(kExitBadPackage, std::string(files) + ": " + error);
+    std::vector<std::string> tree_warnings;
+    CheckVoiceFolder(strings, entries, &tree_warnings);
+    for (const std::string& warning : tree_warnings)
+        std::fprintf(stderr, "zpack: warning: %s has %s\n", strings_path, warning.c_str());
     if (!CheckGameExecutable(strings, entries, o.check, &error))
         return Fail(kExitBadPackage, std::string(strings_path) + ": " + error);
 
