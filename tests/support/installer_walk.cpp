@@ -83,6 +83,10 @@ bool StartInstallFromForm(HWND host, const InstallChoices& choices) {
         ADD_FAILURE() << "cannot type the directory";
         return false;
     }
+    if (choices.clear_voice && !ClickFace(host, IDC_FACE_VOICE_CHECK)) {
+        ADD_FAILURE() << "the form offers no voice box to clear";
+        return false;
+    }
     if (!ClickFace(host, IDC_FACE_START_INSTALL)) {
         ADD_FAILURE() << "cannot click Start on the " << ScreenNow(host) << " screen";
         return false;

@@ -20,9 +20,10 @@ std::wstring ShippedFaceText(FaceLanguage language, TextId id);
 FaceLanguage SystemFaceLanguage();
 
 struct InstallChoices {
-    int language = -1;       // item of the language list: 0 simplified, 1 traditional; -1 keeps the face's
-    std::wstring font;       // the font that the list must show chosen before the installation starts
-    std::wstring directory;  // typed into the directory field; empty keeps the default that the host sends
+    int language = -1;         // item of the language list: 0 simplified, 1 traditional; -1 keeps the face's
+    std::wstring font;         // the font that the list must show chosen before the installation starts
+    std::wstring directory;    // typed into the directory field; empty keeps the default that the host sends
+    bool clear_voice = false;  // clears the voice box, which the form must offer
 };
 
 // From the start screen: Install, wait for the form and its default directory, choose the language, wait for

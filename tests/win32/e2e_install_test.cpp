@@ -13,6 +13,7 @@
 #include "base/ansi_text_win.h"
 #include "bridge/requests.h"
 #include "movie/face_ids.h"
+#include "package/package_format.h"
 #include "tests/support/driver.h"
 #include "tests/support/face_driver.h"
 #include "tests/support/host_harness.h"
@@ -348,6 +349,36 @@ TEST(Install, ReinstallOverTheInstalledGame) {
               WaitForResultHeading(host, kInstallTimeoutMs));
     EXPECT_TRUE(ReadFileText(directory + "\\data\\large.bin") == original);
     ASSERT_TRUE(again.LeaveThrough(IDC_FACE_RESULT_BACK, &status));
+    EXPECT_EQ(0u, status);
+}
+
+// A game with voice files: the form offers the voice box, and a player who clears it gets the game without them.
+TEST(Install, AClearedVoiceBoxLeavesTheVoiceOut) {
+    TempFolder folder;
+    PackageStrings strings = FixtureStrings();
+    strings[IDS_VOICE_FOLDER] = "\\voice";
+    const std::vector<PackEntry> entries = {DataEntry("readme.txt", "Read me first.\r\n"),
+                                            DataEntry("voice/001.ogg", "voice"), DataEntry("voice/jp/002.ogg", "v")};
+    const std::string package = folder / "voiced.pkg";
+    std::string error;
+    ASSERT_TRUE(WritePackage(package, strings, entries, PackOptions(), &error)) << error;
+    const std::string media = "C:\\media", directory = "C:\\Games\\Voiced";
+    ASSERT_TRUE(LayOutMedia(media, package));
+
+    SetupRun run;
+    ASSERT_TRUE(run.Start(media, folder / "trace.txt"));
+    HWND host = run.PassNotice();
+    ASSERT_NE(nullptr, host);
+    InstallChoices choices;
+    choices.directory = FromUtf8(directory);
+    choices.clear_voice = true;
+    ASSERT_TRUE(StartInstallFromForm(host, choices));
+    EXPECT_EQ(ShippedFaceText(SystemFaceLanguage(), TextId::kCompleteHeading),
+              WaitForResultHeading(host, kInstallTimeoutMs));
+    EXPECT_EQ("Read me first.\r\n", ReadFileText(directory + "\\readme.txt"));
+    EXPECT_EQ(std::vector<std::string>{}, ListFiles(directory + "\\voice"));
+    DWORD status = ~0u;
+    ASSERT_TRUE(run.LeaveThrough(IDC_FACE_RESULT_BACK, &status));
     EXPECT_EQ(0u, status);
 }
 
