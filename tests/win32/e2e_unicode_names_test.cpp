@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ const wchar_t kFolder[] = L"C:\\Games\\Star";
 // shared (中文), Big5 second bytes 0x5C and 0x7C (功 會), and the executable 星夜.exe.
 const char* const kNames[] = {"資料/地圖.bin", "遊戲/說明.txt", "们.txt", "资料/关卡.dat", "中文.txt", "功能/會.txt"};
 const char kGameExe[] = "星夜.exe";
+// The two language variants of one file: the traditional choice installs 讀我.txt with the first's data.
+const char* const kVariants[][2] = {{"讀我.txt.cht", "traditional"}, {"讀我.txt.chs", "simplified"}};
+const char kVariantName[] = "讀我.txt";
 const size_t kGameSize = 4096;
 
 std::wstring Wide(const std::string& utf8) {
@@ -92,18 +96,27 @@ int RunZpack(const std::wstring& arguments) {
     return static_cast<int>(status);
 }
 
-// The publisher's way: the tree and a strings file, then zpack.exe build with its default, UTF-8 names.
-bool BuildWithZpack(const std::string& package) {
+// The publisher's way: the tree of `names` and a strings file, then zpack.exe build with `options` (by default,
+// UTF-8 names).
+bool BuildWithZpack(const std::string& package,
+                    const std::vector<const char*>& names = std::vector<const char*>(std::begin(kNames),
+                                                                                     std::end(kNames)),
+                    const std::wstring& options = std::wstring()) {
     const std::wstring files = L"C:\\src\\files";
-    for (const char* name : kNames) {
+    for (const char* name : names) {
         if (!WriteWide(files + L"\\" + Wide(name), name))
+            return false;
+    }
+    for (const auto& variant : kVariants) {
+        if (!WriteWide(files + L"\\" + Wide(variant[0]), variant[1]))
             return false;
     }
     std::string strings;
     for (const auto& s : Strings())
         strings += std::to_string(s.first) + " = " + s.second + "\n";
     return WriteWide(files + L"\\" + Wide(kGameExe), GameData()) && WriteWide(L"C:\\src\\strings.txt", strings) &&
-           RunZpack(L"build --strings C:\\src\\strings.txt --files C:\\src\\files -o " + FromUtf8(package)) == 0;
+           RunZpack(L"build --strings C:\\src\\strings.txt --files C:\\src\\files -o " + FromUtf8(package) + options) ==
+               0;
 }
 
 // Another writer's archive: Python's zipfile, which flags every name beyond ASCII as UTF-8 (in the clear: a package
@@ -123,6 +136,8 @@ bool BuildWithPython(const std::string& package) {
     };
     for (const char* name : kNames)
         script += "z.writestr('" + escaped(name) + "', '" + escaped(name) + "'.encode('utf-8'))\n";
+    for (const auto& variant : kVariants)
+        script += "z.writestr('" + escaped(variant[0]) + "', b'" + variant[1] + "')\n";
     script += "z.writestr('" + escaped(kGameExe) + "', b'g' * " + std::to_string(kGameSize) + ")\nz.close()\n";
     if (!WriteWide(L"C:\\src\\make.py", script) || !RunUnixShell("python3 '" + UnixPath(L"C:\\src\\make.py") + "'"))
         return false;
@@ -167,37 +182,63 @@ std::wstring LinkTarget(const std::wstring& link_path) {
     return found ? target : L"(no path)";
 }
 
-TEST(UnicodeNames, OnePackageInstallsTheSameNamesOnEverySystem) {
+// Installs `package` with setup.exe /S and the traditional choice, checks every file of `names`, the variant, the
+// game, its shortcut and its record, then removes it with the uninstaller's copy and checks that all of it is gone.
+void InstallCheckAndRemove(const std::string& package, const std::vector<const char*>& names) {
     TempFolder folder;
     const std::wstring folder_w = kFolder;
     const std::string folder_a = WideToAnsi(folder_w);  // ASCII
     const std::wstring link = ProgramsFolderW() + L"\\" + Wide("星夜") + L".lnk";
-    for (bool python : {false, true}) {
-        SCOPED_TRACE(python ? "Python's zipfile" : "zpack build");
-        const std::string package = python ? "C:\\src\\python.pkg" : "C:\\src\\zpack.pkg";
-        ASSERT_TRUE(python ? BuildWithPython(package) : BuildWithZpack(package));
-        ASSERT_TRUE(LayOutMedia("C:\\media", package));
-        const std::string log = "C:\\install.log";
-        ASSERT_EQ(0u, RunToExit("C:\\media\\setup.exe /S /LOG=" + log + " /D=" + folder_a, folder / "t1.txt"))
-            << (FileLines(log).empty() ? "" : FileLines(log).back());
+    ASSERT_TRUE(LayOutMedia("C:\\media", package));
+    const std::string log = "C:\\install.log";
+    ASSERT_EQ(0u,
+              RunToExit("C:\\media\\setup.exe /S /LANG=traditional /LOG=" + log + " /D=" + folder_a, folder / "t1.txt"))
+        << (FileLines(log).empty() ? "" : FileLines(log).back());
 
-        for (const char* name : kNames)
-            EXPECT_EQ(name, ReadWide(folder_w + L"\\" + Wide(name))) << name;
-        const std::wstring exe = folder_w + L"\\" + Wide(kGameExe);
-        EXPECT_EQ(kGameSize, ReadWide(exe).size());
-        EXPECT_EQ(exe, LinkTarget(link));
-        EXPECT_EQ(exe, RegistryTextW(HKEY_LOCAL_MACHINE, kMachineKey, L"DisplayIcon"));
-        EXPECT_EQ(Utf8ToWide("星夜"), RegistryTextW(HKEY_LOCAL_MACHINE, kMachineKey, L"DisplayName"));
+    for (const char* name : names)
+        EXPECT_EQ(name, ReadWide(folder_w + L"\\" + Wide(name))) << name;
+    EXPECT_EQ("traditional", ReadWide(folder_w + L"\\" + Wide(kVariantName)));
+    for (const auto& variant : kVariants)
+        EXPECT_FALSE(ExistsWide(folder_w + L"\\" + Wide(variant[0]))) << variant[0];
+    const std::wstring exe = folder_w + L"\\" + Wide(kGameExe);
+    EXPECT_EQ(kGameSize, ReadWide(exe).size());
+    EXPECT_EQ(exe, LinkTarget(link));
+    EXPECT_EQ(exe, RegistryTextW(HKEY_LOCAL_MACHINE, kMachineKey, L"DisplayIcon"));
+    EXPECT_EQ(Utf8ToWide("星夜"), RegistryTextW(HKEY_LOCAL_MACHINE, kMachineKey, L"DisplayName"));
 
-        std::string why;
-        ASSERT_TRUE(RemoveMedia("C:\\media", &why)) << why;
-        EXPECT_EQ(0u, RunToExit("\"" + folder_a + "\\uninstall\\setup.exe\" --remove /S", folder / "t2.txt"));
-        for (const char* name : kNames)
-            EXPECT_FALSE(ExistsWide(folder_w + L"\\" + Wide(name))) << name;
-        EXPECT_FALSE(ExistsWide(exe));
-        EXPECT_FALSE(ExistsWide(link));
-        EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, kUserKey));
+    std::string why;
+    ASSERT_TRUE(RemoveMedia("C:\\media", &why)) << why;
+    EXPECT_EQ(0u, RunToExit("\"" + folder_a + "\\uninstall\\setup.exe\" --remove /S", folder / "t2.txt"));
+    for (const char* name : names)
+        EXPECT_FALSE(ExistsWide(folder_w + L"\\" + Wide(name))) << name;
+    EXPECT_FALSE(ExistsWide(folder_w + L"\\" + Wide(kVariantName)));
+    EXPECT_FALSE(ExistsWide(exe));
+    EXPECT_FALSE(ExistsWide(link));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, kUserKey));
+}
+
+TEST(UnicodeNames, OnePackageInstallsTheSameNamesOnEverySystem) {
+    const std::vector<const char*> names(std::begin(kNames), std::end(kNames));
+    {
+        SCOPED_TRACE("zpack build");
+        ASSERT_TRUE(BuildWithZpack("C:\\src\\zpack.pkg"));
+        InstallCheckAndRemove("C:\\src\\zpack.pkg", names);
     }
+    {
+        SCOPED_TRACE("Python's zipfile");
+        ASSERT_TRUE(BuildWithPython("C:\\src\\python.pkg"));
+        InstallCheckAndRemove("C:\\src\\python.pkg", names);
+    }
+}
+
+// A package made before, its names in code page 950 without the flag, installs as it did on a system of that code
+// page.
+TEST(UnicodeNames, ACodePagePackageInstallsAsBefore) {
+    if (GetACP() != 950)
+        GTEST_SKIP() << "runs under code page 950 only";
+    const std::vector<const char*> names = {"資料/地圖.bin", "遊戲/說明.txt", "中文.txt", "功能/會.txt"};
+    ASSERT_TRUE(BuildWithZpack("C:\\src\\old.pkg", names, L" --codepage 950"));
+    InstallCheckAndRemove("C:\\src\\old.pkg", names);
 }
 
 // A name flagged as UTF-8 that is none (GBK bytes under the flag): the package is damaged, and nothing stays.
