@@ -291,9 +291,7 @@ int ExtractArchive(HostState& state,
 
     try {
         for (const PlannedEntry& entry : plan.entries) {
-            // The movie takes ANSI text: a character that the code page lacks shows as its default character,
-            // while the file gets its own name.
-            NotifyFileProgress(state.host_window, 0, WideToAnsi(Utf8ToWide(entry.install_name)).c_str());
+            NotifyFileProgress(state.host_window, 0, entry.install_name.c_str());
             const CZipArchive::ExtractTarget target =
                 CheckEntryTarget(zip, directory, entry.stored_name, entry.install_name);
             if (PrepareEntryTarget(manifest, folders, target.Base(), target.Path(), IsSaveName(entry.install_name))) {

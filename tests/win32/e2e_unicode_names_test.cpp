@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -195,8 +196,12 @@ void InstallCheckAndRemove(const std::string& package, const std::vector<const c
               RunToExit("C:\\media\\setup.exe /S /LANG=traditional /LOG=" + log + " /D=" + folder_a, folder / "t1.txt"))
         << (FileLines(log).empty() ? "" : FileLines(log).back());
 
-    for (const char* name : names)
+    // The log, UTF-8, names every file as it is installed.
+    const std::vector<std::string> lines = FileLines(log);
+    for (const char* name : names) {
         EXPECT_EQ(name, ReadWide(folder_w + L"\\" + Wide(name))) << name;
+        EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), "file " + WideToUtf8(Wide(name)))) << name;
+    }
     EXPECT_EQ("traditional", ReadWide(folder_w + L"\\" + Wide(kVariantName)));
     for (const auto& variant : kVariants)
         EXPECT_FALSE(ExistsWide(folder_w + L"\\" + Wide(variant[0]))) << variant[0];
