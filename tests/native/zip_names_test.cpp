@@ -170,7 +170,7 @@ TEST(ZipNames, UnicodeNamesAreWrittenWhereTheySayAndJudgedAsDecoded) {
     // written, however its characters are spelled.
     for (const std::string& hostile :
          {kZhongwen + "/../../x", std::string("../") + kMen, kMen + "/con.txt", "aux." + kMen, kMen + ":stream",
-          kZhongwen + "/.../x", "C:" + kMen + "/../../x"}) {
+          kZhongwen + "/.../x", "C:" + kMen + "/../../x", kMen + "/com\xC2\xB9.txt", std::string("LPT\xC2\xB3")}) {
         Archive h;
         h.entries = {Named(hostile, kUtf8Flag)};
         const std::string hb = h.Build();
