@@ -62,7 +62,7 @@ LRESULT CALLBACK QuietWindowProc(HWND window, UINT message, WPARAM wparam, LPARA
                 return 0;
             case WMU_FILE_PROGRESS:
                 if (lparam)
-                    run->log.Line(std::string("file ") + reinterpret_cast<const char*>(lparam));
+                    run->log.Utf8Line(std::string("file ") + reinterpret_cast<const char*>(lparam));
                 return 0;
             case WMU_TOTAL_PROGRESS:
                 if (static_cast<int>(wparam) / 10 > run->logged_tenth) {

@@ -16,9 +16,13 @@ QuietLog::QuietLog() {
 }
 
 void QuietLog::Line(const std::string& ansi_line) {
+    Utf8Line(AnsiToUtf8(ansi_line));
+}
+
+void QuietLog::Utf8Line(const std::string& utf8_line) {
     if (!file_)
         return;
-    const std::string line = AnsiToUtf8(ansi_line) + "\r\n";
+    const std::string line = utf8_line + "\r\n";
     DWORD written = 0;
     WriteFile(file_.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }

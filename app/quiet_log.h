@@ -18,6 +18,8 @@ class QuietLog {
     QuietLog();
     // `ansi_line` in the system's code page; a line feed ends it.
     void Line(const std::string& ansi_line);
+    // The same for a line in UTF-8 (a file's name, which no code page need hold).
+    void Utf8Line(const std::string& utf8_line);
 
   private:
     FileHandle file_;

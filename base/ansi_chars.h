@@ -12,6 +12,8 @@ namespace zephra {
 
 // Code page 0 stands for "bytes": every byte is a character of its own (single-byte code pages, UTF-8 paths).
 constexpr unsigned kBytesCodePage = 0;
+// UTF-8 (Windows' CP_UTF8): walked byte by byte too, since no byte of a UTF-8 character passes for an ASCII one.
+constexpr unsigned kUtf8CodePage = 65001;
 
 // Whether `byte` starts a two-byte character in `codepage`; the lead-byte ranges of Windows' code pages 932, 936,
 // 949, 950 and 1361. False for every other code page.

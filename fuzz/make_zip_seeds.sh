@@ -23,6 +23,12 @@ head -c 200 /dev/urandom >src/sub/rand.bin
 echo hello >src/a.txt
 : >src/empty.dat
 echo spaced >"src/with space/f.txt"
+# Names beyond ASCII, in UTF-8: Traditional-only, Simplified-only and a Big5 second byte 0x5C (功). Writers that
+# flag such names as UTF-8 (general-purpose bit 11) or add a Unicode Path field let the names be compared too.
+mkdir -p "uni/資料" "uni/功能"
+echo map >"uni/資料/地圖.bin"
+echo men >"uni/们.txt"
+echo gong >"uni/功能/說明.txt"
 
 have() {
     command -v "$1" >/dev/null 2>&1 || {
@@ -43,6 +49,7 @@ if have zip; then
     zip -q -fz- -P "$password" - - <src/sub/deeper/seq.txt >"$out/infozip-pipe-crypt.zip"
     zip -q -fz- - - <src/run.txt >"$out/infozip-pipe.zip"
     zip -q - - <src/a.txt >"$out/infozip-pipe-zip64.zip"
+    (cd uni && LC_ALL=C.UTF-8 zip -qr "$out/infozip-utf8.zip" .)
 fi
 
 if have 7z; then
@@ -81,6 +88,12 @@ class Unseekable(io.RawIOBase):
     def writable(self): return True
     def write(self, b): return self.f.write(b)
 
+# zipfile flags every name beyond ASCII as UTF-8.
+with zipfile.ZipFile(os.path.join(out, "python-utf8.zip"), "w", zipfile.ZIP_DEFLATED) as z:
+    for root, _, names in os.walk("uni"):
+        for n in sorted(names):
+            z.write(os.path.join(root, n), os.path.relpath(os.path.join(root, n), "uni"))
+
 with open(os.path.join(out, "python-streamed.zip"), "wb") as raw:
     with zipfile.ZipFile(Unseekable(raw), "w", zipfile.ZIP_DEFLATED) as z:
         for f in files:
@@ -108,5 +121,9 @@ STRINGS
     # a.txt stands in for the game, too small for a font field: the package goes without one.
     "$zpack" build --strings strings.txt --files src -o "$out/zpack.pkg" --password "$password" --allow-missing 109 \
         >/dev/null
+    # The same with UTF-8 names, flagged, as zpack writes them by default.
+    cp src/a.txt uni/a.txt
+    "$zpack" build --strings strings.txt --files uni -o "$out/zpack-utf8.pkg" --password "$password" \
+        --allow-missing 109 >/dev/null
 fi
 echo "make_zip_seeds: $(find "$out" -type f | wc -l) seeds in $out"

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/utf8.h"
+
 namespace zipfuzz {
 
 bool Signature(const uint8_t* p, uint8_t a, uint8_t b) {
@@ -27,9 +29,17 @@ struct Record {
     uint32_t flags, method, time, crc, packed, size, offset;
 };
 
-constexpr uint32_t kEncrypted = 0x1, kDescriptor = 0x8, kStrong = 0x40;
+constexpr uint32_t kEncrypted = 0x1, kDescriptor = 0x8, kStrong = 0x40, kUtf8 = 0x800;
 
 }  // namespace
+
+// Valid UTF-8 without control characters: the names that the flag may stand on.
+bool IsUtf8FileName(const uint8_t* name, size_t length) {
+    std::u16string units;
+    if (!zephra::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(name), length), &units))
+        return false;
+    return std::none_of(units.begin(), units.end(), [](char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); });
+}
 
 const char* BrokenPackageRule(const uint8_t* data, size_t size) {
     // The end record: searched backwards over the last 22 + 65,535 bytes; the nearest whose comment fits wins.
@@ -78,6 +88,8 @@ const char* BrokenPackageRule(const uint8_t* data, size_t size) {
             return "compression method";
         if (rec.flags & kStrong)
             return "strong encryption";
+        if ((rec.flags & kUtf8) && !IsUtf8FileName(r + 46, zephra::ReadLe16(r + 28)))
+            return "a name flagged as UTF-8 that is no UTF-8 file name";
         records.push_back(rec);
         pos += length;
     }

@@ -10,6 +10,8 @@
 #include <archive_entry.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +34,8 @@ struct PeerEntry {
     bool regular = false;
     bool read = false;  // header and data without error or warning
     std::string bytes;
+    bool named = false;  // libarchive gave the name in UTF-8
+    std::string name;
 };
 
 struct PeerArchive {
@@ -67,6 +71,10 @@ PeerArchive ReadWithLibarchive(const uint8_t* data, size_t size) {
         }
         PeerEntry e;
         e.regular = archive_entry_filetype(entry) == AE_IFREG;
+        if (const char* name = archive_entry_pathname_utf8(entry)) {
+            e.named = true;
+            e.name = name;
+        }
         e.read = true;
         if (e.regular) {
             char buffer[16384];
@@ -128,6 +136,25 @@ bool PeerFindsOurArchive(const uint8_t* data, size_t size) {
     return false;
 }
 
+// Whether an entry's local header, from which libarchive takes the name it hands out, holds the central record's
+// name with the UTF-8 flag too: only then do the two readers decode the same bytes. The archive keeps the package
+// format's rules, so its base is where the end record says.
+bool LocalHeaderNamesAlike(const uint8_t* data, size_t size, const CZipFileHeader& header) {
+    const size_t end = zipfuzz::FindEndRecord(data, size);
+    if (end == SIZE_MAX)
+        return false;
+    const uint64_t stored = uint64_t(zephra::ReadLe32(data + end + 12)) + zephra::ReadLe32(data + end + 16);
+    if (stored > end)
+        return false;
+    const uint64_t local = end - stored + header.m_uOffset;
+    if (local + 30 > size)
+        return false;
+    const uint16_t flags = zephra::ReadLe16(data + local + 6), length = zephra::ReadLe16(data + local + 26);
+    if (local + 30 + length > size || !(flags & 0x800))
+        return false;
+    return std::string(reinterpret_cast<const char*>(data + local + 30), length) == header.m_szRawName;
+}
+
 // A scratch folder in memory where possible, removed at exit.
 fs::path g_scratch;
 
@@ -173,6 +200,8 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // libarchive hands names out through the locale's character set: a UTF-8 one keeps every UTF-8 name.
+    std::setlocale(LC_ALL, "C.UTF-8");
     std::error_code error;
     fs::path root = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
     g_scratch = root / ("zip_differential_fuzz." + std::to_string(getpid()));
@@ -190,6 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     GoOn callback;  // outlives the archive
     CZipArchive archive;
+    archive.SetUtf8Names(true);  // as the installer reads them
     try {
         archive.OpenFromMemory(data, size);
     } catch (const CZipException& e) {
@@ -210,6 +240,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         try {
             (void)CZipArchive::TargetPath("install", header.GetFileName(), archive.GetNameCodePage());
         } catch (const CZipException&) {
+        }
+        // A name flagged as UTF-8 is the same text for both readers, separators aside.
+        if ((header.m_uFlag & 0x800) && mustRead && archive.GetCount() == peer.entries.size() && peer.entries[i].read &&
+            peer.entries[i].named && LocalHeaderNamesAlike(data, size, header)) {
+            std::string ours = header.GetFileName(), theirs = peer.entries[i].name;
+            std::replace(ours.begin(), ours.end(), '\\', '/');
+            std::replace(theirs.begin(), theirs.end(), '\\', '/');
+            if (ours != theirs)
+                Finding("a", "entry " + std::to_string(i) + " named \"" + ours + "\", the peer's \"" + theirs + "\"");
         }
         if (header.IsDirectory())
             continue;

@@ -85,6 +85,7 @@ bool PackageInstallNames(const PackageFile& package, std::vector<ManifestEntry>*
     std::set<std::string> files, directories;
     try {
         zip.SetBytesBeforeZip(package.ArchiveBaseOffset());
+        zip.SetUtf8Names(true);  // as the installer reads them
         zip.Open(package.Path().c_str(), CZipArchive::zipOpenReadOnly, 0);
         zip.SetPassword(ZEPHRA_ARCHIVE_PASSWORD);
         const char kBase[] = "C:\\x";
@@ -92,8 +93,7 @@ bool PackageInstallNames(const PackageFile& package, std::vector<ManifestEntry>*
             for (const PlannedEntry& planned : PlanInstallation(zip, choice).entries) {
                 std::string name;
                 try {
-                    name =
-                        WideToUtf8(AnsiToWide(zip.MakeTarget(kBase, planned.install_name).Path().substr(sizeof kBase)));
+                    name = zip.MakeTarget(kBase, planned.install_name).Path().substr(sizeof kBase);
                 } catch (const CZipException&) {
                     continue;  // a name that the reader refuses was never installed
                 }

@@ -47,6 +47,11 @@ void SetText(HKEY key, const char* name, const std::string& text) {
                    static_cast<DWORD>(text.size() + 1));
 }
 
+void SetText(HKEY key, const char* name, const std::wstring& text) {
+    RegSetValueExW(key, AnsiToWide(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                   static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+}
+
 void SetNumber(HKEY key, const char* name, DWORD number) {
     RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
 }
@@ -54,13 +59,13 @@ void SetNumber(HKEY key, const char* name, DWORD number) {
 }  // namespace
 
 void WriteInstallRecord(const RecordKeys& keys,
-                        const std::string& display_name,
+                        const std::wstring& display_name,
                         const std::string& install_dir,
                         const UninstallEntry* entry) {
     // A path cut at the buffer's end names no file; such an UninstallString is left out.
-    std::string uninstall = OwnPath();
-    if (uninstall.find(' ') != std::string::npos)
-        uninstall = "\"" + uninstall + "\"";
+    std::wstring uninstall = OwnPathW();
+    if (uninstall.find(L' ') != std::wstring::npos)
+        uninstall = L"\"" + uninstall + L"\"";
     if (entry)
         uninstall = entry->uninstall;
 
@@ -71,7 +76,7 @@ void WriteInstallRecord(const RecordKeys& keys,
         if (!uninstall.empty())
             SetText(machine.Get(), "UninstallString", uninstall);
         if (entry) {
-            const std::pair<const char*, const std::string*> texts[] = {
+            const std::pair<const char*, const std::wstring*> texts[] = {
                 {"QuietUninstallString", &entry->quiet_uninstall}, {"DisplayIcon", &entry->display_icon},
                 {"DisplayVersion", &entry->display_version},       {"Publisher", &entry->publisher},
                 {"InstallLocation", &entry->install_location},     {"InstallDate", &entry->install_date},

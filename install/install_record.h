@@ -29,19 +29,20 @@ constexpr DWORD kDataDirSize = MAX_PATH;
 // With an empty user key path the answer is 0 and nothing is opened.
 DWORD QueryDataDir(const RecordKeys& keys, char* destination = nullptr);
 
-// What Windows' list of installed programs needs to show and remove the game, beyond its name. Empty texts and
-// a zero size are left out of the record.
+// What Windows' list of installed programs needs to show and remove the game, beyond its name, in wide text: paths
+// and package strings as the system and the package hold them, whatever the ANSI code page. Empty texts and a zero
+// size are left out of the record.
 struct UninstallEntry {
-    std::string uninstall;         // UninstallString: the uninstaller's copy, opening the face on its removal
-    std::string quiet_uninstall;   // QuietUninstallString: removal without a window
-    std::string display_icon;      // DisplayIcon: the game executable
-    std::string display_version;   // DisplayVersion: package string 110
-    std::string publisher;         // Publisher: package string 111
-    std::string install_location;  // InstallLocation: the install directory
-    std::string install_date;      // InstallDate: the day of the installation, YYYYMMDD
-    std::string url_info_about;    // URLInfoAbout: package string 108
-    uint32_t estimated_kb = 0;     // EstimatedSize: what the installation wrote, in KB
-    std::string manifest;          // the installation manifest's path (user key, value Manifest)
+    std::wstring uninstall;         // UninstallString: the uninstaller's copy, opening the face on its removal
+    std::wstring quiet_uninstall;   // QuietUninstallString: removal without a window
+    std::wstring display_icon;      // DisplayIcon: the game executable
+    std::wstring display_version;   // DisplayVersion: package string 110
+    std::wstring publisher;         // Publisher: package string 111
+    std::wstring install_location;  // InstallLocation: the install directory
+    std::wstring install_date;      // InstallDate: the day of the installation, YYYYMMDD
+    std::wstring url_info_about;    // URLInfoAbout: package string 108
+    uint32_t estimated_kb = 0;      // EstimatedSize: what the installation wrote, in KB
+    std::wstring manifest;          // the installation manifest's path (user key, value Manifest)
 };
 
 // Writes the record at the end of a successful installation: DisplayName (`display_name`, package string 107)
@@ -50,7 +51,7 @@ struct UninstallEntry {
 // runs the right file; with one, its values, NoModify and NoRepair as well. Failures are not reported. A key whose
 // path is empty is left alone: nothing is ever written into a root key.
 void WriteInstallRecord(const RecordKeys& keys,
-                        const std::string& display_name,
+                        const std::wstring& display_name,
                         const std::string& install_dir,
                         const UninstallEntry* entry = nullptr);
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/ansi_chars.h"
+#include "base/utf8.h"
 
 namespace zephra {
 
@@ -26,7 +27,11 @@ bool KeepForLanguage(std::string& name, bool traditional) {
 }
 
 bool EntryNameFits(const std::string& stored_name, const std::string& install_name, unsigned codepage) {
-    if (stored_name.size() > kEntryNameMax || install_name.empty())
+    size_t length = stored_name.size();
+    std::u16string units;
+    if (codepage == kUtf8CodePage && Utf8ToUtf16(stored_name, &units))
+        length = units.size();
+    if (length > kEntryNameMax || install_name.empty())
         return false;
     return !EndsWithCharOf(codepage, install_name, "\\/");
 }

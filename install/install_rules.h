@@ -25,9 +25,10 @@ bool IsTraditionalChoice(const std::string& language);
 // is never the second byte of a double-byte character, whose second bytes start at 0x40 in every code page.
 bool KeepForLanguage(std::string& name, bool traditional);
 
-// An entry name the worker can install: at most kEntryNameMax bytes as stored, and, after the variant suffix is
-// cut, a file name left at its end (a cut that leaves "dir\" or nothing would write a file under another name).
-// The last character is read in `codepage`: 成功 ends in the byte 0x5C in Big5 and is a file name all the same.
+// An entry name the worker can install: at most kEntryNameMax bytes in a code page, or characters (UTF-16 units,
+// as the system's paths count them) in UTF-8 (kUtf8CodePage), and, after the variant suffix is cut, a file name
+// left at its end (a cut that leaves "dir\" or nothing would write a file under another name). The last character
+// is read in `codepage`: 成功 ends in the byte 0x5C in Big5 and is a file name all the same.
 bool EntryNameFits(const std::string& stored_name, const std::string& install_name, unsigned codepage);
 
 // The font patch offset: the decimal number at the start of package string 109, leading white space skipped,

@@ -70,31 +70,32 @@ struct InstallChoices {
     std::string directory;
     std::string font;
     bool traditional = false;
-    std::string left_out;  // the folder of voice files that the player leaves out, or empty
+    std::string left_out;  // the folder of voice files that the player leaves out (UTF-8), or empty
 };
 
 // The entry's target as the reader writes it, or CZipException when the worker cannot install it under its own
-// name: a stored name too long for the name buffer, a cut that leaves no file name, a path past the limit.
+// name: a stored name too long for the name buffer, a cut that leaves no file name, a path past the limit. Names,
+// the directory and the target are UTF-8, as the reader hands them out to the worker (OpenPackageArchive).
 CZipArchive::ExtractTarget CheckEntryTarget(const CZipArchive& zip,
                                             const std::string& directory,
                                             const std::string& stored,
                                             const std::string& name) {
-    if (!EntryNameFits(stored, name, ActiveCodePage()))
+    if (!EntryNameFits(stored, name, kUtf8CodePage))
         throw CZipException(CZipException::unsafePath, stored);
     // Raises for names it refuses.
     CZipArchive::ExtractTarget target = zip.MakeTarget(directory.c_str(), name);
-    // Paths longer than the ANSI file functions take: the system would refuse the file too, but only after the
-    // reader had made the directories on its way. Checked first, such an entry fails before anything is created.
-    if (!FitsAnsiPath(target.Path()))
+    // Paths longer than the file functions take without their long form: the system would refuse the file too, but
+    // only after the reader had made the directories on its way. Checked first, such an entry fails before anything
+    // is created.
+    if (Utf8ToWide(target.Path()).size() >= MAX_PATH)
         throw CZipException(CZipException::fileError, target.Path(), ERROR_FILENAME_EXCED_RANGE);
     return target;
 }
 
-// A name below a directory named exactly "save", where the player's saved games live: removal keeps such a
-// directory, and an installation writes a file there only where the player has none. Asked of the UTF-8 form, in
-// which no byte of a character can pass for a separator.
-bool IsSaveName(const std::string& ansi_name) {
-    return LiesInSaveDirectory(WideToUtf8(AnsiToWide(ansi_name)));
+// A name (UTF-8) below a directory named exactly "save", where the player's saved games live: removal keeps such a
+// directory, and an installation writes a file there only where the player has none.
+bool IsSaveName(const std::string& name) {
+    return LiesInSaveDirectory(name);
 }
 
 // Before an entry is written: its target is looked at from its held folder, where a link at its name or on its
@@ -116,7 +117,7 @@ bool PrepareEntryTarget(ManifestWriter& manifest,
         throw CZipException(CZipException::fileError, target, kErrorLinkInTheWay);
     if (players_save && found != zipfs::PathKind::kNothing)
         return false;
-    const std::wstring wide = AnsiToWide(relative);
+    const std::wstring wide = Utf8ToWide(relative);
     if (found == zipfs::PathKind::kOther && manifest.ListsAsOwn(wide))
         folders.Held().ClearReadOnly(wide);
     if (!manifest.RecordTarget(wide, found != zipfs::PathKind::kNothing))
@@ -124,14 +125,18 @@ bool PrepareEntryTarget(ManifestWriter& manifest,
     return true;
 }
 
-// Opens the package's archive for reading, or raises CZipException.
+// Opens the package's archive for reading, or raises CZipException. Its names come out in UTF-8, those flagged as
+// UTF-8 as they are and the others from the system's code page, so that a name the code page lacks is still
+// installed under its own characters; every target is UTF-8 too.
 void OpenPackageArchive(CZipArchive& zip, const PackageFile& package) {
     // A package whose trailer could not be read has no known archive start: reading at a made-up offset could only
     // fail later or read the wrong bytes.
     if (!package.ArchiveSettled())
         throw CZipException(CZipException::cdirNotFound, package.Path());
-    if (zip.IsClosed())
+    if (zip.IsClosed()) {
         zip.SetBytesBeforeZip(package.ArchiveBaseOffset());
+        zip.SetUtf8Names(true);
+    }
     zip.Open(package.Path().c_str(), CZipArchive::zipOpenReadOnly, 0);
     zip.SetPassword(ZEPHRA_ARCHIVE_PASSWORD);
 }
@@ -171,7 +176,7 @@ void LeavePlayersSaves(const CZipArchive& zip, const std::string& directory, con
     std::vector<PlannedEntry> kept;
     for (PlannedEntry& entry : plan->entries) {
         const std::string target = IsSaveName(entry.install_name) ? TargetOf(zip, directory, entry) : std::string();
-        if (target.empty() || !WideExists(AnsiToWide(target)))
+        if (target.empty() || !WideExists(Utf8ToWide(target)))
             kept.push_back(std::move(entry));
     }
     plan->entries = std::move(kept);
@@ -192,7 +197,7 @@ bool AFileToReplaceIsHeld(const CZipArchive& zip,
         std::wstring relative;
         try {
             const CZipArchive::ExtractTarget target = zip.MakeTarget(directory.c_str(), entry.install_name);
-            relative = AnsiToWide(target.Path().substr(target.Base().size() + 1));
+            relative = Utf8ToWide(target.Path().substr(target.Base().size() + 1));
         } catch (const CZipException&) {
             continue;  // a name that the run refuses when it comes to it
         }
@@ -213,9 +218,9 @@ uint64_t SpaceForRun(const CZipArchive& zip,
     // A folder found missing holds nothing below it: one look answers for all its files.
     std::unordered_set<std::wstring> missing_folders;
     for (const PlannedEntry& entry : plan.entries) {
-        names.push_back(WideToUtf8(AnsiToWide(entry.install_name)));
+        names.push_back(entry.install_name);
         WIN32_FILE_ATTRIBUTE_DATA data;
-        const std::wstring target = site.made ? std::wstring() : AnsiToWide(TargetOf(zip, directory, entry));
+        const std::wstring target = site.made ? std::wstring() : Utf8ToWide(TargetOf(zip, directory, entry));
         const std::wstring parent = target.substr(0, target.find_last_of(L'\\'));
         if (target.empty() || missing_folders.count(parent)) {
             need.AddNew(entry.size);
@@ -249,7 +254,7 @@ int ExtractArchive(HostState& state,
                    zipfs::TargetFolders& folders,
                    uint64_t* bytes,
                    FailureCause* cause) {
-    const std::string& directory = choices.directory;
+    const std::string directory = AnsiToUtf8(choices.directory);
     const bool traditional = choices.traditional;
     // The archive is declared after the reporter, so it is closed and gone before the reporter goes.
     NotifyingSink sink(state.host_window);
@@ -262,7 +267,7 @@ int ExtractArchive(HostState& state,
         plan = PlanInstallation(zip, traditional ? VariantChoice::kTraditional : VariantChoice::kSimplified);
         LeavePlayersSaves(zip, directory, site, &plan);
         if (!choices.left_out.empty())
-            LeaveOutFolder(&plan, choices.left_out, zip.GetNameCodePage());
+            LeaveOutFolder(&plan, choices.left_out, zip.PathCodePage());
         reporter.m_uGrandTotal = plan.grand_total;
         reporter.m_uDone = 0;
         if (g_install_read_ahead)
@@ -326,7 +331,7 @@ bool PackageIsInstallable(const PackageFile& package) {
         OpenPackageArchive(zip, package);
         for (VariantChoice choice : {VariantChoice::kTraditional, VariantChoice::kSimplified}) {
             for (const PlannedEntry& entry : PlanInstallation(zip, choice).entries)
-                reserved = reserved || IsReservedInstallerName(AnsiToUtf8(entry.install_name));
+                reserved = reserved || IsReservedInstallerName(entry.install_name);
         }
     } catch (const CZipException&) {
         zip.Close(1);
@@ -362,8 +367,8 @@ void RemoveCreatedLevels(const std::wstring& directory, const std::vector<int>& 
     }
 }
 
-std::string Quoted(const std::wstring& path) {
-    return "\"" + WideToAnsi(path) + "\"";
+std::wstring Quoted(const std::wstring& path) {
+    return L"\"" + path + L"\"";
 }
 
 // One run; returns the result code to report. A run that does not complete takes back what it wrote.
@@ -385,9 +390,10 @@ int RunInstallation(HostState& state, const ChoiceReader& read, FailureCause* ca
     }
     // Every write and delete below the install folder goes through its held folders, from here to the end of the
     // run; the folder itself is the player's choice.
-    zipfs::TargetFolders folders;
+    // Held by UTF-8 names, as the reader hands the entries' names out.
+    zipfs::TargetFolders folders(true);
     int open_error = 0;
-    if (!folders.Open(directory, &open_error)) {
+    if (!folders.Open(AnsiToUtf8(directory), &open_error)) {
         *cause = CauseOfSystemError(static_cast<DWORD>(open_error));
         RemoveCreatedLevels(wide_directory, missing);
         return kInstallFailMkdir;
@@ -408,7 +414,7 @@ int RunInstallation(HostState& state, const ChoiceReader& read, FailureCause* ca
     choices.font = read(kMovieVarFont);
     choices.traditional = IsTraditionalChoice(read(kMovieVarLanguage));
     // Asked only of a package that names voice files: only then does the form offer the voice box.
-    const std::string voice = package.String(IDS_VOICE_FOLDER);
+    const std::string voice = package.Utf8String(IDS_VOICE_FOLDER);
     if (!voice.empty() && read(kMovieVarVoice) == "false")
         choices.left_out = voice;
     NotifyHost(state.host_window, WMU_SHOW_INSTALL);
@@ -439,38 +445,39 @@ int RunInstallation(HostState& state, const ChoiceReader& read, FailureCause* ca
             manifest.RollBack();
             return kInstallFailBad;
         }
-        entry.uninstall = Quoted(launcher) + " --remove";
-        entry.quiet_uninstall = Quoted(launcher) + " --remove-quiet";
+        entry.uninstall = Quoted(launcher) + L" --remove";
+        entry.quiet_uninstall = Quoted(launcher) + L" --remove-quiet";
     }
 
-    // From here on the cancel flag changes nothing, and no failure is reported: the files are in place.
-    const std::string game_exe = package.String(IDS_GAME_EXE);
-    const std::string executable = directory + game_exe;
-    if (game_exe.size() > 1 && game_exe[0] == '\\')
-        PatchFontName(folders.Held(), AnsiToWide(game_exe.substr(1)), package.String(IDS_FONT_PATCH_OFFSET).c_str(),
-                      choices.font);
+    // From here on the cancel flag changes nothing, and no failure is reported: the files are in place. The strings
+    // that name files, links and the record are used as the package holds them, in UTF-16, so that a name the ANSI
+    // code page lacks names the very file that its entry made.
+    const std::wstring game_exe = package.WideString(IDS_GAME_EXE);
+    const std::wstring executable = AnsiToWide(directory) + game_exe;
+    if (game_exe.size() > 1 && game_exe[0] == L'\\')
+        PatchFontName(folders.Held(), game_exe.substr(1), package.String(IDS_FONT_PATCH_OFFSET).c_str(), choices.font);
 
     if (!game_exe.empty())
         entry.display_icon = executable;
-    entry.display_version = package.String(IDS_DISPLAY_VERSION);
-    entry.publisher = package.String(IDS_PUBLISHER);
-    entry.url_info_about = package.String(IDS_WEBSITE_URL);
+    entry.display_version = package.WideString(IDS_DISPLAY_VERSION);
+    entry.publisher = package.WideString(IDS_PUBLISHER);
+    entry.url_info_about = package.WideString(IDS_WEBSITE_URL);
     SYSTEMTIME today;
     GetLocalTime(&today);
-    char date[16];
-    wsprintfA(date, "%04u%02u%02u", today.wYear, today.wMonth, today.wDay);
+    wchar_t date[16];
+    wsprintfW(date, L"%04u%02u%02u", today.wYear, today.wMonth, today.wDay);
     entry.install_date = date;
-    entry.install_location = directory;
+    entry.install_location = AnsiToWide(directory);
     entry.estimated_kb = static_cast<uint32_t>(std::min<uint64_t>((bytes + 1023) / 1024, 0xFFFFFFFFu));
-    entry.manifest = WideToAnsi(manifest.Path());
+    entry.manifest = manifest.Path();
     manifest.Finish();
 
     // The display name keeps what no file name may hold; the shortcut's file name has it replaced.
-    const std::string shortcut_name = package.String(IDS_SHORTCUT_NAME);
+    const std::wstring shortcut_name = package.WideString(IDS_SHORTCUT_NAME);
     CShortcut shortcut;
     if (!shortcut_name.empty()) {
-        const std::string file_name = WideToAnsi(Utf8ToWide(ShortcutFileName(package.Utf8String(IDS_SHORTCUT_NAME))));
-        shortcut.Create(executable, file_name, CSIDL_PROGRAMS, shortcut_name, "", 0);
+        const std::wstring file_name = Utf8ToWide(ShortcutFileName(package.Utf8String(IDS_SHORTCUT_NAME)));
+        shortcut.Create(executable, file_name, CSIDL_PROGRAMS, shortcut_name, L"", 0);
     }
 
     WriteInstallRecord(state.keys, shortcut_name, directory, &entry);
@@ -553,7 +560,7 @@ bool MeasurePackage(const PackageFile& package, uint64_t* traditional, uint64_t*
     RunSite site;
     const RecordKeys keys = RecordKeysOf(package);
     std::wstring recorded;
-    const std::string directory = QueryDataDirW(keys, &recorded) ? WideToAnsi(recorded) : std::string();
+    const std::string directory = QueryDataDirW(keys, &recorded) ? WideToUtf8(recorded) : std::string();
     site.folder = TrimSeparators(recorded);
     site.made = directory.empty() || !WideExists(site.folder);
     site.user_key = keys.user;

@@ -20,10 +20,17 @@ class CShortcut {
                const std::string& description,
                const std::string& iconLocation,
                int iconIndex);
+    // The same in wide text, for a target or a name that the ANSI code page cannot spell.
+    int Create(const std::wstring& target,
+               const std::wstring& name,
+               int folder,
+               const std::wstring& description,
+               const std::wstring& iconLocation,
+               int iconIndex);
 
   private:
     // The special folder's file-system path followed by a backslash; 1 on success, 0 otherwise.
-    int GetFolderPath(int folder, std::string& path);
+    int GetFolderPath(int folder, std::wstring& path);
 
     // Arguments stored in the link. Nothing sets them, so links are made without arguments.
     std::string m_strArguments;

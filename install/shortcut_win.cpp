@@ -3,8 +3,7 @@
 
 #include <vector>
 
-#include "base/ansi_chars.h"
-#include "base/ansi_chars_win.h"
+#include "base/ansi_text_win.h"
 #include "base/own_path_win.h"
 #include "base/held_folders_win.h"
 #include "base/owners_win.h"
@@ -15,7 +14,7 @@ namespace zephra {
 namespace {
 
 // The link as its file holds it, made in memory.
-bool LinkBytes(IShellLinkA* link, std::vector<unsigned char>* bytes) {
+bool LinkBytes(IShellLinkW* link, std::vector<unsigned char>* bytes) {
     ComPtr<IPersistStream> persist;
     ComPtr<IStream> stream;
     if (FAILED(link->QueryInterface(IID_IPersistStream, persist.PutVoid())) ||
@@ -60,18 +59,18 @@ bool SaveInFolder(const std::wstring& path, const std::vector<unsigned char>& by
 
 }  // namespace
 
-int CShortcut::GetFolderPath(int folder, std::string& path) {
+int CShortcut::GetFolderPath(int folder, std::wstring& path) {
     LPITEMIDLIST items = nullptr;
     if (FAILED(SHGetSpecialFolderLocation(nullptr, folder, &items)) || !items)
         return 0;
-    char buffer[MAX_PATH] = "";
-    const BOOL found = SHGetPathFromIDListA(items, buffer);
+    wchar_t buffer[MAX_PATH] = L"";
+    const BOOL found = SHGetPathFromIDListW(items, buffer);
     ComPtr<IMalloc> allocator;
     if (SUCCEEDED(SHGetMalloc(allocator.Put())))
         allocator->Free(items);
     if (!found)
         return 0;
-    path = std::string(buffer) + "\\";
+    path = std::wstring(buffer) + L"\\";
     return 1;
 }
 
@@ -81,40 +80,49 @@ int CShortcut::Create(const std::string& target,
                       const std::string& description,
                       const std::string& iconLocation,
                       int iconIndex) {
-    std::string link_path;
+    // "_this" stays itself; every text is the ANSI text's characters.
+    return Create(AnsiToWide(target), AnsiToWide(name), folder, AnsiToWide(description), AnsiToWide(iconLocation),
+                  iconIndex);
+}
+
+int CShortcut::Create(const std::wstring& target,
+                      const std::wstring& name,
+                      int folder,
+                      const std::wstring& description,
+                      const std::wstring& iconLocation,
+                      int iconIndex) {
+    std::wstring link_path;
     if (!GetFolderPath(folder, link_path))
         return 0;
-    link_path += name + ".lnk";
-
-    const bool is_this = target == "_this";
-    // A truncated own path would make a link to a file that does not exist.
-    const std::string link_target = is_this ? OwnPath() : target;
-    if (link_target.empty())
+    link_path += name + L".lnk";
+    // The link's path must fit the 260 UTF-16 characters that saving it allows.
+    if (link_path.size() >= MAX_PATH)
         return 0;
 
-    // The link's path must fit the 260 UTF-16 characters that saving it allows.
-    wchar_t wide_path[MAX_PATH];
-    if (!MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, link_path.c_str(), -1, wide_path, MAX_PATH))
+    const bool is_this = target == L"_this";
+    // A truncated own path would make a link to a file that does not exist.
+    const std::wstring link_target = is_this ? OwnPathW() : target;
+    if (link_target.empty())
         return 0;
 
     ComInit com;
     int result = 0;
-    ComPtr<IShellLinkA> link;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, link.PutVoid())))
+    ComPtr<IShellLinkW> link;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.PutVoid())))
         return 0;
     link->SetPath(link_target.c_str());
     link->SetDescription(description.c_str());
     // Started from the shortcut, the program runs in its own folder, as games expect to find their data.
-    const std::string start_in = ParentFolder(ActiveCodePage(), link_target);
-    if (!start_in.empty())
-        link->SetWorkingDirectory(start_in.c_str());
+    const size_t cut = link_target.find_last_of(L"\\/");
+    if (cut != std::wstring::npos && cut > 0)
+        link->SetWorkingDirectory(link_target.substr(0, cut).c_str());
     if (!m_strArguments.empty())
-        link->SetArguments(m_strArguments.c_str());
+        link->SetArguments(AnsiToWide(m_strArguments).c_str());
 
     if (!iconLocation.empty())
         link->SetIconLocation(iconLocation.c_str(), iconIndex);
     std::vector<unsigned char> bytes;
-    if (LinkBytes(link.Get(), &bytes) && SaveInFolder(wide_path, bytes))
+    if (LinkBytes(link.Get(), &bytes) && SaveInFolder(link_path, bytes))
         result = 1;
     return result;
 }

@@ -1,5 +1,6 @@
 #include "install/worker_notify.h"
 
+#include "base/ansi_text_win.h"
 #include "bridge/requests.h"
 #include "bridge/shockwave_flash.h"
 #include "install/failure_cause.h"
@@ -20,10 +21,11 @@ LRESULT OnShowInstall(CShockwaveflash1& movie) {
     return 0;
 }
 
-// A name announces a new file: setInstallFile, then its first setInstallSinglePb (0).
+// A name announces a new file: setInstallFile, then its first setInstallSinglePb (0). The movie takes ANSI text: a
+// character of the name that the code page lacks shows as its default character, while the file has its own name.
 LRESULT OnFileProgress(CShockwaveflash1& movie, WPARAM percent, LPARAM name) {
     if (name)
-        movie.CallFunction(requests::SetInstallFile(reinterpret_cast<const char*>(name)));
+        movie.CallFunction(requests::SetInstallFile(WideToAnsi(Utf8ToWide(reinterpret_cast<const char*>(name)))));
     movie.CallFunction(requests::SetInstallSinglePb(static_cast<int>(percent)));
     return 0;
 }

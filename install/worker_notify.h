@@ -12,7 +12,7 @@ struct RecordKeys;
 
 enum : UINT {
     WMU_SHOW_INSTALL = WM_USER + 1,    // (0, 0)
-    WMU_FILE_PROGRESS = WM_USER + 2,   // (per cent of the current file, address of the entry's name or 0)
+    WMU_FILE_PROGRESS = WM_USER + 2,   // (per cent of the current file, address of the entry's UTF-8 name or 0)
     WMU_TOTAL_PROGRESS = WM_USER + 3,  // (per cent of the whole extraction, 0)
     WMU_INSTALL_RESULT = WM_USER + 4,  // (result code, FailureCause: why it failed, 0 when not known)
 };
@@ -28,6 +28,7 @@ enum InstallResult : int {
 // For the worker's thread: SendMessageA to the host window; returns when the UI thread has handled the
 // notification, or at once when the window is gone. `name` must live until then.
 void NotifyHost(HWND host, UINT message, WPARAM wparam = 0, LPARAM lparam = 0);
+// `name` in UTF-8: the installed file's own name, whatever the code page; the movie gets it in ANSI text.
 void NotifyFileProgress(HWND host, int percent, const char* name);
 
 // The host window's handlers, one per notification; each returns 0.

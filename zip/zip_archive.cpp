@@ -74,6 +74,16 @@ void CZipArchive::SetNameCodePage(unsigned codepage) {
         m_uNameCodePage = codepage;
 }
 
+void CZipArchive::SetUtf8Names(bool utf8) {
+    if (IsClosed())
+        m_bUtf8Names = utf8;
+}
+
+void CZipArchive::SetOemCodePage(unsigned codepage) {
+    if (IsClosed())
+        m_uOemCodePage = codepage;
+}
+
 void CZipArchive::SetBytesBeforeZip(uint32_t uCount) {
     if (IsClosed())
         m_uBytesBeforeZip = uCount;
@@ -201,12 +211,10 @@ void CZipArchive::ReadCentralDirectory() {
         if (startDisk != 0)
             Fail(CZipException::unsupported);
         h.m_szRawName.assign(reinterpret_cast<const char*>(r + kCentralHeaderSize), nameLength);
-        h.m_szFileName = h.GetSystemCompatibility() == CZipFileHeader::hostMsDos
-                             ? zephra::zipfs::ConvertOemName(h.m_szRawName)
-                             : h.m_szRawName;
+        h.m_szFileName = DecodeName(h, r + kCentralHeaderSize + nameLength, extraLength);
         // 0x2F is never the second byte of a double-byte character, so this byte-wise replacement is safe.
         std::replace(h.m_szFileName.begin(), h.m_szFileName.end(), '/', '\\');
-        h.m_bEndsWithSeparator = zephra::EndsWithCharOf(m_uNameCodePage, h.m_szFileName, "\\");
+        h.m_bEndsWithSeparator = zephra::EndsWithCharOf(PathCodePage(), h.m_szFileName, "\\");
         m_entries.push_back(std::move(h));
         pos += recordSize;
     }

@@ -111,8 +111,24 @@ class CZipArchive {
     // second byte of a double-byte character (0x5C in many Big5 and some GBK characters) never counts as a
     // separator. The system's code page by default (bytes on POSIX); only while closed, since the directory test
     // of every entry is settled when the archive is opened.
+    // Names stored with the UTF-8 flag (general-purpose bit 11), or with a Unicode Path extra field (0x7075, version
+    // 1) whose CRC-32 matches the stored name, are UTF-8 whatever the code page; a flagged name that is no valid
+    // UTF-8, or that holds a control character, makes the archive damaged when it is opened. Without the flag a
+    // name is taken in this code page (from the OEM code page for an MS-DOS host). In this default mode every name
+    // is handed out in the name code page, a flagged one converted to it (a character it lacks becomes its default
+    // character).
     void SetNameCodePage(unsigned codepage);
     unsigned GetNameCodePage() const { return m_uNameCodePage; }
+    // Hands out every name, and takes every target folder and name, in UTF-8 instead (only while closed): flagged
+    // names as they are, the others converted from the name code page, so that no character is lost to a code page
+    // that lacks it. Windows then writes through its wide calls; POSIX takes UTF-8 as bytes.
+    void SetUtf8Names(bool utf8);
+    // The code page of unflagged names stored by an MS-DOS host: the system's OEM code page (zipfs::kOemCodePage)
+    // unless a caller that knows better says so (a package written for one code page names it). Only while closed.
+    void SetOemCodePage(unsigned codepage);
+    bool HasUtf8Names() const { return m_bUtf8Names; }
+    // The code page of the names handed out and the paths taken: zephra::zipfs::kUtf8CodePage or the name code page.
+    unsigned PathCodePage() const { return m_bUtf8Names ? zephra::zipfs::kUtf8CodePage : m_uNameCodePage; }
 
     // The target path ExtractFile would write for this directory and name (for tools and tests), both walked by
     // the characters of `codepage`; raises CZipException(unsafePath) for a name it would refuse.
@@ -127,6 +143,8 @@ class CZipArchive {
 
     [[noreturn]] void Fail(int cause) const;
     void ReadCentralDirectory();
+    // The name that an entry is handed out under, from its stored bytes, flags and extra field.
+    std::string DecodeName(const CZipFileHeader& h, const unsigned char* extra, size_t extraLength) const;
     OpenedEntry OpenEntry(uint16_t index) const;
     CZipActionCallback* CallbackFor(int type) const;
     // Where a target goes: the folder it is written below (its base, or the root or working folder that an empty
@@ -160,6 +178,8 @@ class CZipArchive {
     std::vector<CZipFileHeader> m_entries;
     std::string m_password;
     unsigned m_uNameCodePage;
+    bool m_bUtf8Names = false;
+    unsigned m_uOemCodePage = zephra::zipfs::kOemCodePage;
     CZipActionCallback* m_callbacks[11] = {};
     std::unique_ptr<zephra::ReadAhead> m_readAhead;
     uint32_t m_uReadAheadBufSize = 0;

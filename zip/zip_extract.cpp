@@ -165,10 +165,12 @@ bool IsSeparator(char c) {
 // Creates every missing directory on the way to `path` (the last part included when `self`), level by level.
 // The path is walked by the characters of `codepage`: a second byte 0x5C inside a name is no level.
 void MakeDirectories(const std::string& path, bool self, unsigned codepage) {
+    const bool utf8 = codepage == zephra::zipfs::kUtf8CodePage;
     const char separators[] = "\\/";
     // Most files of an archive go where the one before went: one look instead of a call per level.
     size_t parent = zephra::FindLastCharOf(codepage, path, separators);
-    if (!self && parent != std::string::npos && parent > 0 && zephra::zipfs::DirectoryExists(path.substr(0, parent)))
+    if (!self && parent != std::string::npos && parent > 0 &&
+        zephra::zipfs::DirectoryExists(path.substr(0, parent), utf8))
         return;
     size_t first = 0;
     while (first < path.size() && IsSeparator(path[first]))
@@ -181,11 +183,11 @@ void MakeDirectories(const std::string& path, bool self, unsigned codepage) {
             ++first;
         }
     }
-    auto make_level = [](const std::string& level) {
+    auto make_level = [utf8](const std::string& level) {
         if (level.empty() || (level.size() == 2 && level[1] == ':'))  // nothing, or a drive
             return;
         int error = 0;
-        if (!zephra::zipfs::MakeDirectory(level, &error))
+        if (!zephra::zipfs::MakeDirectory(level, utf8, &error))
             throw CZipException(CZipException::fileError, level, error);
     };
     // Every separator character closes a level, and so does the end when `self`; separators in a row close one.
@@ -293,9 +295,9 @@ bool CZipArchive::ExtractFile(uint16_t uIndex,
     if (!bFullPath) {
         // The last part of the name: what follows its last separator character, trailing ones aside.
         std::string trimmed = name;
-        while (zephra::EndsWithCharOf(m_uNameCodePage, trimmed, "\\/"))
+        while (zephra::EndsWithCharOf(PathCodePage(), trimmed, "\\/"))
             trimmed.pop_back();
-        size_t cut = zephra::FindLastCharOf(m_uNameCodePage, trimmed, "\\/");
+        size_t cut = zephra::FindLastCharOf(PathCodePage(), trimmed, "\\/");
         if (cut != std::string::npos)
             name.erase(0, cut + 1);
     }
@@ -304,9 +306,9 @@ bool CZipArchive::ExtractFile(uint16_t uIndex,
 
 CZipArchive::ExtractTarget CZipArchive::MakeTarget(const char* szPath, const std::string& name) const {
     ExtractTarget target;
-    target.m_path = TargetPath(szPath, name, m_uNameCodePage);
+    target.m_path = TargetPath(szPath, name, PathCodePage());
     target.m_base = szPath ? szPath : "";
-    while (zephra::EndsWithCharOf(m_uNameCodePage, target.m_base, "\\/"))
+    while (zephra::EndsWithCharOf(PathCodePage(), target.m_base, "\\/"))
         target.m_base.pop_back();
     return target;
 }
@@ -319,11 +321,11 @@ zephra::zipfs::TargetFolders& CZipArchive::FoldersFor(const std::string& base) {
     if (m_folders)
         return *m_folders;
     if (!m_ownFolders)
-        m_ownFolders = std::make_unique<zephra::zipfs::TargetFolders>();
+        m_ownFolders = std::make_unique<zephra::zipfs::TargetFolders>(m_bUtf8Names);
     if (!m_ownFolders->IsOpenOn(base)) {
         // The base is the caller's: made by its path where missing, then held.
-        if (!zephra::zipfs::DirectoryExists(base))
-            MakeDirectories(base, true, m_uNameCodePage);
+        if (!zephra::zipfs::DirectoryExists(base, m_bUtf8Names))
+            MakeDirectories(base, true, PathCodePage());
         int error = 0;
         if (!m_ownFolders->Open(base, &error))
             throw CZipException(

@@ -31,5 +31,13 @@ constexpr uint16_t kFlagDescriptor = 0x0008;  // CRC-32 and sizes follow the dat
 constexpr uint16_t kFlagStrongEncryption = 0x0040;
 constexpr uint16_t kFlagUtf8 = 0x0800;  // name and comment are UTF-8
 
+// Extra fields: a tag and a size of 16 bits each, then the data.
+constexpr unsigned kExtraHeaderSize = 4;
+// Info-ZIP's Unicode Path field: a version byte (kUnicodePathVersion), the CRC-32 of the header's name field, then
+// the name in UTF-8. It stands for the header's name only while that CRC-32 matches: a tool that renamed the entry
+// without knowing of the field left it stale.
+constexpr uint16_t kUnicodePathExtraId = 0x7075;
+constexpr uint8_t kUnicodePathVersion = 1;
+
 }  // namespace zipformat
 }  // namespace zephra

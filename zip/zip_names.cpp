@@ -1,14 +1,73 @@
-// Where an entry goes: the target path of ExtractFile, and the names it refuses.
+// What an entry is called, and where it goes: the name it is handed out under, the target path of ExtractFile,
+// and the names it refuses.
+#include <zlib.h>
+
 #include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "base/ansi_chars.h"
+#include "base/utf8.h"
 #include "zip/zip_archive.h"
+#include "zip/zip_bytes.h"
 #include "zip/zip_platform.h"
 
 namespace {
+
+using namespace zephra::zipformat;
+
+// UTF-8 that names a file: valid, and free of control characters (U+0000 would cut the name short, and no system
+// takes the others in a file name).
+bool IsNameUtf8(const std::string& text) {
+    std::u16string units;
+    if (!zephra::Utf8ToUtf16(text, &units))
+        return false;
+    for (char16_t c : units) {
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
+            return false;
+    }
+    return true;
+}
+
+// The bytes of a name for a message: printable ASCII as it is, every other byte as \xNN, so that the message says
+// exactly what is stored whatever the reader's code page.
+std::string Escaped(const std::string& bytes) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+// The UTF-8 name of a valid Unicode Path extra field for the stored name `raw`, if the field is there.
+bool UnicodePathField(const unsigned char* extra, size_t length, const std::string& raw, std::string* utf8) {
+    size_t at = 0;
+    while (length - at >= kExtraHeaderSize) {
+        const uint16_t id = zephra::ReadLe16(extra + at), size = zephra::ReadLe16(extra + at + 2);
+        at += kExtraHeaderSize;
+        if (size > length - at)
+            return false;  // a field that runs past the end: the rest is no field
+        const unsigned char* data = extra + at;
+        at += size;
+        if (id != kUnicodePathExtraId || size < 5 || data[0] != kUnicodePathVersion)
+            continue;
+        const uint32_t crc =
+            static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(raw.data()), static_cast<uInt>(raw.size())));
+        if (zephra::ReadLe32(data + 1) != crc)
+            return false;  // stale: the name was changed by a tool that did not know of the field
+        utf8->assign(reinterpret_cast<const char*>(data + 5), size - 5u);
+        return IsNameUtf8(*utf8);
+    }
+    return false;
+}
 
 // Windows opens these devices whatever the directory and extension: "x\nul.txt" is the null device.
 bool IsDeviceName(const std::string& component) {
@@ -19,8 +78,12 @@ bool IsDeviceName(const std::string& component) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL")
         return true;
-    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) && base[3] >= '1' &&
-           base[3] <= '9';
+    if (base.compare(0, 3, "COM") != 0 && base.compare(0, 3, "LPT") != 0)
+        return false;
+    // Windows takes the superscript digits 1, 2 and 3 for ports too; a UTF-8 name can spell them (C2 B9, B2, B3).
+    const std::string number = base.substr(3);
+    return (number.size() == 1 && number[0] >= '1' && number[0] <= '9') || number == "\xC2\xB9" ||
+           number == "\xC2\xB2" || number == "\xC2\xB3";
 }
 
 // Windows drops trailing dots and spaces from a path's parts, so ".. " and "..." would climb like "..".
@@ -79,6 +142,33 @@ std::string CZipArchive::TargetPath(const char* szPath, const std::string& name,
         target += component;
     }
     return target;
+}
+
+std::string CZipArchive::DecodeName(const CZipFileHeader& h, const unsigned char* extra, size_t extraLength) const {
+    const std::string& raw = h.m_szRawName;
+    std::string unicode;
+    bool isUnicode = false;
+    if (h.m_uFlag & kFlagUtf8) {
+        // A writer that sets the flag promises UTF-8: anything else is a damaged name, not one to guess at.
+        if (!IsNameUtf8(raw))
+            throw CZipException(
+                CZipException::badZipFile, m_szArchiveName, 0,
+                "the entry name \"" + Escaped(raw) + "\" is marked as UTF-8 but is no valid UTF-8 file name");
+        unicode = raw;
+        isUnicode = true;
+    } else {
+        isUnicode = UnicodePathField(extra, extraLength, raw, &unicode);
+    }
+    const bool oem = h.GetSystemCompatibility() == CZipFileHeader::hostMsDos;
+    if (oem && !isUnicode) {
+        if (m_uOemCodePage == zephra::zipfs::kOemCodePage && !m_bUtf8Names)
+            return zephra::zipfs::ConvertOemName(raw);
+        unicode = zephra::zipfs::StoredNameToUtf8(raw, m_uOemCodePage);
+        isUnicode = true;
+    }
+    if (m_bUtf8Names)
+        return isUnicode ? unicode : zephra::zipfs::StoredNameToUtf8(raw, m_uNameCodePage);
+    return isUnicode ? zephra::zipfs::Utf8ToCodePage(unicode, m_uNameCodePage) : raw;
 }
 
 bool CZipArchive::IsSafeNamePart(const std::string& part) {

@@ -1,12 +1,15 @@
 // What extraction needs of the file system, one implementation per platform
-// (zip_platform_posix.cpp, zip_platform_win.cpp). Paths are 8-bit texts as the platform takes them:
-// the ANSI code page on Windows, bytes on POSIX.
+// (zip_platform_posix.cpp, zip_platform_win.cpp). Paths are 8-bit texts as the platform takes them: the ANSI
+// code page on Windows, bytes on POSIX; or UTF-8 where the caller says so (`utf8`), which Windows takes through its
+// wide calls and POSIX as the bytes they are.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include "base/ansi_chars.h"
 
 namespace zephra {
 #ifdef _WIN32
@@ -30,6 +33,9 @@ struct FileAttributes {
 };
 
 class TargetFolders;
+
+// The code page of UTF-8 paths and names.
+using zephra::kUtf8CodePage;
 
 // A file being extracted, created from its held folder (TargetFolders); others may read it while it is open. A new
 // file is created new, where nothing was, a link included. An existing plain file is replaced whole: the data go to
@@ -73,8 +79,8 @@ class OutputFile {
 unsigned SystemCodePage();
 
 // Creates one directory; true when it exists afterwards.
-bool MakeDirectory(const std::string& path, int* error);
-bool DirectoryExists(const std::string& path);
+bool MakeDirectory(const std::string& path, bool utf8, int* error);
+bool DirectoryExists(const std::string& path, bool utf8);
 
 // What a name is, a link at its end not followed: nothing, a link (a junction, symbolic link or mount point), a
 // directory, or anything else.
@@ -86,7 +92,8 @@ enum class PathKind { kNothing, kLink, kDirectory, kOther };
 // caller's choice. Names are relative to the base, their parts separated by kSeparator.
 class TargetFolders {
   public:
-    TargetFolders();
+    // Names (the base's too) in UTF-8 when `utf8`, else in the platform's 8-bit text.
+    explicit TargetFolders(bool utf8 = false);
     ~TargetFolders();
     TargetFolders(const TargetFolders&) = delete;
     TargetFolders& operator=(const TargetFolders&) = delete;
@@ -118,6 +125,17 @@ class TargetFolders {
 // A name stored by an MS-DOS host, in the OEM code page, converted to the platform's 8-bit text:
 // OEM to ANSI on Windows, code page 437 to UTF-8 on POSIX.
 std::string ConvertOemName(const std::string& oem);
+
+// The code page that stands for the system's OEM code page (Windows' CP_OEMCP): 437 on POSIX.
+constexpr unsigned kOemCodePage = 1;
+
+// A stored name in UTF-8: its bytes read in `codepage` (kBytesCodePage: the system's code page on Windows, the bytes
+// as they are on POSIX; kOemCodePage: the system's OEM code page). A byte that is no character of the code page
+// becomes U+FFFD, as the system's own conversion of an 8-bit path would make it something.
+std::string StoredNameToUtf8(const std::string& stored, unsigned codepage);
+// A UTF-8 name in `codepage` (kBytesCodePage: the system's code page on Windows, UTF-8 as it is on POSIX); a
+// character that the code page lacks becomes its default character.
+std::string Utf8ToCodePage(const std::string& utf8, unsigned codepage);
 
 }  // namespace zipfs
 }  // namespace zephra

@@ -2,6 +2,7 @@
 // '\'), names are written as their bytes, MS-DOS names are converted from code page 437 to UTF-8.
 #include <errno.h>
 #include <fcntl.h>
+#include <iconv.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -84,7 +85,7 @@ struct TargetFolders::Impl {
     }
 };
 
-TargetFolders::TargetFolders() : impl_(new Impl) {}
+TargetFolders::TargetFolders(bool) : impl_(new Impl) {}  // UTF-8 paths are bytes as any
 TargetFolders::~TargetFolders() = default;
 
 namespace {
@@ -279,14 +280,14 @@ unsigned SystemCodePage() {
     return kBytesCodePage;
 }
 
-bool MakeDirectory(const std::string& path, int* error) {
+bool MakeDirectory(const std::string& path, bool utf8, int* error) {
     if (mkdir(path.c_str(), 0777) == 0)
         return true;
     *error = errno;
-    return DirectoryExists(path);
+    return DirectoryExists(path, utf8);
 }
 
-bool DirectoryExists(const std::string& path) {
+bool DirectoryExists(const std::string& path, bool) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -310,6 +311,76 @@ std::string ConvertOemName(const std::string& oem) {
     for (unsigned char c : oem)
         AppendUtf8(&utf8, c < 0x80 ? c : kUpper[c - 0x80]);
     return utf8;
+}
+
+namespace {
+
+// `in` converted by iconv from `from` to `to`; where a character cannot be converted, `skip` tells how many bytes of
+// the input it takes and `replacement` stands for it. Empty when iconv knows neither name.
+bool Iconv(const char* to,
+           const char* from,
+           const std::string& in,
+           size_t (*skip)(const char*, size_t),
+           const std::string& replacement,
+           std::string* out) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
+    out->clear();
+    char* src = const_cast<char*>(in.data());
+    size_t left = in.size();
+    char buffer[256];
+    while (left > 0) {
+        char* dst = buffer;
+        size_t room = sizeof buffer;
+        const size_t done = iconv(cd, &src, &left, &dst, &room);
+        out->append(buffer, static_cast<size_t>(dst - buffer));
+        if (done == static_cast<size_t>(-1) && errno != E2BIG) {
+            const size_t n = skip(src, left);
+            src += n;
+            left -= n;
+            out->append(replacement);
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    iconv_close(cd);
+    return true;
+}
+
+size_t OneByte(const char*, size_t) {
+    return 1;
+}
+
+// One UTF-8 character, or one byte where none starts.
+size_t OneUtf8Char(const char* at, size_t left) {
+    size_t n = 1;
+    while (n < left && (static_cast<unsigned char>(at[n]) & 0xC0) == 0x80)
+        ++n;
+    return n;
+}
+
+std::string IconvName(unsigned codepage) {
+    return "CP" + std::to_string(codepage);
+}
+
+}  // namespace
+
+std::string StoredNameToUtf8(const std::string& stored, unsigned codepage) {
+    if (codepage == kOemCodePage)
+        return ConvertOemName(stored);
+    std::string utf8;
+    if (codepage == kBytesCodePage || codepage == kUtf8CodePage ||
+        !Iconv("UTF-8", IconvName(codepage).c_str(), stored, OneByte, "\xEF\xBF\xBD", &utf8))
+        return stored;
+    return utf8;
+}
+
+std::string Utf8ToCodePage(const std::string& utf8, unsigned codepage) {
+    std::string out;
+    if (codepage == kBytesCodePage || codepage == kUtf8CodePage ||
+        !Iconv(IconvName(codepage).c_str(), "UTF-8", utf8, OneUtf8Char, "?", &out))
+        return utf8;
+    return out;
 }
 
 }  // namespace zipfs

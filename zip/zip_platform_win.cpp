@@ -1,4 +1,4 @@
-// Extraction's file system on Win32: ANSI paths, OEM names converted to the ANSI code page.
+// Extraction's file system on Win32: ANSI or UTF-8 paths, both through the wide calls; OEM names converted.
 #include <windows.h>
 
 #include "base/ansi_text_win.h"
@@ -14,9 +14,12 @@ const char kReplacementSuffix[] = ".zephra-new";
 struct TargetFolders::Impl {
     HeldFolders held;
     std::string base;
+    unsigned codepage = CP_ACP;  // of the names
 };
 
-TargetFolders::TargetFolders() : impl_(new Impl) {}
+TargetFolders::TargetFolders(bool utf8) : impl_(new Impl) {
+    impl_->codepage = utf8 ? CP_UTF8 : CP_ACP;
+}
 TargetFolders::~TargetFolders() = default;
 
 namespace {
@@ -27,17 +30,15 @@ int ReportedError(DWORD error) {
     return static_cast<int>(error);
 }
 
-// A relative name in the ANSI code page as the held folders take it: wide, so that the second byte of a
-// double-byte character never passes for a separator.
-std::wstring Relative(const std::string& relative) {
-    return ToWide(relative, CP_ACP);
+UINT PathCodePage(bool utf8) {
+    return utf8 ? CP_UTF8 : CP_ACP;
 }
 
 }  // namespace
 
 bool TargetFolders::Open(const std::string& base, int* error) {
     impl_->base.clear();
-    const DWORD opened = impl_->held.Open(ToWide(base.empty() ? std::string(".") : base, CP_ACP));
+    const DWORD opened = impl_->held.Open(ToWide(base.empty() ? std::string(".") : base, impl_->codepage));
     if (opened != ERROR_SUCCESS) {
         *error = ReportedError(opened);
         return false;
@@ -60,7 +61,7 @@ void TargetFolders::Close() {
 }
 
 PathKind TargetFolders::Look(const std::string& relative) {
-    switch (impl_->held.Look(Relative(relative))) {
+    switch (impl_->held.Look(ToWide(relative, impl_->codepage))) {
         case NameKind::kNothing:
             return PathKind::kNothing;
         case NameKind::kLink:
@@ -73,7 +74,7 @@ PathKind TargetFolders::Look(const std::string& relative) {
 }
 
 bool TargetFolders::MakeFolders(const std::string& relative, bool self, int* error) {
-    std::wstring folder = Relative(relative);
+    std::wstring folder = ToWide(relative, impl_->codepage);
     if (!self) {
         const size_t cut = folder.find_last_of(L'\\');
         folder = cut == std::wstring::npos ? std::wstring() : folder.substr(0, cut);
@@ -91,7 +92,8 @@ bool OutputFile::Create(TargetFolders& folders, const std::string& relative, int
     replaced_.clear();
     folders_ = &folders;
     HeldFolders& held = folders.Platform().held;
-    const std::wstring name = Relative(relative);
+    // Wide, so that the second byte of a double-byte character never passes for a separator.
+    const std::wstring name = ToWide(relative, folders.Platform().codepage);
     FileHandle file;
     // A new file first: one create, refused wherever anything stands at the name.
     DWORD created = held.CreateNewFile(name, GENERIC_WRITE, FILE_ATTRIBUTE_NORMAL, &file);
@@ -185,7 +187,8 @@ bool OutputFile::Close(int* error) {
     replaced_.clear();
     if (!replaced.empty()) {
         // Renamed by its own handle, into the held folder it was made in.
-        const DWORD moved = folders_->Platform().held.MoveInPlace(file, Relative(replaced));
+        const DWORD moved =
+            folders_->Platform().held.MoveInPlace(file, ToWide(replaced, folders_->Platform().codepage));
         if (moved != ERROR_SUCCESS) {
             DeleteOnClose(file);
             CloseHandle(file);
@@ -215,15 +218,15 @@ unsigned SystemCodePage() {
     return GetACP();
 }
 
-bool MakeDirectory(const std::string& path, int* error) {
-    if (CreateDirectoryA(path.c_str(), nullptr))
+bool MakeDirectory(const std::string& path, bool utf8, int* error) {
+    if (CreateDirectoryW(ToWide(path, PathCodePage(utf8)).c_str(), nullptr))
         return true;
     *error = static_cast<int>(GetLastError());
-    return DirectoryExists(path);
+    return DirectoryExists(path, utf8);
 }
 
-bool DirectoryExists(const std::string& path) {
-    DWORD attributes = GetFileAttributesA(path.c_str());
+bool DirectoryExists(const std::string& path, bool utf8) {
+    DWORD attributes = GetFileAttributesW(ToWide(path, PathCodePage(utf8)).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -231,6 +234,15 @@ std::string ConvertOemName(const std::string& oem) {
     const std::wstring text = ToWide(oem, CP_OEMCP);
     const std::string ansi = FromWide(text, CP_ACP);
     return text.empty() || ansi.empty() ? oem : ansi;
+}
+
+std::string StoredNameToUtf8(const std::string& stored, unsigned codepage) {
+    static_assert(kOemCodePage == CP_OEMCP && kBytesCodePage == CP_ACP, "the system's code pages by Windows' ids");
+    return WideToUtf8(ToWide(stored, codepage));
+}
+
+std::string Utf8ToCodePage(const std::string& utf8, unsigned codepage) {
+    return FromWide(Utf8ToWide(utf8), codepage);
 }
 
 }  // namespace zipfs

@@ -57,6 +57,13 @@ TEST(InstallRules, VariantSuffixDecidesByTheLastDotExactlyAndCaseSensitively) {
     }
 }
 
+std::string Repeated(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
 TEST(InstallRules, EntryNamesThatCannotBeInstalledUnderTheirOwnName) {
     struct Case {
         std::string stored, installed;
@@ -75,6 +82,11 @@ TEST(InstallRules, EntryNamesThatCannotBeInstalledUnderTheirOwnName) {
         {"\xA6\xA8\xA5\x5C.cht", "\xA6\xA8\xA5\x5C", true, 950},
         {"\xA5\x5C\\.cht", "\xA5\x5C\\", false, 950},
         {"\x81\x5C", "\x81\x5C", true, 936},  // 乗 in GBK
+        // UTF-8 names count characters, as the system's paths do: 259 of 功 (777 bytes) fit, 260 do not.
+        {Repeated("\xE5\x8A\x9F", 259), Repeated("\xE5\x8A\x9F", 259), true, kUtf8CodePage},
+        {Repeated("\xE5\x8A\x9F", 260), Repeated("\xE5\x8A\x9F", 260), false, kUtf8CodePage},
+        {Repeated("\xF0\x9F\x8E\xAE", 130), "x", false, kUtf8CodePage},  // 130 of U+1F3AE: 260 UTF-16 units
+        {"\xE8\xB3\x87\xE6\x96\x99\\", "\xE8\xB3\x87\xE6\x96\x99\\", false, kUtf8CodePage},  // 資料\ : no file
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.fits, EntryNameFits(c.stored, c.installed, c.codepage)) << c.stored;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <csignal>
 #include <ctime>
+#include <map>
 
 #include "build_config.h"
 #include "package/package_format.h"
@@ -110,11 +111,12 @@ TEST(SourceTree, RefusesNamesTheInstallerCannotTake) {
         const char* message;
     };
     const Case cases[] = {
-        {"caf\xC3\xA9.txt", "printable ASCII unless --codepage"},
+        {"caf\xE9.txt", "no valid UTF-8"},
+        {"next\xC2\x85line", "must not hold control characters"},
         {"a:b", "must not hold control characters or \\ < > : \" | ? *"},
         {"back\\slash", "must not hold"},
         {"tab\there", "must not hold"},
-        {long_dir + "/" + long_file, "longer than 259 bytes"},
+        {long_dir + "/" + long_file, "longer than 259 characters"},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -126,7 +128,8 @@ TEST(SourceTree, RefusesNamesTheInstallerCannotTake) {
     }
 }
 
-// With a code page, names are stored in it, with Windows' own tables: second bytes 0x5C and 0x7C included.
+// With a code page, names are stored in it, with Windows' own tables: second bytes 0x5C and 0x7C included; without
+// one, in UTF-8 and flagged.
 TEST(SourceTree, NamesInTheChosenCodePage) {
     struct Case {
         unsigned codepage;
@@ -142,7 +145,7 @@ TEST(SourceTree, NamesInTheChosenCodePage) {
         {950, "存档.txt", nullptr, "存档.txt: code page 950 cannot hold this name"},
         {950, "乗.txt", nullptr, "cannot hold"},
         {936, "\xE0\xB8\x81.txt", nullptr, "code page 936 cannot hold"},  // Thai ko kai
-        {0, "存檔.txt", nullptr, "printable ASCII unless --codepage"},
+        {0, "存檔.txt", "存檔.txt", nullptr},                             // UTF-8, flagged
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,7 +162,8 @@ TEST(SourceTree, NamesInTheChosenCodePage) {
         ASSERT_TRUE(listed) << error;
         ASSERT_EQ(1u, entries.size());
         EXPECT_EQ(c.stored, entries[0].name);
-        EXPECT_EQ(c.name, entries[0].source_name);
+        EXPECT_EQ(c.codepage ? c.name : "", entries[0].source_name);
+        EXPECT_EQ(c.codepage == 0, entries[0].utf8_name);
         EXPECT_EQ(0, entries[0].host) << "marked as MS-DOS: the names are read in the OEM code page";
     }
 }
@@ -328,12 +332,12 @@ TEST(ZpackBuild, ErrorsExitWithOneLineAndLeaveNoPackage) {
         {"files missing", "--strings @S --files @F.missing -o @P", 1, "not a directory"},
         {"output inside the files", "--strings @S --files @F -o @F/game.pkg", 2, "lies inside"},
         {"output folder missing", "--strings @S --files @F -o @P.missing/x.pkg", 1, "cannot write"},
-        {"a name the installer cannot take", "--strings @S --files @ODD -o @P", 1, "printable ASCII"},
+        {"a name that is no UTF-8", "--strings @S --files @ODD -o @P", 1, "no valid UTF-8"},
     };
     for (const Case& c : cases) {
         Fixture f;
         WriteTreeFile(f.dir.path() / "bad.txt", "102 = ok\n99 = no\n");
-        WriteTreeFile(f.dir.path() / "odd" / "caf\xC3\xA9", "x");
+        WriteTreeFile(f.dir.path() / "odd" / "caf\xE9", "x");  // Latin-1, as an old tree may name it
         std::string args = c.args;
         if (!args.empty() && args[0] == '+')
             args = "--strings @S --files @F -o @P " + args.substr(1);
@@ -589,6 +593,76 @@ TEST(ZpackBuild, NamesInACodePage) {
             WriteTreeFile(g.files / name, "x");
         EXPECT_EQ(1, Shell(g.Build("--codepage " + std::to_string(b.codepage)), &out));
         EXPECT_NE(std::string::npos, out.find(b.message)) << out;
+    }
+}
+
+TEST(ZpackBuild, NamesInUtf8ByDefault) {
+    Fixture f;
+    // Traditional-only, simplified-only and shared characters: one package for both Chinese systems.
+    for (const char* name : {"資料/地圖.bin", "们.txt", "资料/x.txt", "功能/說明.txt", "ＡＢ.txt"})
+        WriteTreeFile(f.files / name, name);
+    std::string out;
+    ASSERT_EQ(0, Shell(f.Build(), &out)) << out;
+    const std::string bytes = test::ReadFile(f.package);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::map<std::string, uint16_t> flags;
+    for (const test::ReadEntry& e :
+         test::ReadArchive(bytes, ReadTrailerBaseOffset(p + ImageEndOffset(p, bytes.size())), kPassword))
+        flags[e.name] = e.flags;
+    for (const char* name : {"資料/地圖.bin", "们.txt", "资料/x.txt", "功能/說明.txt", "ＡＢ.txt"}) {
+        ASSERT_TRUE(flags.count(name)) << name;
+        EXPECT_EQ(0x0800, flags[name] & 0x0800) << name;
+    }
+    ASSERT_TRUE(flags.count("game/game.exe"));
+    EXPECT_EQ(0, flags["game/game.exe"] & 0x0800);  // ASCII reads the same either way
+
+    // Judged by the characters the installer gets: its refusals, Windows' sameness, and a limit in characters.
+    struct Bad {
+        std::vector<std::string> files;
+        const char* message;
+    };
+    const Bad bad[] = {
+        {{"功能/aux.txt"}, "功能/aux.txt: the installer refuses its part \"aux.txt\""},
+        {{"资料/..."}, "refuses its part \"...\""},
+        {{"乗.txt", "乗.TXT"}, "乗.TXT and 乗.txt are the same file on Windows"},
+        {{"们.txt", "们.txt.chs"}, "are the same file on Windows with the simplified choice"},
+        {{std::string(200, 'a') + "/" +
+          [] {
+              std::string long_name;
+              for (int i = 0; i < 60; ++i)
+                  long_name += "們";
+              return long_name;
+          }()},
+         "longer than 259 characters"},
+        {{"a\xC2\x85.txt"}, "must not hold control characters"},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.message);
+        Fixture g;
+        for (const std::string& name : b.files)
+            WriteTreeFile(g.files / name, "x");
+        EXPECT_EQ(1, Shell(g.Build(), &out));
+        EXPECT_NE(std::string::npos, out.find(b.message)) << out;
+    }
+}
+
+// The publisher sees the names as they are installed, in UTF-8, whichever way the package stores them.
+TEST(ZpackBuild, ReadCommandsPrintNamesInUtf8) {
+    for (const std::string& build_option : {std::string(), std::string("--codepage 950")}) {
+        SCOPED_TRACE(build_option);
+        Fixture f;
+        for (const char* name : {"資料/地圖.bin", "功能/成功.txt"})
+            WriteTreeFile(f.files / name, name);
+        std::string out;
+        ASSERT_EQ(0, Shell(f.Build(build_option), &out)) << out;
+        const std::string read_option = build_option.empty() ? "" : " --codepage 950";
+        ASSERT_EQ(0, Shell(kZpack + " list " + Quote(f.package) + read_option, &out)) << out;
+        EXPECT_NE(std::string::npos, out.find(" 資料\\地圖.bin\n")) << out;
+        EXPECT_NE(std::string::npos, out.find(" 功能\\成功.txt\n")) << out;
+        const std::filesystem::path into = f.dir.path() / "out";
+        ASSERT_EQ(0, Shell(kZpack + " extract " + Quote(f.package) + " " + Quote(into) + read_option, &out)) << out;
+        EXPECT_EQ("資料/地圖.bin", test::ReadFile(into / "資料" / "地圖.bin"));
+        EXPECT_EQ("功能/成功.txt", test::ReadFile(into / "功能" / "成功.txt"));
     }
 }
 

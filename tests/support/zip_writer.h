@@ -23,6 +23,7 @@ struct Entry {
     uint16_t time = 0x6000;   // 12:00:00
     uint16_t date = 0x5A21;   // 2025-01-01
     uint16_t extraFlags = 0;  // ORed into the general purpose flags
+    std::string extra = {};   // the extra field, in the local header and the central record alike
 };
 
 struct Layout {
@@ -69,8 +70,9 @@ struct Archive {
             Put32(out, e.descriptor ? 0 : csize);
             Put32(out, e.descriptor ? 0 : usize);
             Put16(out, static_cast<uint16_t>(e.name.size()));
-            Put16(out, 0);
+            Put16(out, static_cast<uint16_t>(e.extra.size()));
             out += e.name;
+            out += e.extra;
             out += payload;
             if (e.descriptor) {
                 if (e.descriptorSignature)
@@ -91,13 +93,14 @@ struct Archive {
             Put32(c, csize);
             Put32(c, usize);
             Put16(c, static_cast<uint16_t>(e.name.size()));
-            Put16(c, 0);
+            Put16(c, static_cast<uint16_t>(e.extra.size()));
             Put16(c, 0);
             Put16(c, 0);
             Put16(c, 0);
             Put32(c, e.external);
             Put32(c, stored);
             c += e.name;
+            c += e.extra;
         }
         l.centralOffset = out.size();
         std::vector<size_t> order = centralOrder;
@@ -120,6 +123,17 @@ struct Archive {
         if (layout)
             *layout = l;
         return out;
+    }
+
+    // An Info-ZIP Unicode Path extra field naming `utf8`, for an entry whose name field holds `stored`.
+    static std::string UnicodePath(const std::string& stored, const std::string& utf8) {
+        std::string field;
+        Put16(field, 0x7075);
+        Put16(field, static_cast<uint16_t>(5 + utf8.size()));
+        field += '\x01';
+        Put32(field, static_cast<uint32_t>(
+                         crc32(0, reinterpret_cast<const Bytef*>(stored.data()), static_cast<uInt>(stored.size()))));
+        return field + utf8;
     }
 
     static std::string Deflate(const std::string& data) {

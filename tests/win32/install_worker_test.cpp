@@ -593,6 +593,39 @@ TEST_F(InstallWorker, ChineseTextCrossesIntact) {
     EXPECT_TRUE(ReadLink(link_).loaded);
 }
 
+// A name flagged as UTF-8 with a character that this code page lacks (Thai ko kai under 936 and 950, and 们 under
+// 950): the file and the shortcut get their own names, and the movie, which takes ANSI text, is shown the code
+// page's default character in its place. Runs under code pages 936 and 950, as the test above.
+TEST_F(InstallWorker, ChineseTextBeyondTheCodePageInstallsUnderItsOwnName) {
+    if (!std::getenv("ZEPHRA_EXPECT_ACP"))
+        GTEST_SKIP() << "runs under a Chinese code page only";
+    const std::wstring wide_name = L"\x0E01\x4EEC\\\x8CC7\x6599.txt";  // ก们\資料.txt
+    PackEntry entry = DataEntry(WideToUtf8(L"\x0E01\x4EEC/\x8CC7\x6599.txt"), "text");
+    entry.utf8_name = true;
+    const std::wstring shortcut = L"\x661F\x0E01";  // 星ก
+    PackageStrings strings = Strings();
+    strings[IDS_SHORTCUT_NAME] = WideToUtf8(shortcut);
+    const std::wstring link = AnsiToWide(ProgramsFolder()) + L"\\" + shortcut + L".lnk";
+    DeleteFileW(link.c_str());
+    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(strings, {entry})));
+
+    const std::string dir = folder_ / "Beyond";
+    const Requests seen = Install(dir);
+    ASSERT_GE(seen.size(), 3u);
+    const std::string shown = WideToAnsi(wide_name);
+    EXPECT_NE(std::string::npos, shown.find('?')) << "the code page lacks a character of the name";
+    EXPECT_EQ(requests::SetInstallFile(shown), seen[1]);
+    EXPECT_EQ(requests::kInstallComplete, seen[seen.size() - 2]);
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((AnsiToWide(dir) + L"\\" + wide_name).c_str()));
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(link.c_str()));
+    wchar_t display_name[64] = L"";
+    DWORD size = sizeof display_name;
+    EXPECT_EQ(ERROR_SUCCESS, RegGetValueW(HKEY_LOCAL_MACHINE, AnsiToWide(machine_key_).c_str(), L"DisplayName",
+                                          RRF_RT_REG_SZ, nullptr, display_name, &size));
+    EXPECT_EQ(shortcut, display_name);
+    DeleteFileW(link.c_str());
+}
+
 // What a careless writer may put in a package, and the installer still takes: an archive without entries installs
 // (nothing to write, the record made), and a plain entry beside a language variant of the same installed name
 // ends as the later of the two in the archive.

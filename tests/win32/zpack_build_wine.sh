@@ -46,4 +46,18 @@ printf '%s\n' '102 IDS_WINDOW_TITLE = Quillbrook' '103 IDS_USER_KEY = Software\Q
     cat strings.out
     exit 1
 }
+
+# Names beyond ASCII go in as UTF-8, whatever Wine's code page, and list prints them as UTF-8 into a pipe.
+mkdir -p "files/資料"
+printf 'map' >"files/資料/地圖.bin"
+"$wine_run" "$zpack" build --strings strings.txt --files files -o unicode.pkg --allow-missing 109 2>err.txt || {
+    cat err.txt
+    exit 1
+}
+"$wine_run" "$zpack" list unicode.pkg | tr -d '\r' >list.out
+grep -q ' 資料\\地圖\.bin$' list.out || {
+    echo "the UTF-8 name is not listed as it is:"
+    cat list.out
+    exit 1
+}
 echo "zpack.exe build: ok"

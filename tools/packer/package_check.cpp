@@ -208,6 +208,9 @@ bool CheckStrings(const PackageStrings& strings,
 }
 
 bool CheckEntryNames(const std::vector<PackEntry>& entries, unsigned codepage, std::string* error) {
+    // Names not stored in a code page are UTF-8, which the installer reads as such.
+    if (codepage == 0)
+        codepage = kUtf8CodePage;
     for (bool traditional : {true, false}) {
         Installed installed;
         for (const PackEntry& e : entries) {
@@ -221,9 +224,10 @@ bool CheckEntryNames(const std::vector<PackEntry>& entries, unsigned codepage, s
             const std::string source = InstallName(SourceName(e), traditional, &kept);
             if (!EntryNameFits(e.name, stored, codepage))
                 return Fail(error, SourceName(e) + ": " +
-                                       (e.name.size() > kEntryNameMax
-                                            ? "longer than " + std::to_string(kEntryNameMax) + " bytes"
-                                            : std::string("the language suffix leaves no file name")));
+                                       (stored.empty() || EndsWithCharOf(codepage, stored, "\\/")
+                                            ? std::string("the language suffix leaves no file name")
+                                            : "longer than " + std::to_string(kEntryNameMax) +
+                                                  (codepage == kUtf8CodePage ? " characters" : " bytes")));
             const std::string refusal = RefusalOf(stored, codepage, source);
             if (!refusal.empty())
                 return Fail(error, SourceName(e) + ": " + refusal);

@@ -29,7 +29,7 @@ bool CheckStrings(const PackageStrings& strings,
                   const CheckOptions& options,
                   std::vector<std::string>* warnings,
                   std::string* error);
-// The entry names: each, as stored in `codepage` (0: ASCII), taken by the installer's target-path and safety
+// The entry names: each, as stored in `codepage` (0: UTF-8), taken by the installer's target-path and safety
 // rules under either language choice, and no two of them the same file on Windows.
 bool CheckEntryNames(const std::vector<PackEntry>& entries, unsigned codepage, std::string* error);
 // IDS_GAME_EXE and IDS_FONT_PATCH_OFFSET against the tree: the executable is installed with either language

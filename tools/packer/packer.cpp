@@ -177,7 +177,7 @@ class ArchiveWriter {
         r.size = static_cast<uint32_t>(p.size);
         const bool descriptor = !e.directory && e.descriptor != DataDescriptor::kNone;
         r.flags = (p.encrypt ? kFlagEncrypted : 0) | (descriptor ? kFlagDescriptor : 0) |
-                  (p.method == kMethodDeflate ? DeflateOptionFlags(o_.level) : 0);
+                  (p.method == kMethodDeflate ? DeflateOptionFlags(o_.level) : 0) | (e.utf8_name ? kFlagUtf8 : 0);
         const uint64_t local_at = sink_.Position();
         r.local_offset = static_cast<uint32_t>(local_at - offset_base_);
         if (e.directory) {

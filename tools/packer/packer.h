@@ -42,8 +42,9 @@ enum class DataDescriptor {
 };
 
 struct PackEntry {
-    std::string name;            // archive name, '/' separators; a directory's name should end with '/'
-    std::string source_name;     // the name in UTF-8 when `name` holds it in another code page (zpack --codepage)
+    std::string name;         // archive name, '/' separators; a directory's name should end with '/'
+    std::string source_name;  // the name in UTF-8 when `name` holds it in another code page (zpack --codepage)
+    bool utf8_name = false;   // `name` is UTF-8, and says so (general-purpose bit 11) whatever the reader's code page
     std::filesystem::path path;  // the file to read; when empty, `data` holds the contents
     std::string data;            // in-memory contents (any bytes)
     uint32_t dos_time = DosDateTime(2024, 1, 1, 12, 0, 0);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "base/utf8.h"
 #include "tools/packer/code_page.h"
 #include "tools/packer/output_file.h"
 
@@ -13,31 +14,43 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Checks the name of `e` and stores it as the installer will read it.
+// Checks the name of `e` and stores it as the installer will read it: in UTF-8, flagged as such where it is not
+// ASCII, or in `codepage`.
 bool SetName(PackEntry& e, unsigned codepage, std::string* error) {
     const std::string utf8 = e.name;
+    bool ascii = true;
     for (unsigned char c : utf8) {
         if (c < 0x20 || c == 0x7F || std::strchr("\\<>:\"|?*", c)) {
             *error = utf8 + ": names must not hold control characters or \\ < > : \" | ? * (Windows refuses them)";
             return false;
         }
-        if (c >= 0x80 && codepage == 0) {
-            *error = utf8 +
-                     ": names must be printable ASCII unless --codepage 950 or 936 says in which code page the "
-                     "installing systems read them";
+        ascii = ascii && c < 0x80;
+    }
+    std::u16string units;
+    if (!Utf8ToUtf16(utf8, &units)) {
+        *error = utf8 + ": the name is no valid UTF-8 (name the files in UTF-8)";
+        return false;
+    }
+    for (char16_t c : units) {
+        if (c >= 0x80 && c <= 0x9F) {
+            *error = utf8 + ": names must not hold control characters (Windows refuses them)";
             return false;
         }
     }
+    size_t length = units.size();
     if (codepage != 0) {
         if (!EncodeInCodePage(utf8, codepage, &e.name)) {
             *error = utf8 + ": code page " + std::to_string(codepage) + " cannot hold this name";
             return false;
         }
         e.source_name = utf8;
+        length = e.name.size();
+    } else {
+        e.utf8_name = !ascii;
     }
-    if (e.name.size() > kMaxEntryName) {
-        *error = utf8 + ": the name is longer than " + std::to_string(kMaxEntryName) + " bytes" +
-                 (codepage ? " in code page " + std::to_string(codepage) : "");
+    if (length > kMaxEntryName) {
+        *error = utf8 + ": the name is longer than " + std::to_string(kMaxEntryName) +
+                 (codepage ? " bytes in code page " + std::to_string(codepage) : " characters");
         return false;
     }
     return true;

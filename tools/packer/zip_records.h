@@ -12,6 +12,7 @@ namespace zephra {
 // The format's values, from the one header that the reader reads with.
 using zipformat::kFlagDescriptor;
 using zipformat::kFlagEncrypted;
+using zipformat::kFlagUtf8;
 using zipformat::kLocalHeaderSize;
 using zipformat::kMethodDeflate;
 using zipformat::kMethodStored;

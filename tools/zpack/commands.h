@@ -23,6 +23,7 @@ struct ReadOptions {
     std::string directory;  // extract: where to
     std::string password;
     Language language = Language::kAll;  // extract: the installer's choice, or every entry as stored
+    unsigned codepage = 0;               // of names stored without the UTF-8 flag: 950, 936, or 0 for the system's
 };
 int List(const ReadOptions& options);
 int Test(const ReadOptions& options);
@@ -33,7 +34,7 @@ struct BuildOptions {
     std::string strings;
     std::string files;
     std::string output;
-    unsigned codepage = 0;  // the code page of the names: 0 (printable ASCII only), 950 or 936
+    unsigned codepage = 0;  // the code page of the names: 0 (UTF-8, flagged), 950 or 936 (no flag)
     PackOptions pack;
     CheckOptions check;
 };

@@ -75,19 +75,28 @@ struct Cli {
             ->transform(CLI::Validator(AllowMissingRule, ""));
         build
             ->add_option("--codepage", build_options.codepage,
-                         "Names beyond ASCII, stored in this code page: 950 (traditional) or 936 (simplified)")
+                         "Store names in this code page, unflagged, for readers that take names byte for byte: 950 "
+                         "(traditional) or 936 (simplified); by default names are UTF-8, flagged as such")
             ->check(CLI::IsMember({950u, 936u}))
             ->type_name("CP");
         build->footer(zp::kBuildFooter);
 
         const char* read_password = "The archive password (default: the build's)";
+        const char* read_codepage =
+            "The code page of names stored without the UTF-8 flag: 950 or 936 (default: the system's)";
         list = app.add_subcommand("list", "List the entries of a package (or of a ZIP archive)");
         list->add_option("PACKAGE", read_options.package, "The package")->required();
         list->add_option("--password", read_options.password, read_password)->type_name("P");
+        list->add_option("--codepage", read_options.codepage, read_codepage)
+            ->check(CLI::IsMember({950u, 936u}))
+            ->type_name("CP");
 
         test = app.add_subcommand("test", "Decrypt, inflate and check every entry of a package");
         test->add_option("PACKAGE", read_options.package, "The package")->required();
         test->add_option("--password", read_options.password, read_password)->type_name("P");
+        test->add_option("--codepage", read_options.codepage, read_codepage)
+            ->check(CLI::IsMember({950u, 936u}))
+            ->type_name("CP");
 
         extract = app.add_subcommand("extract", "Extract a package with the installer's rules");
         extract->add_option("PACKAGE", read_options.package, "The package")->required();
@@ -98,6 +107,9 @@ struct Cli {
             ->check(CLI::IsMember({"traditional", "simplified"}))
             ->type_name("CHOICE");
         extract->add_option("--password", read_options.password, read_password)->type_name("P");
+        extract->add_option("--codepage", read_options.codepage, read_codepage)
+            ->check(CLI::IsMember({950u, 936u}))
+            ->type_name("CP");
 
         strings = app.add_subcommand("strings", "Print a package's strings; the strings file is described below");
         strings->add_option("PACKAGE", strings_package, "The package")->required();

@@ -17,8 +17,10 @@
 #include "install/install_plan.h"
 #include "package/package_format.h"
 #include "tools/zpack/commands.h"
+#include "tools/zpack/console.h"
 #include "zip/zip_archive.h"
 #include "zip/zip_format.h"
+#include "zip/zip_platform.h"
 
 namespace zephra {
 namespace zpack {
@@ -44,15 +46,21 @@ uint32_t ArchiveBaseOffset(const std::string& path) {
 
 int Refused(const std::string& subject, const CZipException& e);
 
-// Opens the package: kExitOk when the archive is ready, else the exit status.
+// Opens the package: kExitOk when the archive is ready, else the exit status. Names come out in UTF-8: flagged
+// ones as they are, the others read in the code page that the options name, else in the system's (OEM or ANSI, as
+// the installer on this system would read them).
 int OpenPackage(const ReadOptions& options, CZipArchive* archive) {
     const std::string& package = options.package;
     try {
+        // A package written for one code page stores its names in it whichever host byte its writer chose.
+        archive->SetNameCodePage(options.codepage ? options.codepage : zipfs::SystemCodePage());
+        archive->SetOemCodePage(options.codepage ? options.codepage : zipfs::kOemCodePage);
+        archive->SetUtf8Names(true);
         archive->SetBytesBeforeZip(ArchiveBaseOffset(package));
         archive->Open(package.c_str(), CZipArchive::zipOpenReadOnly);
         archive->SetPassword(options.password.c_str());
     } catch (const CZipException& e) {
-        return Refused(package, e);
+        return Refused(ArgumentToUtf8(package), e);
     }
     return kExitOk;
 }
@@ -65,7 +73,7 @@ int Refused(const std::string& subject, const CZipException& e) {
         detail += " (" + e.m_szFileName + ")";
     if (e.m_iSystemError != 0)
         detail += ", system error " + std::to_string(e.m_iSystemError);
-    std::fprintf(stderr, "zpack: %s: %s\n", subject.c_str(), detail.c_str());
+    Print(stderr, "zpack: %s: %s\n", subject.c_str(), detail.c_str());
     return kExitBadPackage;
 }
 
@@ -86,7 +94,7 @@ class Progress : public CZipActionCallback {
         int percent = static_cast<int>((done_ + m_uProcessed) * 100 / grandTotal_);
         if (percent != lastPercent_) {
             lastPercent_ = percent;
-            std::fprintf(stderr, "\r%3d%% %-60.60s", percent, m_szFileInZip.c_str());
+            Print(stderr, "\r%3d%% %s\033[K", percent, m_szFileInZip.c_str());
             std::fflush(stderr);
         }
         return true;
@@ -134,10 +142,9 @@ int List(const ReadOptions& options) {
         const char* method = h.m_uMethod == zipformat::kMethodStored    ? "stored"
                              : h.m_uMethod == zipformat::kMethodDeflate ? "deflate"
                                                                         : "other";
-        std::printf("%10u %10u %-7s %-3s %04d-%02d-%02d %02d:%02d %08x %s\n", h.m_uUncomprSize, h.m_uComprSize, method,
-                    h.IsEncrypted() ? "yes" : "no", 1980 + (h.m_uModDate >> 9), (h.m_uModDate >> 5) & 15,
-                    h.m_uModDate & 31, h.m_uModTime >> 11, (h.m_uModTime >> 5) & 63, h.m_uCrc32,
-                    h.GetFileName().c_str());
+        Print(stdout, "%10u %10u %-7s %-3s %04d-%02d-%02d %02d:%02d %08x %s\n", h.m_uUncomprSize, h.m_uComprSize,
+              method, h.IsEncrypted() ? "yes" : "no", 1980 + (h.m_uModDate >> 9), (h.m_uModDate >> 5) & 15,
+              h.m_uModDate & 31, h.m_uModTime >> 11, (h.m_uModTime >> 5) & 63, h.m_uCrc32, h.GetFileName().c_str());
     }
     std::printf("%u entries, %llu bytes\n", archive.GetCount(), static_cast<unsigned long long>(SumOfSizes(archive)));
     return kExitOk;
@@ -175,7 +182,7 @@ int Extract(const ReadOptions& options) {
     CZipArchive archive;
     if (int status = OpenPackage(options, &archive))
         return status;
-    const std::string& directory = options.directory;
+    const std::string directory = ArgumentToUtf8(options.directory);
     Progress progress(SumOfSizes(archive));
     archive.SetCallback(&progress, CZipActionCallback::cbExtract);
     // What the installer extracts, under the names it installs them as; decoded ahead while the loop writes.
@@ -187,7 +194,7 @@ int Extract(const ReadOptions& options) {
         try {
             if (!archive.ExtractFile(entry.index, directory.c_str(), true, name)) {
                 progress.Finish();
-                std::fprintf(stderr, "zpack: %s: time or attributes not set\n", name);
+                Print(stderr, "zpack: %s: time or attributes not set\n", name);
             }
         } catch (const CZipException& e) {
             progress.Finish();
