@@ -58,7 +58,7 @@ TEST(StringsFile, Errors) {
     const Case cases[] = {
         {"102 Title\n", 1, "expected ID = text"},
         {"= Title\n", 1, "expected ID = text"},
-        {"# a\n\n112 = x\n", 3, "unknown string id 112"},
+        {"# a\n\n113 = x\n", 3, "unknown string id 113"},
         {"101 = x\n", 1, "unknown string id 101"},
         {"IDS_WINDOW = x\n", 1, "unknown string id IDS_WINDOW"},
         {"ids_window_title = x\n", 1, "unknown string id"},
