@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "base/owners_win.h"
 
@@ -46,10 +47,22 @@ class HeldFolders {
 
     // Holds `root`, an existing folder that is no link. ERROR_SUCCESS or the reason.
     DWORD Open(const std::wstring& root);
+    // Holds the folder `levels.back()` as Open does, making it and the levels above it first where missing.
+    // `levels` are its levels, outermost first, each the one before, a separator and one name; the first is never
+    // made. The nearest level that exists is opened as it is, a link to it followed: levels that were there before
+    // the run are the player's own setup. Each missing level below it is created new from the held handle of the
+    // level above and held from its creation on, so that nothing put at its path meanwhile is ever taken for it; one
+    // that appears meanwhile is used only when it is a plain folder. `made` gets the levels made, by how far above
+    // the folder they lie (0: the folder itself), nearest first. On failure nothing is held and what was made is
+    // taken back.
+    DWORD OpenMaking(const std::vector<std::wstring>& levels, std::vector<int>* made);
     bool IsOpen() const { return static_cast<bool>(root_handle_); }
     const std::wstring& Root() const { return root_; }
     // Lets every handle go.
     void Release();
+    // Lets every handle go, then removes the levels that OpenMaking made, innermost first, while they are empty:
+    // each from the held level above, and only when it is the very folder that was made.
+    void ReleaseRemovingMade();
 
     // The held handle of the folder `relative` ("" for the root). With `create`, missing levels are made, each as a
     // new folder. ERROR_SUCCESS, kErrorLinkInTheWay, ERROR_PATH_NOT_FOUND, ERROR_DIRECTORY (a file in the way)...
@@ -92,8 +105,19 @@ class HeldFolders {
     DeleteResult Delete(const std::wstring& relative, bool directory, bool keep, DWORD* error);
     void Forget(const std::wstring& relative);
 
+    // A level above the root, held from OpenMaking until the handles go.
+    struct Above {
+        FileHandle handle;
+        std::wstring path;
+        std::wstring name;  // in the level above it
+        bool made;
+        ULONGLONG id;  // the object made, told apart from another put at its name
+    };
+    DWORD MakeLevel(HANDLE parent, const std::wstring& name, const std::wstring& path, Above* level);
+
     std::wstring root_;
     FileHandle root_handle_;
+    std::vector<Above> above_;  // outermost first; the last is the root's own record (its handle is root_handle_)
     std::unordered_map<std::wstring, FileHandle> held_;  // by the folder's relative name in upper case
 };
 
