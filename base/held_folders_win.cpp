@@ -342,6 +342,21 @@ DWORD HeldFolders::MoveInPlace(HANDLE file, const std::wstring& relative) {
     return NT_SUCCESS(status) ? ERROR_SUCCESS : ErrorOf(status);
 }
 
+DWORD MoveOpenFile(HANDLE file, const std::wstring& path) {
+    // No folder handle to be relative to: the system's own form of the full path.
+    const std::wstring name = L"\\??\\" + path;
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = FALSE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+    memcpy(rename->FileName, name.data(), rename->FileNameLength);
+    IO_STATUS_BLOCK io;
+    const NTSTATUS status =
+        NtSetInformationFile(file, &io, buffer.data(), static_cast<ULONG>(buffer.size()), kRenameInformation);
+    return NT_SUCCESS(status) ? ERROR_SUCCESS : ErrorOf(status);
+}
+
 DWORD HeldFolders::ClearReadOnly(const std::wstring& relative) {
     FileHandle file;
     const DWORD opened = OpenFile(relative, FILE_WRITE_ATTRIBUTES, kShareAll, &file);

@@ -121,6 +121,11 @@ class HeldFolders {
     std::unordered_map<std::wstring, FileHandle> held_;  // by the folder's relative name in upper case
 };
 
+// Moves the open `file` (opened with DELETE access, from held folders) to the full path `path`, a name that must be
+// free, in a folder of the caller's own: by the file's handle, so that whatever is done to the path it was opened by
+// changes nothing. ERROR_NOT_SAME_DEVICE where `path` lies on another drive.
+DWORD MoveOpenFile(HANDLE file, const std::wstring& path);
+
 // A relative name as the file system compares it: '\' between the parts, letters in one case. For sets of names
 // that must find one file under either spelling.
 std::wstring ComparableName(std::wstring name);

@@ -118,24 +118,6 @@ bool IsShellFolderOrHoldsOne(const std::wstring& normalised) {
     return false;
 }
 
-// A file of the uninstaller's copy that is still in use (the running host, the launcher waiting for it, the
-// package module it has mapped): moved out of the install folder into the temporary folder, and deleted from
-// there at the next start of the system. Where it cannot move, it is deleted in place at that start.
-void Retire(const std::wstring& path) {
-    static unsigned counter = 0;
-    wchar_t temp[MAX_PATH];
-    const DWORD length = GetTempPathW(MAX_PATH, temp);
-    if (length > 0 && length < MAX_PATH - 40) {
-        const std::wstring moved = std::wstring(temp) + L"zephra-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                                   std::to_wstring(++counter) + L".old";
-        if (MoveFileExW(path.c_str(), moved.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-            MoveFileExW(moved.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-            return;
-        }
-    }
-    MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-}
-
 bool IsFileEntry(const ManifestEntry& entry) {
     return entry.kind == ManifestKind::kNewFile || entry.kind == ManifestKind::kOverwritten;
 }
@@ -213,7 +195,7 @@ bool DeleteListedFiles(RemovalRun& run) {
         DWORD error = ERROR_SUCCESS;
         if (run.InRunningCopy(entry.name)) {
             if (run.held.DeleteFile(relative, &error) == DeleteResult::kFailed)
-                Retire(path);
+                RetireFile(run.held, relative);
             continue;
         }
         if (run.held.DeleteFile(relative, &error) == DeleteResult::kFailed && all) {
