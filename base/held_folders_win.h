@@ -60,6 +60,11 @@ class HeldFolders {
     const std::wstring& Root() const { return root_; }
     // Lets every handle go.
     void Release();
+    // For a removal: holds the levels above the root, up to the outermost of `levels` (0: the root itself), each
+    // opened from the one above it without following a link (the one above them all as it is), and marks those of
+    // `levels` to go with ReleaseRemovingMade as if OpenMaking had made them. ERROR_SUCCESS, or the reason none can:
+    // a level that is a link now, or that no longer leads to the held root.
+    DWORD MarkLevelsToRemove(const std::vector<int>& levels);
     // Lets every handle go, then removes the levels that OpenMaking made, innermost first, while they are empty:
     // each from the held level above, and only when it is the very folder that was made.
     void ReleaseRemovingMade();

@@ -3,6 +3,8 @@
 #include "base/held_folders_nt_win.h"
 #include "base/held_folders_win.h"
 
+#include <algorithm>
+
 namespace zephra {
 
 using namespace held_nt;
@@ -115,6 +117,61 @@ DWORD HeldFolders::OpenMaking(const std::vector<std::wstring>& levels, std::vect
             made->push_back(static_cast<int>(above_.size() - 1 - i));
     }
     LevelChecked(root_);
+    return ERROR_SUCCESS;
+}
+
+DWORD HeldFolders::MarkLevelsToRemove(const std::vector<int>& levels) {
+    above_.clear();
+    if (!IsOpen() || levels.empty())
+        return ERROR_PATH_NOT_FOUND;
+    int top = 0;
+    for (int level : levels)
+        top = std::max(top, level);
+    // The paths of the levels, from the root up to the one above the outermost; a drive's root is never one.
+    std::vector<std::wstring> paths{root_}, names;
+    while (static_cast<int>(paths.size()) < top + 2) {
+        const std::wstring& inner = paths.back();
+        const size_t cut = inner.find_last_of(L'\\');
+        if (cut == std::wstring::npos || cut + 1 >= inner.size() || inner.size() <= 3)
+            return ERROR_PATH_NOT_FOUND;
+        names.push_back(inner.substr(cut + 1));
+        paths.push_back(inner.substr(0, cut == 2 && inner[1] == L':' ? 3 : cut));
+    }
+    FileHandle outer(CreateFileW(paths.back().c_str(), kFolderAccess, kFolderShare, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!outer)
+        return GetLastError();
+    above_.push_back({std::move(outer), paths.back(), std::wstring(), false, 0});
+    ULONGLONG root_id = 0;
+    if (!IdOf(root_handle_.Get(), &root_id))
+        return ERROR_INVALID_HANDLE;
+    for (int up = top; up >= 0; --up) {
+        Above level{};
+        level.path = paths[up];
+        level.name = names[up];
+        level.made = std::find(levels.begin(), levels.end(), up) != levels.end();
+        HANDLE opened = INVALID_HANDLE_VALUE;
+        const NTSTATUS status = OpenFrom(above_.back().handle.Get(), level.name, kFolderAccess, kFolderShare, kFileOpen,
+                                         FILE_DIRECTORY_FILE, 0, &opened);
+        if (!NT_SUCCESS(status)) {
+            above_.clear();
+            return ErrorOf(status);
+        }
+        level.handle.Reset(opened);
+        DWORD attributes = 0;
+        DWORD error = CheckOpened(above_.back().handle.Get(), level.name, level.handle.Get(), &attributes);
+        if (error == ERROR_SUCCESS && !IdOf(level.handle.Get(), &level.id))
+            error = ERROR_INVALID_HANDLE;
+        if (error == ERROR_SUCCESS && up == 0 && level.id != root_id)
+            error = kErrorLinkInTheWay;  // the path leads elsewhere than the folder held
+        if (error != ERROR_SUCCESS) {
+            above_.clear();
+            return error;
+        }
+        if (up == 0)
+            level.handle.Reset();  // the root is held already
+        above_.push_back(std::move(level));
+    }
     return ERROR_SUCCESS;
 }
 

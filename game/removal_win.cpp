@@ -298,18 +298,23 @@ void RewriteList(RemovalRun& run, const std::string& user_key, bool all_gone) {
         run.held.DeleteFile(name, &error);
 }
 
-// The folders that the installations created, innermost first, while they are empty; never a shell folder.
-void RemoveCreatedLevels(const RemovalRun& run) {
+// The folders that the installations created, innermost first, while they are empty; never a shell folder. Each by
+// a handle opened from the held level above it, and only while the levels still lead to the folder held.
+void RemoveCreatedLevels(RemovalRun& run) {
+    std::vector<int> levels;
     std::wstring level = run.installation.folder;
     for (int up = 0; !run.levels_up.empty() && up <= *run.levels_up.rbegin(); ++up) {
         const std::wstring normalised = NormalisedPath(level);
         if (run.levels_up.count(up) && DepthBelowRoot(normalised) > 0 && !IsShellFolderOrHoldsOne(normalised))
-            RemoveDirectoryW(level.c_str());
+            levels.push_back(up);
         const size_t cut = level.find_last_of(L'\\');
         if (cut == std::wstring::npos)
             break;
         level.erase(cut);
     }
+    if (!levels.empty() && run.held.MarkLevelsToRemove(levels) == ERROR_SUCCESS)
+        run.held.ReleaseRemovingMade();
+    run.held.Release();
 }
 
 // Where a shell link points, or empty when it cannot be read.
@@ -434,8 +439,7 @@ RemovalReport RemoveInstalledGame(const PackageFile& package, const RecordKeys& 
         report.outcome = RemovalOutcome::kIncomplete;
         return report;
     }
-    held.Release();  // holding the install folder would keep it
-    RemoveCreatedLevels(run);
+    RemoveCreatedLevels(run);  // lets the held folders go: holding the install folder would keep it
     DeleteGameShortcut(package, installation.folder);
     ForgetInstallation(keys, installation);
     report.outcome = RemovalOutcome::kRemoved;

@@ -57,6 +57,22 @@ class InstallRaces : public InstallWorker {
         });
     }
 
+    // Asks the host to remove the game and waits for the end: true when it ended. Removal may stop at what stayed
+    // with a box that names it: answered, the removal ends.
+    bool RemoveGame() {
+        movie_->ClearRequests();
+        movie_->PostCommand("removegame", "1");
+        movie_->PostCommand("resetdefaultfont", "0");  // its one request marks the end
+        for (const DWORD start = GetTickCount(); GetTickCount() - start < 15000;) {
+            if (HWND box = WaitForOwnedBox(host_.Window(), 20))
+                PostCommand(box, IDCANCEL);
+            const Requests seen = movie_->Requests();
+            if (!seen.empty() && seen.back().find("setDefaultFont") != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+
     // Nothing of the run's reached the outside folder: it holds what it held before.
     void ExpectOutsideUntouched(const Names& also = {}) {
         Names expected = also;
@@ -113,20 +129,23 @@ TEST_F(InstallRaces, RemovalNeverDeletesThroughASwappedFolder) {
     const std::string dir = folder_ / "Removed";
     ASSERT_EQ(requests::kInstallComplete, Install(dir).end()[-2]);
     SwapWhenChecked(dir + "\\sub");
-    movie_->ClearRequests();
-    movie_->PostCommand("removegame", "1");
-    movie_->PostCommand("resetdefaultfont", "0");  // its one request marks the end
-    // Removal may stop at what stayed with a box that names it: answered, the removal ends.
-    bool ended = false;
-    for (const DWORD start = GetTickCount(); !ended && GetTickCount() - start < 15000;) {
-        if (HWND box = WaitForOwnedBox(host_.Window(), 20))
-            PostCommand(box, IDCANCEL);
-        const Requests seen = movie_->Requests();
-        ended = !seen.empty() && seen.back().find("setDefaultFont") != std::string::npos;
-    }
-    EXPECT_TRUE(ended);
+    EXPECT_TRUE(RemoveGame());
     ASSERT_TRUE(swapped_);
     ExpectOutsideUntouched();
+}
+
+// The levels above the folder that the installation made go with it at removal only while they still lead to the
+// folder held: one swapped for a link is never removed through, nor the empty folder where it points.
+TEST_F(InstallRaces, RemovalNeverRemovesALevelAboveThroughALink) {
+    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(Strings(), {})));
+    const std::string up = folder_ / "Up";
+    ASSERT_EQ(requests::kInstallComplete, Install(up + "\\Game").end()[-2]);
+    ASSERT_TRUE(CreateDirectoryA((outside_ + "\\Game").c_str(), nullptr));  // theirs, and empty
+    SwapWhenChecked(up, up + "\\Game");
+    EXPECT_TRUE(RemoveGame());
+    ASSERT_TRUE(swapped_);
+    ExpectOutsideUntouched({"Game"});
+    EXPECT_EQ(Names{}, FolderNames(outside_ + "\\Game"));
 }
 
 // The install folder and the levels above it that the run makes are each made from the held level above and held
