@@ -200,6 +200,8 @@ DWORD HeldFolders::Open(const std::wstring& root) {
 
 void HeldFolders::Release() {
     held_.clear();
+    made_.clear();
+    created_.clear();
     root_handle_.Reset();
     above_.clear();
 }
@@ -252,6 +254,10 @@ DWORD HeldFolders::Folder(const std::wstring& relative, bool create, HANDLE* fol
         LevelChecked(root_ + L"\\" + so_far);
         current = level.Get();
         held_.emplace(key, std::move(level));
+        if (made) {
+            made_.insert(key);
+            created_.insert(key);  // a name in the folder above, which may be one of this run's making too
+        }
     }
     *folder = current;
     return ERROR_SUCCESS;
@@ -266,6 +272,15 @@ DWORD HeldFolders::Parent(const std::wstring& relative, bool create, HANDLE* fol
 }
 
 NameKind HeldFolders::Look(const std::wstring& relative, DWORD* attributes) {
+    // In a folder of this run's making, only what the run put there can be there: a name it did not create is
+    // known to be free without asking the system, which would search the folder for it (Wine reads the whole
+    // listing). Anything else in the way still makes the create refuse it.
+    if (!made_.empty()) {
+        const std::wstring key = ComparableName(relative);
+        const size_t cut = key.find_last_of(L'\\');
+        if (made_.count(cut == std::wstring::npos ? std::wstring() : key.substr(0, cut)) && !created_.count(key))
+            return NameKind::kNothing;
+    }
     HANDLE folder = nullptr;
     std::wstring name;
     const DWORD error = Parent(relative, false, &folder, &name);
@@ -295,6 +310,15 @@ DWORD HeldFolders::CreateNewFile(const std::wstring& relative, DWORD access, DWO
     HANDLE opened = INVALID_HANDLE_VALUE;
     const NTSTATUS status = OpenFrom(folder, name, access, FILE_SHARE_READ, kFileCreate, FILE_NON_DIRECTORY_FILE,
                                      attributes ? attributes : FILE_ATTRIBUTE_NORMAL, &opened);
+    if (!made_.empty()) {
+        const std::wstring key = ComparableName(relative);
+        const size_t cut = key.find_last_of(L'\\');
+        const std::wstring parent = cut == std::wstring::npos ? std::wstring() : key.substr(0, cut);
+        if (NT_SUCCESS(status) && made_.count(parent))
+            created_.insert(key);
+        else if (status == kNameCollision)
+            made_.erase(parent);  // someone else writes in it too: from now on its names are looked at
+    }
     if (!NT_SUCCESS(status))
         return ErrorOf(status);
     file->Reset(opened);
@@ -425,6 +449,7 @@ DeleteResult HeldFolders::Delete(const std::wstring& relative, bool directory, b
 
 void HeldFolders::Forget(const std::wstring& relative) {
     const std::wstring key = ComparableName(relative);
+    made_.erase(key);
     for (auto it = held_.begin(); it != held_.end();) {
         const bool below = it->first.size() > key.size() && it->first.compare(0, key.size(), key) == 0 &&
                            it->first[key.size()] == L'\\';

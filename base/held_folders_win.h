@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/owners_win.h"
@@ -124,6 +125,8 @@ class HeldFolders {
     FileHandle root_handle_;
     std::vector<Above> above_;  // outermost first; the last is the root's own record (its handle is root_handle_)
     std::unordered_map<std::wstring, FileHandle> held_;  // by the folder's relative name in upper case
+    std::unordered_set<std::wstring> made_;     // the held folders that this run made ("" for the root), so named
+    std::unordered_set<std::wstring> created_;  // the files that this run created in them, so named
 };
 
 // Moves the open `file` (opened with DELETE access, from held folders) to the full path `path`, a name that must be

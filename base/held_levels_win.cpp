@@ -112,6 +112,8 @@ DWORD HeldFolders::OpenMaking(const std::vector<std::wstring>& levels, std::vect
     }
     root_handle_ = std::move(above_.back().handle);
     root_ = levels.back();
+    if (above_.back().made)
+        made_.insert(std::wstring());
     for (size_t i = above_.size(); i-- > 1;) {
         if (above_[i].made)
             made->push_back(static_cast<int>(above_.size() - 1 - i));
@@ -177,6 +179,8 @@ DWORD HeldFolders::MarkLevelsToRemove(const std::vector<int>& levels) {
 
 void HeldFolders::ReleaseRemovingMade() {
     held_.clear();
+    made_.clear();
+    created_.clear();
     root_handle_.Reset();
     // Innermost first, each opened again from the level above, which is still held: its own hold shares no delete
     // access, so it is let go first.

@@ -182,6 +182,22 @@ TEST_F(HeldFoldersTest, PlantedLinksAreLeftAlone) {
     EXPECT_TRUE(Exists(install_ + L"\\tree\\inner"));
 }
 
+// In a folder that the run made, a name is known to be free without a look, unless the run created it; a file
+// that someone else put there meanwhile is still never written over, and is seen from then on.
+TEST_F(HeldFoldersTest, AFolderOfTheRunsMakingIsLookedAtOnlyForWhatTheRunPutThere) {
+    HeldFolders held;
+    ASSERT_EQ(DWORD(ERROR_SUCCESS), held.Open(install_));
+    HANDLE folder = nullptr;
+    ASSERT_EQ(DWORD(ERROR_SUCCESS), held.Folder(L"new", true, &folder));
+    EXPECT_EQ(DWORD(ERROR_SUCCESS), CreateWith(held, L"new\\ours.txt", "ours"));
+    EXPECT_EQ(NameKind::kFile, held.Look(L"new\\ours.txt"));
+    EXPECT_EQ(NameKind::kNothing, held.Look(L"new\\other.txt"));
+    ASSERT_NO_FATAL_FAILURE(Write(install_ + L"\\new\\theirs.txt", "theirs"));
+    EXPECT_NE(DWORD(ERROR_SUCCESS), CreateWith(held, L"new\\theirs.txt", "ours"));
+    EXPECT_EQ("theirs", Read(install_ + L"\\new\\theirs.txt"));
+    EXPECT_EQ(NameKind::kFile, held.Look(L"new\\theirs.txt"));
+}
+
 // A file that removal cannot delete because it is in use (the running uninstaller copy) goes out of the install
 // folder by its own handle, opened from its held folder. Its level swapped for a link between removal's look and
 // the move takes nothing of the outside folder's; the held level's file is moved or stays, as the answer says.
