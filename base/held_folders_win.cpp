@@ -1,6 +1,6 @@
 #include "base/held_folders_win.h"
 
-#include <winternl.h>
+#include "base/held_folders_nt_win.h"
 
 #include <cstring>
 #include <iterator>
@@ -21,45 +21,12 @@ extern "C" NTSTATUS NTAPI NtQueryDirectoryFile(HANDLE,
                                                BOOLEAN);
 extern "C" NTSTATUS NTAPI NtSetInformationFile(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, FILE_INFORMATION_CLASS);
 
+using namespace held_nt;
+
 namespace {
 
-constexpr ULONG kFileCreate = 2, kFileOpen = 1;
-constexpr NTSTATUS kNameNotFound = static_cast<NTSTATUS>(0xC0000034L);  // STATUS_OBJECT_NAME_NOT_FOUND
 constexpr auto kRenameInformation = static_cast<FILE_INFORMATION_CLASS>(10);
 constexpr auto kIdBothDirectoryInformation = static_cast<FILE_INFORMATION_CLASS>(37);
-constexpr DWORD kFolderAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-// A held folder shares no delete access: nobody can rename or delete it, nor open it to do so, while it is held.
-// It shares write access, which a folder's own handle needs for nothing but what a rename into the folder opens it
-// for: without it, putting a replacement in its old file's place would be refused by our own hold.
-constexpr DWORD kFolderShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
-
-DWORD ErrorOf(NTSTATUS status) {
-    return RtlNtStatusToDosError(status);
-}
-
-// Opens `name`, one part, from the open folder `folder`: the object itself, never what a link there points to.
-NTSTATUS OpenFrom(HANDLE folder,
-                  const std::wstring& name,
-                  DWORD access,
-                  DWORD share,
-                  ULONG disposition,
-                  ULONG options,
-                  DWORD attributes,
-                  HANDLE* out) {
-    UNICODE_STRING text;
-    text.Buffer = const_cast<wchar_t*>(name.c_str());
-    text.Length = text.MaximumLength = static_cast<USHORT>(name.size() * sizeof(wchar_t));
-    OBJECT_ATTRIBUTES object;
-    InitializeObjectAttributes(&object, &text, OBJ_CASE_INSENSITIVE, folder, nullptr);
-    IO_STATUS_BLOCK io;
-    HANDLE handle = nullptr;
-    const NTSTATUS status =
-        NtCreateFile(&handle, access | SYNCHRONIZE, &object, &io, nullptr, attributes, share, disposition,
-                     options | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE_POINT, nullptr, 0);
-    *out = NT_SUCCESS(status) ? handle : INVALID_HANDLE_VALUE;
-    return status;
-}
 
 // The path the system has for an open object, or empty where it cannot say.
 std::wstring FinalPath(HANDLE object) {
@@ -86,6 +53,32 @@ bool LiesDirectlyIn(HANDLE folder, HANDLE object) {
     return cut != std::wstring::npos &&
            CompareStringOrdinal(inner.c_str(), static_cast<int>(cut), outer.c_str(),
                                 static_cast<int>(outer.size() - (outer.back() == L'\\' ? 1 : 0)), TRUE) == CSTR_EQUAL;
+}
+
+}  // namespace
+
+namespace held_nt {
+
+NTSTATUS OpenFrom(HANDLE folder,
+                  const std::wstring& name,
+                  DWORD access,
+                  DWORD share,
+                  ULONG disposition,
+                  ULONG options,
+                  DWORD attributes,
+                  HANDLE* out) {
+    UNICODE_STRING text;
+    text.Buffer = const_cast<wchar_t*>(name.c_str());
+    text.Length = text.MaximumLength = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+    OBJECT_ATTRIBUTES object;
+    InitializeObjectAttributes(&object, &text, OBJ_CASE_INSENSITIVE, folder, nullptr);
+    IO_STATUS_BLOCK io;
+    HANDLE handle = nullptr;
+    const NTSTATUS status =
+        NtCreateFile(&handle, access | SYNCHRONIZE, &object, &io, nullptr, attributes, share, disposition,
+                     options | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE_POINT, nullptr, 0);
+    *out = NT_SUCCESS(status) ? handle : INVALID_HANDLE_VALUE;
+    return status;
 }
 
 // Whether the opened `object` is what the listing of `folder` holds under `name`, and no link. The object's own
@@ -128,6 +121,16 @@ DWORD CheckOpened(HANDLE folder, const std::wstring& name, HANDLE object, DWORD*
     return ERROR_SUCCESS;
 }
 
+bool SetDeleteOnClose(HANDLE file, bool on) {
+    FILE_DISPOSITION_INFO disposition = {};
+    disposition.DeleteFile = on ? TRUE : FALSE;
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
+}  // namespace held_nt
+
+namespace {
+
 // The parts of a relative name, "." parts passed over as the system passes them in a path; false for an empty part,
 // "..", or a stream.
 bool SplitParts(const std::wstring& relative, std::vector<std::wstring>* parts) {
@@ -151,12 +154,6 @@ bool SetAttributes(HANDLE file, DWORD attributes) {
     FILE_BASIC_INFO basic = {};  // times of zero stay as they are
     basic.FileAttributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
     return SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic) != 0;
-}
-
-bool SetDeleteOnClose(HANDLE file, bool on) {
-    FILE_DISPOSITION_INFO disposition = {};
-    disposition.DeleteFile = on ? TRUE : FALSE;
-    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
 }
 
 // Asks for the delete of `file`, opened with DELETE and attribute access and found to be what the caller expects
@@ -203,7 +200,10 @@ DWORD HeldFolders::Open(const std::wstring& root) {
 
 void HeldFolders::Release() {
     held_.clear();
+    made_.clear();
+    created_.clear();
     root_handle_.Reset();
+    above_.clear();
 }
 
 DWORD HeldFolders::Folder(const std::wstring& relative, bool create, HANDLE* folder) {
@@ -254,6 +254,10 @@ DWORD HeldFolders::Folder(const std::wstring& relative, bool create, HANDLE* fol
         LevelChecked(root_ + L"\\" + so_far);
         current = level.Get();
         held_.emplace(key, std::move(level));
+        if (made) {
+            made_.insert(key);
+            created_.insert(key);  // a name in the folder above, which may be one of this run's making too
+        }
     }
     *folder = current;
     return ERROR_SUCCESS;
@@ -268,6 +272,15 @@ DWORD HeldFolders::Parent(const std::wstring& relative, bool create, HANDLE* fol
 }
 
 NameKind HeldFolders::Look(const std::wstring& relative, DWORD* attributes) {
+    // In a folder of this run's making, only what the run put there can be there: a name it did not create is
+    // known to be free without asking the system, which would search the folder for it (Wine reads the whole
+    // listing). Anything else in the way still makes the create refuse it.
+    if (!made_.empty()) {
+        const std::wstring key = ComparableName(relative);
+        const size_t cut = key.find_last_of(L'\\');
+        if (made_.count(cut == std::wstring::npos ? std::wstring() : key.substr(0, cut)) && !created_.count(key))
+            return NameKind::kNothing;
+    }
     HANDLE folder = nullptr;
     std::wstring name;
     const DWORD error = Parent(relative, false, &folder, &name);
@@ -297,6 +310,15 @@ DWORD HeldFolders::CreateNewFile(const std::wstring& relative, DWORD access, DWO
     HANDLE opened = INVALID_HANDLE_VALUE;
     const NTSTATUS status = OpenFrom(folder, name, access, FILE_SHARE_READ, kFileCreate, FILE_NON_DIRECTORY_FILE,
                                      attributes ? attributes : FILE_ATTRIBUTE_NORMAL, &opened);
+    if (!made_.empty()) {
+        const std::wstring key = ComparableName(relative);
+        const size_t cut = key.find_last_of(L'\\');
+        const std::wstring parent = cut == std::wstring::npos ? std::wstring() : key.substr(0, cut);
+        if (NT_SUCCESS(status) && made_.count(parent))
+            created_.insert(key);
+        else if (status == kNameCollision)
+            made_.erase(parent);  // someone else writes in it too: from now on its names are looked at
+    }
     if (!NT_SUCCESS(status))
         return ErrorOf(status);
     file->Reset(opened);
@@ -336,6 +358,21 @@ DWORD HeldFolders::MoveInPlace(HANDLE file, const std::wstring& relative) {
     auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
     rename->ReplaceIfExists = TRUE;
     rename->RootDirectory = folder;
+    rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+    memcpy(rename->FileName, name.data(), rename->FileNameLength);
+    IO_STATUS_BLOCK io;
+    const NTSTATUS status =
+        NtSetInformationFile(file, &io, buffer.data(), static_cast<ULONG>(buffer.size()), kRenameInformation);
+    return NT_SUCCESS(status) ? ERROR_SUCCESS : ErrorOf(status);
+}
+
+DWORD MoveOpenFile(HANDLE file, const std::wstring& path) {
+    // No folder handle to be relative to: the system's own form of the full path.
+    const std::wstring name = L"\\??\\" + path;
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = FALSE;
+    rename->RootDirectory = nullptr;
     rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
     memcpy(rename->FileName, name.data(), rename->FileNameLength);
     IO_STATUS_BLOCK io;
@@ -412,6 +449,7 @@ DeleteResult HeldFolders::Delete(const std::wstring& relative, bool directory, b
 
 void HeldFolders::Forget(const std::wstring& relative) {
     const std::wstring key = ComparableName(relative);
+    made_.erase(key);
     for (auto it = held_.begin(); it != held_.end();) {
         const bool below = it->first.size() > key.size() && it->first.compare(0, key.size(), key) == 0 &&
                            it->first[key.size()] == L'\\';

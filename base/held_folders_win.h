@@ -18,6 +18,8 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "base/owners_win.h"
 
@@ -46,10 +48,27 @@ class HeldFolders {
 
     // Holds `root`, an existing folder that is no link. ERROR_SUCCESS or the reason.
     DWORD Open(const std::wstring& root);
+    // Holds the folder `levels.back()` as Open does, making it and the levels above it first where missing.
+    // `levels` are its levels, outermost first, each the one before, a separator and one name; the first is never
+    // made. The nearest level that exists is opened as it is, a link to it followed: levels that were there before
+    // the run are the player's own setup. Each missing level below it is created new from the held handle of the
+    // level above and held from its creation on, so that nothing put at its path meanwhile is ever taken for it; one
+    // that appears meanwhile is used only when it is a plain folder. `made` gets the levels made, by how far above
+    // the folder they lie (0: the folder itself), nearest first. On failure nothing is held and what was made is
+    // taken back.
+    DWORD OpenMaking(const std::vector<std::wstring>& levels, std::vector<int>* made);
     bool IsOpen() const { return static_cast<bool>(root_handle_); }
     const std::wstring& Root() const { return root_; }
     // Lets every handle go.
     void Release();
+    // For a removal: holds the levels above the root, up to the outermost of `levels` (0: the root itself), each
+    // opened from the one above it without following a link (the one above them all as it is), and marks those of
+    // `levels` to go with ReleaseRemovingMade as if OpenMaking had made them. ERROR_SUCCESS, or the reason none can:
+    // a level that is a link now, or that no longer leads to the held root.
+    DWORD MarkLevelsToRemove(const std::vector<int>& levels);
+    // Lets every handle go, then removes the levels that OpenMaking made, innermost first, while they are empty:
+    // each from the held level above, and only when it is the very folder that was made.
+    void ReleaseRemovingMade();
 
     // The held handle of the folder `relative` ("" for the root). With `create`, missing levels are made, each as a
     // new folder. ERROR_SUCCESS, kErrorLinkInTheWay, ERROR_PATH_NOT_FOUND, ERROR_DIRECTORY (a file in the way)...
@@ -92,10 +111,28 @@ class HeldFolders {
     DeleteResult Delete(const std::wstring& relative, bool directory, bool keep, DWORD* error);
     void Forget(const std::wstring& relative);
 
+    // A level above the root, held from OpenMaking until the handles go.
+    struct Above {
+        FileHandle handle;
+        std::wstring path;
+        std::wstring name;  // in the level above it
+        bool made;
+        ULONGLONG id;  // the object made, told apart from another put at its name
+    };
+    DWORD MakeLevel(HANDLE parent, const std::wstring& name, const std::wstring& path, Above* level);
+
     std::wstring root_;
     FileHandle root_handle_;
+    std::vector<Above> above_;  // outermost first; the last is the root's own record (its handle is root_handle_)
     std::unordered_map<std::wstring, FileHandle> held_;  // by the folder's relative name in upper case
+    std::unordered_set<std::wstring> made_;     // the held folders that this run made ("" for the root), so named
+    std::unordered_set<std::wstring> created_;  // the files that this run created in them, so named
 };
+
+// Moves the open `file` (opened with DELETE access, from held folders) to the full path `path`, a name that must be
+// free, in a folder of the caller's own: by the file's handle, so that whatever is done to the path it was opened by
+// changes nothing. ERROR_NOT_SAME_DEVICE where `path` lies on another drive.
+DWORD MoveOpenFile(HANDLE file, const std::wstring& path);
 
 // A relative name as the file system compares it: '\' between the parts, letters in one case. For sets of names
 // that must find one file under either spelling.

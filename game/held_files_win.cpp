@@ -4,6 +4,9 @@
 
 #include <vector>
 
+#include "base/held_folders_win.h"
+#include "base/owners_win.h"
+
 namespace zephra {
 
 namespace {
@@ -67,6 +70,31 @@ std::wstring ProgramHoldingFile(const std::wstring& path) {
     }
     FreeLibrary(module);
     return name;
+}
+
+bool RetireFile(HeldFolders& held, const std::wstring& relative) {
+    FileHandle file;
+    if (held.OpenFile(relative, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &file) != ERROR_SUCCESS)
+        return false;
+    static unsigned counter = 0;
+    const std::wstring name = L"zephra-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(GetTickCount64()) + L"-" + std::to_wstring(++counter) + L".old";
+    wchar_t temp[MAX_PATH];
+    const DWORD length = GetTempPathW(MAX_PATH, temp);
+    if (length > 0 && length < MAX_PATH - name.size()) {
+        const std::wstring moved = temp + name;
+        if (MoveOpenFile(file.Get(), moved) == ERROR_SUCCESS) {
+            MoveFileExW(moved.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+            return true;
+        }
+    }
+    const size_t cut = relative.find_last_of(L"\\/");
+    const std::wstring beside = cut == std::wstring::npos ? name : relative.substr(0, cut + 1) + name;
+    if (held.MoveInPlace(file.Get(), beside) != ERROR_SUCCESS)
+        return false;
+    file.Reset();
+    MoveFileExW((held.Root() + L"\\" + beside).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    return true;
 }
 
 }  // namespace zephra

@@ -118,24 +118,6 @@ bool IsShellFolderOrHoldsOne(const std::wstring& normalised) {
     return false;
 }
 
-// A file of the uninstaller's copy that is still in use (the running host, the launcher waiting for it, the
-// package module it has mapped): moved out of the install folder into the temporary folder, and deleted from
-// there at the next start of the system. Where it cannot move, it is deleted in place at that start.
-void Retire(const std::wstring& path) {
-    static unsigned counter = 0;
-    wchar_t temp[MAX_PATH];
-    const DWORD length = GetTempPathW(MAX_PATH, temp);
-    if (length > 0 && length < MAX_PATH - 40) {
-        const std::wstring moved = std::wstring(temp) + L"zephra-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                                   std::to_wstring(++counter) + L".old";
-        if (MoveFileExW(path.c_str(), moved.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-            MoveFileExW(moved.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-            return;
-        }
-    }
-    MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-}
-
 bool IsFileEntry(const ManifestEntry& entry) {
     return entry.kind == ManifestKind::kNewFile || entry.kind == ManifestKind::kOverwritten;
 }
@@ -213,7 +195,7 @@ bool DeleteListedFiles(RemovalRun& run) {
         DWORD error = ERROR_SUCCESS;
         if (run.InRunningCopy(entry.name)) {
             if (run.held.DeleteFile(relative, &error) == DeleteResult::kFailed)
-                Retire(path);
+                RetireFile(run.held, relative);
             continue;
         }
         if (run.held.DeleteFile(relative, &error) == DeleteResult::kFailed && all) {
@@ -316,18 +298,23 @@ void RewriteList(RemovalRun& run, const std::string& user_key, bool all_gone) {
         run.held.DeleteFile(name, &error);
 }
 
-// The folders that the installations created, innermost first, while they are empty; never a shell folder.
-void RemoveCreatedLevels(const RemovalRun& run) {
+// The folders that the installations created, innermost first, while they are empty; never a shell folder. Each by
+// a handle opened from the held level above it, and only while the levels still lead to the folder held.
+void RemoveCreatedLevels(RemovalRun& run) {
+    std::vector<int> levels;
     std::wstring level = run.installation.folder;
     for (int up = 0; !run.levels_up.empty() && up <= *run.levels_up.rbegin(); ++up) {
         const std::wstring normalised = NormalisedPath(level);
         if (run.levels_up.count(up) && DepthBelowRoot(normalised) > 0 && !IsShellFolderOrHoldsOne(normalised))
-            RemoveDirectoryW(level.c_str());
+            levels.push_back(up);
         const size_t cut = level.find_last_of(L'\\');
         if (cut == std::wstring::npos)
             break;
         level.erase(cut);
     }
+    if (!levels.empty() && run.held.MarkLevelsToRemove(levels) == ERROR_SUCCESS)
+        run.held.ReleaseRemovingMade();
+    run.held.Release();
 }
 
 // Where a shell link points, or empty when it cannot be read.
@@ -452,8 +439,7 @@ RemovalReport RemoveInstalledGame(const PackageFile& package, const RecordKeys& 
         report.outcome = RemovalOutcome::kIncomplete;
         return report;
     }
-    held.Release();  // holding the install folder would keep it
-    RemoveCreatedLevels(run);
+    RemoveCreatedLevels(run);  // lets the held folders go: holding the install folder would keep it
     DeleteGameShortcut(package, installation.folder);
     ForgetInstallation(keys, installation);
     report.outcome = RemovalOutcome::kRemoved;

@@ -24,6 +24,16 @@ std::vector<std::string> DirectoryLevels(const std::string& path, unsigned codep
 // the path does not exist at the end.
 int MakeDirectoryPath(const char* path);
 
+class HeldFolders;
+
+// MakeDirectoryPath's walk, for the install folder, on handles: holds the folder `path` in `held` (its levels and the
+// walk's rules as MakeDirectoryPath has them, each level as the system reads the path), each missing level created
+// from the held handle of the one above (HeldFolders::OpenMaking), and gives the levels made, by how far above the
+// folder they lie (0: the folder itself), nearest first. 0 (ERROR_SUCCESS) or the system's error:
+// ERROR_FILENAME_EXCED_RANGE past MakeDirectoryPath's limit; a link at the folder itself is refused. On failure
+// nothing that was made stays.
+unsigned long MakeHeldDirectory(const char* path, HeldFolders* held, std::vector<int>* made);
+
 // Removes everything below `path` depth first, then `path` itself, and returns the result of removing `path`
 // (nonzero on success). Names beginning with '.' are never touched, nor entered. With `bRemoveAll` false every
 // directory named exactly "save" stays with its contents, at any depth. Failures are ignored: whatever cannot go

@@ -4,8 +4,10 @@
 #include <cwchar>
 #include <string>
 
+#include "base/ansi_chars.h"
 #include "base/ansi_chars_win.h"
 #include "base/ansi_text_win.h"
+#include "base/held_folders_win.h"
 #include "base/owners_win.h"
 #include "install/directory_tree.h"
 
@@ -15,6 +17,13 @@ namespace {
 
 bool Exists(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// A full path without trailing separators, but for a root (C:\, \\server\share\), which keeps its own.
+std::wstring TrimLevel(std::wstring path) {
+    while (path.size() > 3 && path.back() == L'\\')
+        path.pop_back();
+    return path;
 }
 
 }  // namespace
@@ -30,6 +39,31 @@ int MakeDirectoryPath(const char* path) {
             return 0;
     }
     return Exists(path) ? 1 : 0;
+}
+
+unsigned long MakeHeldDirectory(const char* path, HeldFolders* held, std::vector<int>* made) {
+    made->clear();
+    if (Utf16Length(path) > static_cast<size_t>(kMakeDirectoryPathMax))
+        return ERROR_FILENAME_EXCED_RANGE;
+    // The part before the first backslash, a level of its own that is never made, then MakeDirectoryPath's levels
+    // and the whole path; each as the system reads it (".." and "." resolved, trailing dots cut), since that is what
+    // every later use of the path reaches.
+    std::vector<std::string> texts = DirectoryLevels(path, ActiveCodePage());
+    texts.insert(texts.begin(), SplitAtChars(ActiveCodePage(), path, "\\")[0] + "\\");
+    texts.push_back(path);
+    std::vector<std::wstring> levels;
+    for (const std::string& text : texts) {
+        const std::wstring wide = AnsiToWide(text);
+        std::wstring full(MAX_PATH + 1, L'\0');
+        const DWORD length = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
+        if (wide.empty() || length == 0 || length >= full.size())
+            return ERROR_PATH_NOT_FOUND;
+        full.resize(length);
+        full = TrimLevel(full);
+        if (levels.empty() || CompareStringOrdinal(levels.back().c_str(), -1, full.c_str(), -1, TRUE) != CSTR_EQUAL)
+            levels.push_back(full);
+    }
+    return held->OpenMaking(levels, made);
 }
 
 namespace {

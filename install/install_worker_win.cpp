@@ -341,32 +341,6 @@ bool PackageIsInstallable(const PackageFile& package) {
     return !reserved;
 }
 
-// The levels of `directory` that do not exist yet, by how far above it they lie (0: the directory itself).
-std::vector<int> MissingLevels(const std::wstring& directory) {
-    std::vector<int> missing;
-    std::wstring level = TrimSeparators(directory);
-    for (int up = 0; !level.empty() && !WideExists(level); ++up) {
-        missing.push_back(up);
-        const size_t cut = level.find_last_of(L"\\/");
-        if (cut == std::wstring::npos || cut < 3)
-            break;
-        level.erase(cut);
-    }
-    return missing;
-}
-
-// Removes the levels that this run created, innermost first, while they are empty.
-void RemoveCreatedLevels(const std::wstring& directory, const std::vector<int>& missing) {
-    std::wstring level = TrimSeparators(directory);
-    for (int up = 0; !missing.empty() && up <= missing.back(); ++up) {
-        RemoveDirectoryW(level.c_str());
-        const size_t cut = level.find_last_of(L"\\/");
-        if (cut == std::wstring::npos)
-            break;
-        level.erase(cut);
-    }
-}
-
 std::wstring Quoted(const std::wstring& path) {
     return L"\"" + path + L"\"";
 }
@@ -382,20 +356,14 @@ int RunInstallation(HostState& state, const ChoiceReader& read, FailureCause* ca
         return FailBad(FailureCause::kDamaged, cause);
     }
     const std::wstring wide_directory = TrimSeparators(AnsiToWide(directory));
-    const std::vector<int> missing = MissingLevels(wide_directory);
-    if (!MakeDirectoryPath(directory.c_str())) {
-        *cause = CauseOfSystemError(GetLastError());
-        RemoveCreatedLevels(wide_directory, missing);
-        return kInstallFailMkdir;
-    }
     // Every write and delete below the install folder goes through its held folders, from here to the end of the
-    // run; the folder itself is the player's choice.
+    // run, and so do the making of the folder and of the levels above it, and their removal when the run fails.
     // Held by UTF-8 names, as the reader hands the entries' names out.
     zipfs::TargetFolders folders(true);
-    int open_error = 0;
-    if (!folders.Open(AnsiToUtf8(directory), &open_error)) {
-        *cause = CauseOfSystemError(static_cast<DWORD>(open_error));
-        RemoveCreatedLevels(wide_directory, missing);
+    std::vector<int> missing;
+    const DWORD made = MakeHeldDirectory(directory.c_str(), &folders.Held(), &missing);
+    if (made != ERROR_SUCCESS) {
+        *cause = CauseOfSystemError(made);
         return kInstallFailMkdir;
     }
     ManifestWriter manifest;
@@ -407,7 +375,6 @@ int RunInstallation(HostState& state, const ChoiceReader& read, FailureCause* ca
         // fails as one whose first file cannot be written does.
         const FailureCause found = CauseOfSystemError(GetLastError());
         manifest.RollBack();
-        RemoveCreatedLevels(wide_directory, missing);
         NotifyHost(state.host_window, WMU_SHOW_INSTALL);
         return FailBad(found, cause);
     }

@@ -1,7 +1,5 @@
 #include "install/manifest_win.h"
 
-#include <algorithm>
-
 #include "base/ansi_text_win.h"
 #include "base/held_folders_win.h"
 #include "install/manifest_stream_win.h"
@@ -143,28 +141,12 @@ void ManifestWriter::RollBack() {
             SetEndOfFile(file_.Get());
         file_.Reset();
     }
-    if (size_before_ == 0 && held_)
+    if (size_before_ == 0 && held_ && !path_.empty())
         held_->DeleteFile(path_.substr(folder_.size() + 1), &error);
-    // The levels the run created above and including the install folder, innermost first: the install folder
-    // is let go, as holding it would keep it.
+    // The levels the run made, the install folder and those above it, innermost first and while they are empty, by
+    // the handles that made them: holding them would keep them, and a path could lead elsewhere by now.
     if (held_)
-        held_->Release();
-    int up = -1;
-    for (const ManifestEntry& entry : run_) {
-        if (entry.kind == ManifestKind::kUp)
-            up = std::max(up, std::stoi(entry.name));
-    }
-    std::wstring level = folder_;
-    for (int i = 0; i <= up; ++i) {
-        const size_t cut = level.find_last_of(L"\\/");
-        if (cut == std::wstring::npos || level.size() <= 3)
-            break;
-        if (std::any_of(run_.begin(), run_.end(), [i](const ManifestEntry& e) {
-                return e.kind == ManifestKind::kUp && e.name == std::to_string(i);
-            }))
-            RemoveDirectoryW(level.c_str());
-        level.erase(cut);
-    }
+        held_->ReleaseRemovingMade();
     run_.clear();
     levels_.clear();
 }

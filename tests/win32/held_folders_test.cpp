@@ -9,6 +9,7 @@
 #include "base/ansi_text_win.h"
 #include "base/held_folders_win.h"
 #include "base/owners_win.h"
+#include "game/held_files_win.h"
 #include "tests/support/held_folders_hook.h"
 #include "tests/support/temp_folder.h"
 
@@ -179,6 +180,45 @@ TEST_F(HeldFoldersTest, PlantedLinksAreLeftAlone) {
     EXPECT_FALSE(Exists(outside_ + L"\\new.txt"));
     EXPECT_FALSE(Exists(install_ + L"\\tree\\ours.txt"));
     EXPECT_TRUE(Exists(install_ + L"\\tree\\inner"));
+}
+
+// In a folder that the run made, a name is known to be free without a look, unless the run created it; a file
+// that someone else put there meanwhile is still never written over, and is seen from then on.
+TEST_F(HeldFoldersTest, AFolderOfTheRunsMakingIsLookedAtOnlyForWhatTheRunPutThere) {
+    HeldFolders held;
+    ASSERT_EQ(DWORD(ERROR_SUCCESS), held.Open(install_));
+    HANDLE folder = nullptr;
+    ASSERT_EQ(DWORD(ERROR_SUCCESS), held.Folder(L"new", true, &folder));
+    EXPECT_EQ(DWORD(ERROR_SUCCESS), CreateWith(held, L"new\\ours.txt", "ours"));
+    EXPECT_EQ(NameKind::kFile, held.Look(L"new\\ours.txt"));
+    EXPECT_EQ(NameKind::kNothing, held.Look(L"new\\other.txt"));
+    ASSERT_NO_FATAL_FAILURE(Write(install_ + L"\\new\\theirs.txt", "theirs"));
+    EXPECT_NE(DWORD(ERROR_SUCCESS), CreateWith(held, L"new\\theirs.txt", "ours"));
+    EXPECT_EQ("theirs", Read(install_ + L"\\new\\theirs.txt"));
+    EXPECT_EQ(NameKind::kFile, held.Look(L"new\\theirs.txt"));
+}
+
+// A file that removal cannot delete because it is in use (the running uninstaller copy) goes out of the install
+// folder by its own handle, opened from its held folder. Its level swapped for a link between removal's look and
+// the move takes nothing of the outside folder's; the held level's file is moved or stays, as the answer says.
+TEST_F(HeldFoldersTest, ARetiredFileMovesByItsOwnHandle) {
+    ASSERT_TRUE(CreateDirectoryW((install_ + L"\\uninstall").c_str(), nullptr));
+    ASSERT_NO_FATAL_FAILURE(Write(install_ + L"\\uninstall\\zephra.exe", "ours"));
+    ASSERT_NO_FATAL_FAILURE(Write(install_ + L"\\uninstall\\setup.exe", "ours"));
+    ASSERT_NO_FATAL_FAILURE(Write(outside_ + L"\\setup.exe", "theirs"));
+    HeldFolders held;
+    ASSERT_EQ(DWORD(ERROR_SUCCESS), held.Open(install_));
+    EXPECT_TRUE(RetireFile(held, L"uninstall\\zephra.exe"));
+    EXPECT_FALSE(Exists(install_ + L"\\uninstall\\zephra.exe"));
+
+    SwapWhenChecked(L"uninstall");
+    held.Release();
+    ASSERT_EQ(DWORD(ERROR_SUCCESS), held.Open(install_));
+    held.Look(L"uninstall\\setup.exe");  // as removal looks at it first
+    ASSERT_TRUE(swapped_);
+    const bool retired = RetireFile(held, L"uninstall\\setup.exe");
+    EXPECT_EQ("theirs", Read(outside_ + L"\\setup.exe"));
+    EXPECT_EQ(retired, !Exists(install_ + L"\\uninstall.moved\\setup.exe"));
 }
 
 // Names whose Big5 second byte is 0x5C are whole names here: the layer takes wide text.

@@ -43,10 +43,10 @@ class InstallRaces : public InstallWorker {
         RunUnixShell("rm -rf " + Quoted(folder_.Path()) + "/*");
     }
 
-    // Swaps the folder `level` for a link to the outside folder when the hook first meets it, as an attacker who
-    // can write its parent would: the folder is moved to `level`.moved.
-    void SwapWhenChecked(const std::string& level) {
-        const std::wstring wide = AnsiToWide(level);
+    // Swaps the folder `level` for a link to the outside folder when the hook first meets it (or the level `when`),
+    // as an attacker who can write its parent would: the folder is moved to `level`.moved.
+    void SwapWhenChecked(const std::string& level, const std::string& when = std::string()) {
+        const std::wstring wide = AnsiToWide(when.empty() ? level : when);
         swapped_ = false;
         SetLevelHook([this, level, wide](const std::wstring& path) {
             if (swapped_ || path != wide)
@@ -55,6 +55,22 @@ class InstallRaces : public InstallWorker {
             swapped_ = RunUnixShell("mv " + Quoted(level) + " " + Quoted(level) + ".moved && ln -s " +
                                     Quoted(outside_) + " " + Quoted(level));
         });
+    }
+
+    // Asks the host to remove the game and waits for the end: true when it ended. Removal may stop at what stayed
+    // with a box that names it: answered, the removal ends.
+    bool RemoveGame() {
+        movie_->ClearRequests();
+        movie_->PostCommand("removegame", "1");
+        movie_->PostCommand("resetdefaultfont", "0");  // its one request marks the end
+        for (const DWORD start = GetTickCount(); GetTickCount() - start < 15000;) {
+            if (HWND box = WaitForOwnedBox(host_.Window(), 20))
+                PostCommand(box, IDCANCEL);
+            const Requests seen = movie_->Requests();
+            if (!seen.empty() && seen.back().find("setDefaultFont") != std::string::npos)
+                return true;
+        }
+        return false;
     }
 
     // Nothing of the run's reached the outside folder: it holds what it held before.
@@ -113,20 +129,74 @@ TEST_F(InstallRaces, RemovalNeverDeletesThroughASwappedFolder) {
     const std::string dir = folder_ / "Removed";
     ASSERT_EQ(requests::kInstallComplete, Install(dir).end()[-2]);
     SwapWhenChecked(dir + "\\sub");
-    movie_->ClearRequests();
-    movie_->PostCommand("removegame", "1");
-    movie_->PostCommand("resetdefaultfont", "0");  // its one request marks the end
-    // Removal may stop at what stayed with a box that names it: answered, the removal ends.
-    bool ended = false;
-    for (const DWORD start = GetTickCount(); !ended && GetTickCount() - start < 15000;) {
-        if (HWND box = WaitForOwnedBox(host_.Window(), 20))
-            PostCommand(box, IDCANCEL);
-        const Requests seen = movie_->Requests();
-        ended = !seen.empty() && seen.back().find("setDefaultFont") != std::string::npos;
-    }
-    EXPECT_TRUE(ended);
+    EXPECT_TRUE(RemoveGame());
     ASSERT_TRUE(swapped_);
     ExpectOutsideUntouched();
+}
+
+// The levels above the folder that the installation made go with it at removal only while they still lead to the
+// folder held: one swapped for a link is never removed through, nor the empty folder where it points.
+TEST_F(InstallRaces, RemovalNeverRemovesALevelAboveThroughALink) {
+    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(Strings(), {})));
+    const std::string up = folder_ / "Up";
+    ASSERT_EQ(requests::kInstallComplete, Install(up + "\\Game").end()[-2]);
+    ASSERT_TRUE(CreateDirectoryA((outside_ + "\\Game").c_str(), nullptr));  // theirs, and empty
+    SwapWhenChecked(up, up + "\\Game");
+    EXPECT_TRUE(RemoveGame());
+    ASSERT_TRUE(swapped_);
+    ExpectOutsideUntouched({"Game"});
+    EXPECT_EQ(Names{}, FolderNames(outside_ + "\\Game"));
+}
+
+// The install folder and the levels above it that the run makes are each made from the held level above and held
+// from their making: a level swapped for a link as soon as it is made takes nothing of the run outside.
+TEST_F(InstallRaces, ALevelSwappedAsItIsMadeTakesNothingOutside) {
+    ASSERT_NO_FATAL_FAILURE(
+        StartHost(WritePackageFile(Strings(), {DataEntry("b.dat", "ours"), DataEntry("sub/c.dat", "ours")})));
+    const std::string made = folder_ / "New";
+    SwapWhenChecked(made);
+    const Requests seen = Install(made + "\\Game");
+    ASSERT_TRUE(swapped_);
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(requests::kInstallComplete, seen[seen.size() - 2]);
+    ExpectOutsideUntouched();
+    EXPECT_EQ("ours", ReadFileText(made + ".moved\\Game\\sub\\c.dat"));
+}
+
+// A failing run takes back the levels it made, innermost first and while empty, and never one that was there. Each
+// goes by the handle of the level above it and only as the very folder made: a level above the install folder
+// swapped for a link meanwhile is never removed through, and the empty folder of the same name where it points
+// stays. (Wine, which keeps paths of its own for open objects, then sees links everywhere below the swapped level
+// and leaves the run's files there; Windows refuses the swap itself.)
+TEST_F(InstallRaces, TheLevelsARunMadeGoOnlyAsTheFoldersItMade) {
+    ASSERT_NO_FATAL_FAILURE(StartHost(
+        WritePackageFile(Strings(), {DataEntry("b.dat", "ours"), DataEntry(std::string(260, 'n'), "too long")})));
+    const std::string kept = folder_ / "Kept";
+    ASSERT_TRUE(CreateDirectoryA(kept.c_str(), nullptr));
+    EXPECT_EQ(requests::kInstallFailBad, Install(kept + "\\Made\\Game").back());
+    EXPECT_TRUE(PathExists(kept));
+    EXPECT_EQ(Names{}, FolderNames(kept));
+
+    ASSERT_TRUE(CreateDirectoryA((outside_ + "\\Game").c_str(), nullptr));  // theirs, and empty
+    const std::string made = folder_ / "Made";
+    SwapWhenChecked(made, made + "\\Game");
+    EXPECT_EQ(requests::kInstallFailBad, Install(made + "\\Game").back());
+    ASSERT_TRUE(swapped_);
+    ExpectOutsideUntouched({"Game"});
+    EXPECT_EQ(Names{}, FolderNames(outside_ + "\\Game"));
+    ExpectNoShortcutNorRecord();
+}
+
+// Levels that were there before the run are the player's own setup, a link among them too (a folder of theirs
+// on another drive, say): the run goes where it leads, as the player chose.
+TEST_F(InstallRaces, AnExistingLinkAboveTheFolderIsThePlayersAndIsFollowed) {
+    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(Strings(), {DataEntry("b.dat", "ours")})));
+    const std::string mine = folder_ / "Mine";
+    ASSERT_TRUE(RunUnixShell("ln -s " + Quoted(outside_) + " " + Quoted(mine)));
+    const Requests seen = Install(mine + "\\Game");
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(requests::kInstallComplete, seen[seen.size() - 2]);
+    EXPECT_EQ("ours", ReadFileText(outside_ + "\\Game\\b.dat"));
 }
 
 // Links planted before the run: at the name of a replacement file, and a dangling one at the manifest's name.

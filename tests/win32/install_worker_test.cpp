@@ -561,7 +561,8 @@ TEST_F(InstallWorker, ChineseTextCrossesIntact) {
         GTEST_SKIP() << "runs under a Chinese code page only";
     ASSERT_EQ(static_cast<UINT>(std::atoi(expected_acp)), GetACP());
 
-    const std::wstring wide_dir = AnsiToWide(folder_.Path()) + L"\\安裝目錄";
+    // Levels that the run makes, whose Big5 names hold the byte 0x5C (功 A5 5C, 許 B3 5C) and 0x7C (會 B7 7C).
+    const std::wstring wide_dir = AnsiToWide(folder_.Path()) + L"\\功能\\許會\\安裝目錄";
     const std::wstring wide_name = L"資料\\說明文件.txt";
     const std::string dir = WideToAnsi(wide_dir);
     std::string name = WideToAnsi(wide_name);

@@ -1,0 +1,45 @@
+// The native calls that held folders are built on, shared by the files of base/ that make up HeldFolders
+// (held_folders_win.cpp, held_levels_win.cpp); nothing else includes this.
+#pragma once
+
+#include <windows.h>
+#include <winternl.h>
+
+#include <string>
+
+namespace zephra {
+namespace held_nt {
+
+constexpr ULONG kFileCreate = 2, kFileOpen = 1;
+constexpr NTSTATUS kNameNotFound = static_cast<NTSTATUS>(0xC0000034L);   // STATUS_OBJECT_NAME_NOT_FOUND
+constexpr NTSTATUS kNameCollision = static_cast<NTSTATUS>(0xC0000035L);  // STATUS_OBJECT_NAME_COLLISION
+constexpr DWORD kFolderAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// A held folder shares no delete access: nobody can rename or delete it, nor open it to do so, while it is held.
+// It shares write access, which a folder's own handle needs for nothing but what a rename into the folder opens it
+// for: without it, putting a replacement in its old file's place would be refused by our own hold.
+constexpr DWORD kFolderShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+inline DWORD ErrorOf(NTSTATUS status) {
+    return RtlNtStatusToDosError(status);
+}
+
+// Opens `name`, one part, from the open folder `folder`: the object itself, never what a link there points to.
+NTSTATUS OpenFrom(HANDLE folder,
+                  const std::wstring& name,
+                  DWORD access,
+                  DWORD share,
+                  ULONG disposition,
+                  ULONG options,
+                  DWORD attributes,
+                  HANDLE* out);
+
+// Whether the opened `object` is what the listing of `folder` holds under `name`, and no link: ERROR_SUCCESS with
+// its attributes, kErrorLinkInTheWay, or the system's error.
+DWORD CheckOpened(HANDLE folder, const std::wstring& name, HANDLE object, DWORD* attributes);
+
+// Marks the open `file` (opened with DELETE access) to go when its last handle closes, or takes that back.
+bool SetDeleteOnClose(HANDLE file, bool on);
+
+}  // namespace held_nt
+}  // namespace zephra
