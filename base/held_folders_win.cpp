@@ -345,6 +345,27 @@ DWORD HeldFolders::OpenFile(const std::wstring& relative, DWORD access, DWORD sh
     return ERROR_SUCCESS;
 }
 
+DWORD HeldFolders::OpenFolderToMove(const std::wstring& relative, FileHandle* folder_out) {
+    Forget(relative);
+    HANDLE folder = nullptr;
+    std::wstring name;
+    DWORD error = Parent(relative, false, &folder, &name);
+    if (error != ERROR_SUCCESS)
+        return error;
+    HANDLE opened = INVALID_HANDLE_VALUE;
+    const NTSTATUS status =
+        OpenFrom(folder, name, DELETE | FILE_READ_ATTRIBUTES, kShareAll, kFileOpen, FILE_DIRECTORY_FILE, 0, &opened);
+    if (!NT_SUCCESS(status))
+        return ErrorOf(status);
+    FileHandle object(opened);
+    DWORD attributes = 0;
+    error = CheckOpened(folder, name, object.Get(), &attributes);
+    if (error != ERROR_SUCCESS)
+        return error;
+    *folder_out = std::move(object);
+    return ERROR_SUCCESS;
+}
+
 DWORD HeldFolders::MoveInPlace(HANDLE file, const std::wstring& relative) {
     HANDLE folder = nullptr;
     std::wstring name;

@@ -81,6 +81,9 @@ class HeldFolders {
     DWORD CreateNewFile(const std::wstring& relative, DWORD access, DWORD attributes, FileHandle* file);
     // Opens the existing plain file `relative` from its held folder; a link or a folder is refused.
     DWORD OpenFile(const std::wstring& relative, DWORD access, DWORD share, FileHandle* file);
+    // Opens the folder `relative` from its held parent with DELETE access, to move it by its own handle; a link is
+    // refused. Its own hold (and those below it) is let go first, as it would refuse the move.
+    DWORD OpenFolderToMove(const std::wstring& relative, FileHandle* folder);
     // Gives the open `file` (opened with DELETE access) the name `relative`, replacing a plain file there.
     DWORD MoveInPlace(HANDLE file, const std::wstring& relative);
 

@@ -72,10 +72,10 @@ std::wstring ProgramHoldingFile(const std::wstring& path) {
     return name;
 }
 
-bool RetireFile(HeldFolders& held, const std::wstring& relative) {
-    FileHandle file;
-    if (held.OpenFile(relative, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &file) != ERROR_SUCCESS)
-        return false;
+namespace {
+
+// Moves the open `file` (a file or a folder, opened with DELETE) at `relative` out of the way, as RetireFile says.
+bool Retire(HeldFolders& held, const std::wstring& relative, FileHandle file) {
     static unsigned counter = 0;
     const std::wstring name = L"zephra-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                               std::to_wstring(GetTickCount64()) + L"-" + std::to_wstring(++counter) + L".old";
@@ -95,6 +95,22 @@ bool RetireFile(HeldFolders& held, const std::wstring& relative) {
     file.Reset();
     MoveFileExW((held.Root() + L"\\" + beside).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     return true;
+}
+
+}  // namespace
+
+bool RetireFile(HeldFolders& held, const std::wstring& relative) {
+    FileHandle file;
+    if (held.OpenFile(relative, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &file) != ERROR_SUCCESS)
+        return false;
+    return Retire(held, relative, std::move(file));
+}
+
+bool RetireFolder(HeldFolders& held, const std::wstring& relative) {
+    FileHandle folder;
+    if (held.OpenFolderToMove(relative, &folder) != ERROR_SUCCESS)
+        return false;
+    return Retire(held, relative, std::move(folder));
 }
 
 }  // namespace zephra

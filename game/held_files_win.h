@@ -19,5 +19,8 @@ std::wstring ProgramHoldingFile(const std::wstring& path);
 // name that no one else's file has, so that a link put on the way by then leads that delete to nothing. A link at
 // `relative`, or on its way, is left alone. False when the file stays as it was.
 bool RetireFile(HeldFolders& held, const std::wstring& relative);
+// The same for the folder `relative`, emptied by the files' retirement: the next start of the system deletes it
+// where it was moved (a folder is deleted then only while it is empty).
+bool RetireFolder(HeldFolders& held, const std::wstring& relative);
 
 }  // namespace zephra

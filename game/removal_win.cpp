@@ -242,13 +242,10 @@ void RemoveListedDirectories(RemovalRun& run) {
         if (!removed)
             break;
     }
-    // The running copy's folder still holds the program: it goes at the next start of the system.
-    if (run.installation.own_copy) {
-        const std::wstring copy =
-            run.installation.folder + L"\\" + Utf8ToWide(UninstallerFolderName(run.installation.slot));
-        if (WideExists(copy))
-            MoveFileExW(copy.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-    }
+    // The running copy's folder, which its retired files kept from going: moved away by its own handle, and deleted
+    // at the next start of the system where no link put on its way meanwhile can lead that delete elsewhere.
+    if (run.installation.own_copy)
+        RetireFolder(run.held, Utf8ToWide(UninstallerFolderName(run.installation.slot)));
 }
 
 // The list keeps what stays (saved games, and whatever could not go) so that a later installation into the same

@@ -221,6 +221,28 @@ TEST_F(HeldFoldersTest, ARetiredFileMovesByItsOwnHandle) {
     EXPECT_EQ(retired, !Exists(install_ + L"\\uninstall.moved\\setup.exe"));
 }
 
+// The running copy's folder, emptied by its files' retirement, goes the same way: moved by its own handle, so that
+// the delete at the next start finds it wherever it went. Swapped for a link before the move, the outside folder
+// stays where it is, with what it holds.
+TEST_F(HeldFoldersTest, ARetiredFolderMovesByItsOwnHandle) {
+    ASSERT_TRUE(CreateDirectoryW((install_ + L"\\uninstall").c_str(), nullptr));
+    HeldFolders held;
+    ASSERT_EQ(DWORD(ERROR_SUCCESS), held.Open(install_));
+    EXPECT_EQ(NameKind::kNothing, held.Look(L"uninstall\\zephra.exe"));  // the folder is held now, as in removal
+    EXPECT_TRUE(RetireFolder(held, L"uninstall"));
+    EXPECT_FALSE(Exists(install_ + L"\\uninstall"));
+
+    ASSERT_TRUE(CreateDirectoryW((install_ + L"\\uninstall").c_str(), nullptr));
+    ASSERT_NO_FATAL_FAILURE(Write(outside_ + L"\\setup.exe", "theirs"));
+    SwapWhenChecked(L"uninstall");
+    held.Release();
+    ASSERT_EQ(DWORD(ERROR_SUCCESS), held.Open(install_));
+    held.Look(L"uninstall\\setup.exe");
+    ASSERT_TRUE(swapped_);
+    EXPECT_FALSE(RetireFolder(held, L"uninstall"));
+    EXPECT_EQ("theirs", Read(outside_ + L"\\setup.exe"));
+}
+
 // Names whose Big5 second byte is 0x5C are whole names here: the layer takes wide text.
 TEST_F(HeldFoldersTest, ChineseNamesAreWholeNames) {
     const std::wstring name = L"\u529F\u8A31\\\u6703\u56DB.txt";  // 功許\會四.txt
