@@ -175,6 +175,21 @@ DeleteResult DeleteOpenObject(HANDLE file, DWORD attributes, bool keep, DWORD* e
     return deleted ? DeleteResult::kDeleted : DeleteResult::kFailed;
 }
 
+// Gives the open `file` the name `name`, relative to the open folder `root` (or a full name without one), by
+// FILE_RENAME_INFO on the handle itself.
+DWORD Rename(HANDLE file, HANDLE root, const std::wstring& name, bool replace) {
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = replace ? TRUE : FALSE;
+    rename->RootDirectory = root;
+    rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+    memcpy(rename->FileName, name.data(), rename->FileNameLength);
+    IO_STATUS_BLOCK io;
+    const NTSTATUS status =
+        NtSetInformationFile(file, &io, buffer.data(), static_cast<ULONG>(buffer.size()), kRenameInformation);
+    return NT_SUCCESS(status) ? ERROR_SUCCESS : ErrorOf(status);
+}
+
 }  // namespace
 
 DWORD HeldFolders::Open(const std::wstring& root) {
@@ -374,32 +389,12 @@ DWORD HeldFolders::MoveInPlace(HANDLE file, const std::wstring& relative) {
         return error;
     if (Look(relative) == NameKind::kLink)
         return kErrorLinkInTheWay;
-    // FILE_RENAME_INFO with the new name relative to the held folder.
-    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
-    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    rename->ReplaceIfExists = TRUE;
-    rename->RootDirectory = folder;
-    rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
-    memcpy(rename->FileName, name.data(), rename->FileNameLength);
-    IO_STATUS_BLOCK io;
-    const NTSTATUS status =
-        NtSetInformationFile(file, &io, buffer.data(), static_cast<ULONG>(buffer.size()), kRenameInformation);
-    return NT_SUCCESS(status) ? ERROR_SUCCESS : ErrorOf(status);
+    return Rename(file, folder, name, true);
 }
 
 DWORD MoveOpenFile(HANDLE file, const std::wstring& path) {
     // No folder handle to be relative to: the system's own form of the full path.
-    const std::wstring name = L"\\??\\" + path;
-    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
-    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    rename->ReplaceIfExists = FALSE;
-    rename->RootDirectory = nullptr;
-    rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
-    memcpy(rename->FileName, name.data(), rename->FileNameLength);
-    IO_STATUS_BLOCK io;
-    const NTSTATUS status =
-        NtSetInformationFile(file, &io, buffer.data(), static_cast<ULONG>(buffer.size()), kRenameInformation);
-    return NT_SUCCESS(status) ? ERROR_SUCCESS : ErrorOf(status);
+    return Rename(file, nullptr, L"\\??\\" + path, false);
 }
 
 DWORD HeldFolders::ClearReadOnly(const std::wstring& relative) {
