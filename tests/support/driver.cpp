@@ -172,5 +172,24 @@ std::wstring FromUtf8(const std::string& text) {
     return ToWide(text, CP_UTF8);
 }
 
+int RunBesideThisProgram(const std::wstring& program, const std::wstring& arguments, DWORD timeout_ms) {
+    wchar_t own[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, own, MAX_PATH);
+    std::wstring folder(own, length);
+    folder.erase(folder.find_last_of(L'\\') + 1);
+    std::wstring command = L"\"" + folder + program + L"\" " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return -1;
+    WaitForSingleObject(process.hProcess, timeout_ms);
+    DWORD status = ~0u;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return static_cast<int>(status);
+}
+
 }  // namespace test
 }  // namespace zephra

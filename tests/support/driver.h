@@ -57,5 +57,9 @@ bool SaveScreenshot(HWND window, const std::wstring& path);
 // UTF-8 to wide, for command lines and file names (the other way is WideToUtf8 of base/ansi_text_win.h).
 std::wstring FromUtf8(const std::string& text);
 
+// Runs `program`, a file beside this test program (zpack.exe), with `arguments`, and waits for it up to `timeout_ms`:
+// its exit status, or -1 when it cannot start.
+int RunBesideThisProgram(const std::wstring& program, const std::wstring& arguments, DWORD timeout_ms = 120000);
+
 }  // namespace test
 }  // namespace zephra

@@ -83,18 +83,7 @@ PackageStrings Strings() {
 }
 
 int RunZpack(const std::wstring& arguments) {
-    std::wstring command = L"\"" + FromUtf8(ProgramFolder()) + L"zpack.exe\" " + arguments;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return -1;
-    WaitForSingleObject(process.hProcess, 120000);
-    DWORD status = ~0u;
-    GetExitCodeProcess(process.hProcess, &status);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return static_cast<int>(status);
+    return RunBesideThisProgram(L"zpack.exe", arguments, 120000);
 }
 
 // The publisher's way: the tree of `names` and a strings file, then zpack.exe build with `options` (by default,

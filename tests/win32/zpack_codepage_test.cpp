@@ -67,20 +67,8 @@ std::string ReadWide(const std::wstring& path) {
     return data;
 }
 
-// Runs zpack.exe, beside this program, with `arguments`; its exit status, or -1.
 int RunZpack(const std::wstring& arguments) {
-    std::wstring command = L"\"" + FromUtf8(ProgramFolder()) + L"zpack.exe\" " + arguments;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return -1;
-    WaitForSingleObject(process.hProcess, 60000);
-    DWORD status = ~0u;
-    GetExitCodeProcess(process.hProcess, &status);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return static_cast<int>(status);
+    return RunBesideThisProgram(L"zpack.exe", arguments, 60000);
 }
 
 TEST(ZpackCodePage, ChineseNamesArriveAsTheyWere) {
