@@ -35,10 +35,15 @@ HWND FocusOf(HWND host) {
 // (Input injected with SendInput does not reach Wine's windows on a display without a window manager.)
 HWND g_host = nullptr;
 
+// Each key is handled before the next is posted and before the focus is read again, as a player's keys are taken one
+// after another. A message sent to the host is handled the next time its thread looks at its queue, which on a
+// loaded machine may come before the thread has taken the posted key: the second one is handled after the key's
+// turn. (With one alone, a Tab's character now and then went to the control the Tab had just left.)
 void PostToFocus(UINT message, WPARAM wparam, LPARAM lparam) {
     HWND focus = FocusOf(g_host);
     PostMessageW(focus ? focus : g_host, message, wparam, lparam);
-    SyncWithHost(g_host);  // the host's thread has taken it from its queue
+    SyncWithHost(g_host);
+    SyncWithHost(g_host);
 }
 
 LPARAM KeyData(WORD vk, bool up) {
@@ -54,6 +59,10 @@ void Press(WORD vk, bool shift = false) {
         GetKeyboardState(state);
         state[VK_SHIFT] = 0x80;
         SetKeyboardState(state);
+        // The host's thread reads the shared state anew only once it has looked at its queue after the change: a
+        // key taken before then was read without Shift (a Shift+Tab now and then went forward).
+        SyncWithHost(g_host);
+        SyncWithHost(g_host);
     }
     PostToFocus(WM_KEYDOWN, vk, KeyData(vk, false));
     if (vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_SPACE || vk == VK_TAB || (vk >= 'A' && vk <= 'Z'))
@@ -136,13 +145,15 @@ void StartInstallByKeyboard(HWND host, const std::wstring& directory) {
     ASSERT_TRUE(WaitForFocus(host, IDC_FACE_DIR_EDIT))
         << "focus on " << FocusOf(host) << " (" << (FocusOf(host) ? GetDlgCtrlID(FocusOf(host)) : 0) << ")";
     // Tab and Shift+Tab walk the form in reading order.
+    const auto focus_id = [&] { return FocusOf(host) ? GetDlgCtrlID(FocusOf(host)) : 0; };
     Press(VK_TAB);
-    EXPECT_TRUE(WaitForFocus(host, IDC_FACE_BROWSE));
+    EXPECT_TRUE(WaitForFocus(host, IDC_FACE_BROWSE)) << "focus on " << focus_id();
     Press(VK_TAB);
-    EXPECT_TRUE(WaitForFocus(host, IDC_FACE_DEFAULT_DIR));
+    EXPECT_TRUE(WaitForFocus(host, IDC_FACE_DEFAULT_DIR)) << "focus on " << focus_id();
     Press(VK_TAB, true);
+    EXPECT_TRUE(WaitForFocus(host, IDC_FACE_BROWSE)) << "focus on " << focus_id();
     Press(VK_TAB, true);
-    ASSERT_TRUE(WaitForFocus(host, IDC_FACE_DIR_EDIT));
+    ASSERT_TRUE(WaitForFocus(host, IDC_FACE_DIR_EDIT)) << "focus on " << focus_id();
     // The field's own editing is the system's; the directory is put in as typed text, the focus staying there.
     ASSERT_TRUE(TypeIntoFace(host, IDC_FACE_DIR_EDIT, directory));
     ASSERT_TRUE(WaitForFaceText(host, IDC_FACE_DIR_EDIT, directory, kWindowTimeoutMs));
