@@ -340,7 +340,11 @@ DWORD HeldFolders::CreateNewFile(const std::wstring& relative, DWORD access, DWO
     return ERROR_SUCCESS;
 }
 
-DWORD HeldFolders::OpenFile(const std::wstring& relative, DWORD access, DWORD share, FileHandle* file) {
+DWORD HeldFolders::OpenExisting(const std::wstring& relative,
+                                DWORD access,
+                                DWORD share,
+                                ULONG options,
+                                FileHandle* object_out) {
     HANDLE folder = nullptr;
     std::wstring name;
     DWORD error = Parent(relative, false, &folder, &name);
@@ -348,7 +352,7 @@ DWORD HeldFolders::OpenFile(const std::wstring& relative, DWORD access, DWORD sh
         return error;
     HANDLE opened = INVALID_HANDLE_VALUE;
     const NTSTATUS status =
-        OpenFrom(folder, name, access | FILE_READ_ATTRIBUTES, share, kFileOpen, FILE_NON_DIRECTORY_FILE, 0, &opened);
+        OpenFrom(folder, name, access | FILE_READ_ATTRIBUTES, share, kFileOpen, options, 0, &opened);
     if (!NT_SUCCESS(status))
         return ErrorOf(status);
     FileHandle object(opened);
@@ -356,29 +360,17 @@ DWORD HeldFolders::OpenFile(const std::wstring& relative, DWORD access, DWORD sh
     error = CheckOpened(folder, name, object.Get(), &attributes);
     if (error != ERROR_SUCCESS)
         return error;
-    *file = std::move(object);
+    *object_out = std::move(object);
     return ERROR_SUCCESS;
 }
 
-DWORD HeldFolders::OpenFolderToMove(const std::wstring& relative, FileHandle* folder_out) {
+DWORD HeldFolders::OpenFile(const std::wstring& relative, DWORD access, DWORD share, FileHandle* file) {
+    return OpenExisting(relative, access, share, FILE_NON_DIRECTORY_FILE, file);
+}
+
+DWORD HeldFolders::OpenFolderToMove(const std::wstring& relative, FileHandle* folder) {
     Forget(relative);
-    HANDLE folder = nullptr;
-    std::wstring name;
-    DWORD error = Parent(relative, false, &folder, &name);
-    if (error != ERROR_SUCCESS)
-        return error;
-    HANDLE opened = INVALID_HANDLE_VALUE;
-    const NTSTATUS status =
-        OpenFrom(folder, name, DELETE | FILE_READ_ATTRIBUTES, kShareAll, kFileOpen, FILE_DIRECTORY_FILE, 0, &opened);
-    if (!NT_SUCCESS(status))
-        return ErrorOf(status);
-    FileHandle object(opened);
-    DWORD attributes = 0;
-    error = CheckOpened(folder, name, object.Get(), &attributes);
-    if (error != ERROR_SUCCESS)
-        return error;
-    *folder_out = std::move(object);
-    return ERROR_SUCCESS;
+    return OpenExisting(relative, DELETE, kShareAll, FILE_DIRECTORY_FILE, folder);
 }
 
 DWORD HeldFolders::MoveInPlace(HANDLE file, const std::wstring& relative) {

@@ -111,6 +111,8 @@ class HeldFolders {
 
   private:
     DWORD Parent(const std::wstring& relative, bool create, HANDLE* folder, std::wstring* name);
+    // Opens the existing `relative` from its held parent (`options`: a file or a folder only), never a link.
+    DWORD OpenExisting(const std::wstring& relative, DWORD access, DWORD share, ULONG options, FileHandle* object);
     DeleteResult Delete(const std::wstring& relative, bool directory, bool keep, DWORD* error);
     void Forget(const std::wstring& relative);
 
