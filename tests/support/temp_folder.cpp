@@ -98,5 +98,39 @@ void MakeTree(const std::string& root, const std::string& relative) {
         WriteFileText(path + "\\" + relative.substr(start), relative);
 }
 
+bool WriteFileWide(const std::wstring& path, const std::string& data) {
+    for (size_t at = path.find(L'\\', 3); at != std::wstring::npos; at = path.find(L'\\', at + 1))
+        CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const bool ok = WriteFile(file, data.data(), static_cast<DWORD>(data.size()), &written, nullptr) != 0;
+    CloseHandle(file);
+    return ok && written == data.size();
+}
+
+std::string ReadFileWide(const std::wstring& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return "(missing)";
+    std::string data(GetFileSize(file, nullptr), '\0');
+    DWORD read = 0;
+    ReadFile(file, &data[0], static_cast<DWORD>(data.size()), &read, nullptr);
+    CloseHandle(file);
+    return data;
+}
+
+std::wstring WindowsName(const std::string& utf8) {
+    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0], length);
+    for (wchar_t& c : wide) {
+        if (c == L'/')
+            c = L'\\';
+    }
+    return wide;
+}
+
 }  // namespace test
 }  // namespace zephra

@@ -32,5 +32,12 @@ bool PathExists(const std::string& path);
 // Creates every folder of `relative` below `root`, and the file at its end when it does not end in '\'.
 void MakeTree(const std::string& root, const std::string& relative);
 
+// The same by wide paths, whose names the code page need not hold: writing makes the folders on the way; the text
+// read is "(missing)" where there is no file.
+bool WriteFileWide(const std::wstring& path, const std::string& data);
+std::string ReadFileWide(const std::wstring& path);
+// A UTF-8 relative name with '/' between its parts, as a wide name with '\'.
+std::wstring WindowsName(const std::string& utf8);
+
 }  // namespace test
 }  // namespace zephra

@@ -41,34 +41,6 @@ const char* const kVariants[][2] = {{"讀我.txt.cht", "traditional"}, {"讀我.
 const char kVariantName[] = "讀我.txt";
 const size_t kGameSize = 4096;
 
-std::wstring Wide(const std::string& utf8) {
-    std::wstring wide = Utf8ToWide(utf8);
-    for (wchar_t& c : wide) {
-        if (c == L'/')
-            c = L'\\';
-    }
-    return wide;
-}
-
-bool WriteWide(const std::wstring& path, const std::string& data) {
-    for (size_t at = path.find(L'\\', 3); at != std::wstring::npos; at = path.find(L'\\', at + 1))
-        CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
-    FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    DWORD written = 0;
-    return file && WriteFile(file.Get(), data.data(), static_cast<DWORD>(data.size()), &written, nullptr) &&
-           written == data.size();
-}
-
-std::string ReadWide(const std::wstring& path) {
-    FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!file)
-        return "(missing)";
-    std::string data(GetFileSize(file.Get(), nullptr), '\0');
-    DWORD read = 0;
-    ReadFile(file.Get(), &data[0], static_cast<DWORD>(data.size()), &read, nullptr);
-    return data;
-}
-
 bool ExistsWide(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -94,17 +66,18 @@ bool BuildWithZpack(const std::string& package,
                     const std::wstring& options = std::wstring()) {
     const std::wstring files = L"C:\\src\\files";
     for (const char* name : names) {
-        if (!WriteWide(files + L"\\" + Wide(name), name))
+        if (!WriteFileWide(files + L"\\" + WindowsName(name), name))
             return false;
     }
     for (const auto& variant : kVariants) {
-        if (!WriteWide(files + L"\\" + Wide(variant[0]), variant[1]))
+        if (!WriteFileWide(files + L"\\" + WindowsName(variant[0]), variant[1]))
             return false;
     }
     std::string strings;
     for (const auto& s : Strings())
         strings += std::to_string(s.first) + " = " + s.second + "\n";
-    return WriteWide(files + L"\\" + Wide(kGameExe), GameData()) && WriteWide(L"C:\\src\\strings.txt", strings) &&
+    return WriteFileWide(files + L"\\" + WindowsName(kGameExe), GameData()) &&
+           WriteFileWide(L"C:\\src\\strings.txt", strings) &&
            RunZpack(L"build --strings C:\\src\\strings.txt --files C:\\src\\files -o " + FromUtf8(package) + options) ==
                0;
 }
@@ -129,7 +102,7 @@ bool BuildWithPython(const std::string& package) {
     for (const auto& variant : kVariants)
         script += "z.writestr('" + escaped(variant[0]) + "', b'" + variant[1] + "')\n";
     script += "z.writestr('" + escaped(kGameExe) + "', b'g' * " + std::to_string(kGameSize) + ")\nz.close()\n";
-    if (!WriteWide(L"C:\\src\\make.py", script) || !RunUnixShell("python3 '" + UnixPath(L"C:\\src\\make.py") + "'"))
+    if (!WriteFileWide(L"C:\\src\\make.py", script) || !RunUnixShell("python3 '" + UnixPath(L"C:\\src\\make.py") + "'"))
         return false;
     PackOptions options;
     options.trailer_zero = true;
@@ -178,7 +151,7 @@ void InstallCheckAndRemove(const std::string& package, const std::vector<const c
     TempFolder folder;
     const std::wstring folder_w = kFolder;
     const std::string folder_a = WideToAnsi(folder_w);  // ASCII
-    const std::wstring link = ProgramsFolderW() + L"\\" + Wide("星夜") + L".lnk";
+    const std::wstring link = ProgramsFolderW() + L"\\" + WindowsName("星夜") + L".lnk";
     ASSERT_TRUE(LayOutMedia("C:\\media", package));
     const std::string log = "C:\\install.log";
     ASSERT_EQ(0u,
@@ -188,14 +161,14 @@ void InstallCheckAndRemove(const std::string& package, const std::vector<const c
     // The log, UTF-8, names every file as it is installed.
     const std::vector<std::string> lines = FileLines(log);
     for (const char* name : names) {
-        EXPECT_EQ(name, ReadWide(folder_w + L"\\" + Wide(name))) << name;
-        EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), "file " + WideToUtf8(Wide(name)))) << name;
+        EXPECT_EQ(name, ReadFileWide(folder_w + L"\\" + WindowsName(name))) << name;
+        EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), "file " + WideToUtf8(WindowsName(name)))) << name;
     }
-    EXPECT_EQ("traditional", ReadWide(folder_w + L"\\" + Wide(kVariantName)));
+    EXPECT_EQ("traditional", ReadFileWide(folder_w + L"\\" + WindowsName(kVariantName)));
     for (const auto& variant : kVariants)
-        EXPECT_FALSE(ExistsWide(folder_w + L"\\" + Wide(variant[0]))) << variant[0];
-    const std::wstring exe = folder_w + L"\\" + Wide(kGameExe);
-    EXPECT_EQ(kGameSize, ReadWide(exe).size());
+        EXPECT_FALSE(ExistsWide(folder_w + L"\\" + WindowsName(variant[0]))) << variant[0];
+    const std::wstring exe = folder_w + L"\\" + WindowsName(kGameExe);
+    EXPECT_EQ(kGameSize, ReadFileWide(exe).size());
     EXPECT_EQ(exe, LinkTarget(link));
     EXPECT_EQ(exe, RegistryTextW(HKEY_LOCAL_MACHINE, kMachineKey, L"DisplayIcon"));
     EXPECT_EQ(Utf8ToWide("星夜"), RegistryTextW(HKEY_LOCAL_MACHINE, kMachineKey, L"DisplayName"));
@@ -204,8 +177,8 @@ void InstallCheckAndRemove(const std::string& package, const std::vector<const c
     ASSERT_TRUE(RemoveMedia("C:\\media", &why)) << why;
     EXPECT_EQ(0u, RunToExit("\"" + folder_a + "\\uninstall\\setup.exe\" --remove /S", folder / "t2.txt"));
     for (const char* name : names)
-        EXPECT_FALSE(ExistsWide(folder_w + L"\\" + Wide(name))) << name;
-    EXPECT_FALSE(ExistsWide(folder_w + L"\\" + Wide(kVariantName)));
+        EXPECT_FALSE(ExistsWide(folder_w + L"\\" + WindowsName(name))) << name;
+    EXPECT_FALSE(ExistsWide(folder_w + L"\\" + WindowsName(kVariantName)));
     EXPECT_FALSE(ExistsWide(exe));
     EXPECT_FALSE(ExistsWide(link));
     EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, kUserKey));

@@ -35,38 +35,6 @@ const Tree kTrees[] = {
     {936, {"存档.txt", "乗/功能.txt", "说明.txt.cht", "说明.txt.chs"}, "ก.txt"},  // Thai ko kai
 };
 
-std::wstring Wide(const std::string& utf8) {
-    std::wstring w = FromUtf8(utf8);
-    for (wchar_t& c : w) {
-        if (c == L'/')
-            c = L'\\';
-    }
-    return w;
-}
-
-bool WriteWide(const std::wstring& path, const std::string& data) {
-    for (size_t at = path.find(L'\\', 3); at != std::wstring::npos; at = path.find(L'\\', at + 1))
-        CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    const bool ok = WriteFile(h, data.data(), static_cast<DWORD>(data.size()), &written, nullptr) != 0;
-    CloseHandle(h);
-    return ok && written == data.size();
-}
-
-std::string ReadWide(const std::wstring& path) {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return "(missing)";
-    std::string data(GetFileSize(h, nullptr), '\0');
-    DWORD read = 0;
-    ReadFile(h, &data[0], static_cast<DWORD>(data.size()), &read, nullptr);
-    CloseHandle(h);
-    return data;
-}
-
 int RunZpack(const std::wstring& arguments) {
     return RunBesideThisProgram(L"zpack.exe", arguments, 60000);
 }
@@ -88,11 +56,11 @@ TEST(ZpackCodePage, ChineseNamesArriveAsTheyWere) {
     const std::wstring files = root + L"\\files";
     // The folder's removal goes by ANSI names, which cannot reach a name outside the code page: this test removes
     // its unfit file itself, also one that an interrupted run left.
-    const std::wstring unfit_file = files + L"\\" + Wide(tree->unfit);
+    const std::wstring unfit_file = files + L"\\" + WindowsName(tree->unfit);
     DeleteFileW(unfit_file.c_str());
-    ASSERT_TRUE(WriteWide(files + L"\\game.exe", std::string(4096, 'g')));
+    ASSERT_TRUE(WriteFileWide(files + L"\\game.exe", std::string(4096, 'g')));
     for (const char* name : tree->names)
-        ASSERT_TRUE(WriteWide(files + L"\\" + Wide(name), name));
+        ASSERT_TRUE(WriteFileWide(files + L"\\" + WindowsName(name), name));
     const std::string strings =
         "IDS_WINDOW_TITLE = 中文\n"
         "IDS_USER_KEY = Software\\Zephra Test\\Code page\n"
@@ -101,14 +69,14 @@ TEST(ZpackCodePage, ChineseNamesArriveAsTheyWere) {
         "IDS_GAME_EXE = \\game.exe\n"
         "IDS_SHORTCUT_NAME = Zephra Code Page Test\n"
         "IDS_FONT_PATCH_OFFSET = 100\n";
-    ASSERT_TRUE(WriteWide(root + L"\\strings.txt", strings));
+    ASSERT_TRUE(WriteFileWide(root + L"\\strings.txt", strings));
     const std::wstring package = root + L"\\中文.pkg";
     const std::wstring build = L"build --strings \"" + root + L"\\strings.txt\" --files \"" + files + L"\" -o \"" +
                                package + L"\" --codepage " + std::to_wstring(GetACP());
     ASSERT_EQ(0, RunZpack(build));
 
     // A name that the code page cannot hold is refused, and no package is written.
-    ASSERT_TRUE(WriteWide(unfit_file, "x"));
+    ASSERT_TRUE(WriteFileWide(unfit_file, "x"));
     const std::wstring unfit = L"build --strings \"" + root + L"\\strings.txt\" --files \"" + files + L"\" -o \"" +
                                root + L"\\unfit.pkg\" --codepage " + std::to_wstring(GetACP());
     EXPECT_EQ(1, RunZpack(unfit));
@@ -143,13 +111,13 @@ TEST(ZpackCodePage, ChineseNamesArriveAsTheyWere) {
             const bool variant = suffix == ".cht" || suffix == ".chs";
             if (variant && (suffix == ".cht") != traditional)
                 continue;
-            const std::wstring installed = install + L"\\" + Wide(variant ? name.substr(0, name.size() - 4) : name);
-            EXPECT_EQ(name, ReadWide(installed)) << name;
+            const std::wstring installed =
+                install + L"\\" + WindowsName(variant ? name.substr(0, name.size() - 4) : name);
+            EXPECT_EQ(name, ReadFileWide(installed)) << name;
             // The movie heard the name in the system's code page.
-            EXPECT_NE(
-                seen.end(),
-                std::find(seen.begin(), seen.end(),
-                          requests::SetInstallFile(WideToAnsi(Wide(variant ? name.substr(0, name.size() - 4) : name)))))
+            EXPECT_NE(seen.end(), std::find(seen.begin(), seen.end(),
+                                            requests::SetInstallFile(WideToAnsi(
+                                                WindowsName(variant ? name.substr(0, name.size() - 4) : name)))))
                 << name;
         }
     }
