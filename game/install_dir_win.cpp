@@ -11,7 +11,7 @@
 #include "game/install_dir.h"
 #include "game/path_rules.h"
 #include "install/install_worker.h"
-#include "install/package_rules.h"
+#include "rules/package_rules.h"
 #include "install/package_strings_win.h"
 #include "package/package_file_win.h"
 #include "package/package_format.h"

@@ -10,7 +10,7 @@
 #include "build_config.h"
 #include "game/path_rules.h"
 #include "game/removal_win.h"
-#include "install/install_plan.h"
+#include "rules/install_plan.h"
 #include "install/install_record.h"
 #include "install/manifest_stream_win.h"
 #include "install/manifest_win.h"

@@ -15,7 +15,7 @@
 #include "install/directory_tree.h"
 #include "install/install_record.h"
 #include "install/manifest_win.h"
-#include "install/package_rules.h"
+#include "rules/package_rules.h"
 #include "install/package_strings_win.h"
 #include "package/package_file_win.h"
 #include "package/package_format.h"

@@ -5,7 +5,7 @@
 #include "base/ansi_text_win.h"
 #include "base/own_path_win.h"
 #include "base/owners_win.h"
-#include "install/package_rules.h"
+#include "rules/package_rules.h"
 #include "install/package_strings_win.h"
 #include "package/package_file_win.h"
 #include "package/package_format.h"

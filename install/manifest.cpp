@@ -54,14 +54,6 @@ bool IsNumber(std::string_view text) {
 
 }  // namespace
 
-std::string ManifestFileName(int slot) {
-    return slot <= 1 ? "uninstall.dat" : "uninstall-" + std::to_string(slot) + ".dat";
-}
-
-std::string UninstallerFolderName(int slot) {
-    return slot <= 1 ? "uninstall" : "uninstall-" + std::to_string(slot);
-}
-
 std::string ManifestHeader(std::string_view user_key) {
     return kHeaderStart + std::string(user_key) + "\r\n";
 }

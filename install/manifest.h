@@ -20,13 +20,9 @@
 #include <string_view>
 #include <vector>
 
-namespace zephra {
+#include "rules/reserved_names.h"
 
-// The manifest's file name in the install folder, and the folder beside it that holds the uninstaller's copy.
-// A folder whose manifest belongs to another game gets the next free number: uninstall-2.dat and uninstall-2.
-constexpr int kManifestSlots = 9;
-std::string ManifestFileName(int slot);       // "uninstall.dat", "uninstall-2.dat", ...
-std::string UninstallerFolderName(int slot);  // "uninstall", "uninstall-2", ...
+namespace zephra {
 
 enum class ManifestKind : char { kUp = 'U', kDirectory = 'D', kNewFile = 'F', kOverwritten = 'W' };
 

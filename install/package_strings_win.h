@@ -2,7 +2,7 @@
 #pragma once
 
 #include "base/ansi_text_win.h"
-#include "install/package_rules.h"
+#include "rules/package_rules.h"
 #include "package/package_file_win.h"
 #include "package/package_format.h"
 

@@ -7,7 +7,7 @@
 #include "base/held_folders_win.h"
 #include "base/own_path_win.h"
 #include "base/owners_win.h"
-#include "install/install_plan.h"
+#include "rules/install_plan.h"
 #include "install/manifest_win.h"
 #include "package/image_end_win.h"
 #include "package/package_format.h"

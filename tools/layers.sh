@@ -9,13 +9,14 @@ declare -A allowed=(
     [base]=""
     [zip]="base"
     [package]="base"
+    [rules]="base zip package"
     [bridge]="base res"
-    [install]="base zip package bridge res"
-    [game]="base zip package bridge install res"
+    [install]="base zip package rules bridge res"
+    [game]="base zip package rules bridge install res"
     [movie]="base bridge res"
-    [app]="base zip package bridge install game movie res"
+    [app]="base zip package rules bridge install game movie res"
     [launcher]="base install res"
-    [tools]="base zip package install res"
+    [tools]="base zip package rules res"
     [res]=""
 )
 

@@ -1,5 +1,5 @@
 // The installation's plan: which entries go, in which order, under which names, and what the progress counts.
-#include "install/install_plan.h"
+#include "rules/install_plan.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "install/install_rules.h"
+#include "rules/install_rules.h"
 
 #include <gtest/gtest.h>
 

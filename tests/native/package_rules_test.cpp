@@ -1,7 +1,7 @@
 // What a package may hold for the installer, the one rule that the installer and `zpack build` share: the strings
 // that place things are refused only for what would lead out of its place, the shortcut's file name loses what no
 // file name may hold, and the installer's own names in the install folder are kept from the game's files.
-#include "install/package_rules.h"
+#include "rules/package_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The voice files that a player may leave out: which installed names lie below the package's voice folder.
-#include "install/voice_files.h"
+#include "rules/voice_files.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 
 #include "base/ansi_chars.h"
 #include "base/utf8.h"
-#include "install/install_rules.h"
-#include "install/package_rules.h"
-#include "install/voice_files.h"
+#include "rules/install_rules.h"
+#include "rules/package_rules.h"
+#include "rules/voice_files.h"
 #include "package/package_format.h"
 #include "tools/packer/output_file.h"
 #include "zip/zip_archive.h"

@@ -14,7 +14,7 @@
 #endif
 
 #include "build_config.h"
-#include "install/install_plan.h"
+#include "rules/install_plan.h"
 #include "package/package_format.h"
 #include "tools/zpack/commands.h"
 #include "tools/zpack/console.h"

@@ -1,6 +1,6 @@
-#include "install/install_plan.h"
+#include "rules/install_plan.h"
 
-#include "install/install_rules.h"
+#include "rules/install_rules.h"
 #include "zip/zip_archive.h"
 
 namespace zephra {

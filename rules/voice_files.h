@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "install/install_plan.h"
+#include "rules/install_plan.h"
 
 namespace zephra {
 

@@ -1,4 +1,4 @@
-#include "install/voice_files.h"
+#include "rules/voice_files.h"
 
 #include <algorithm>
 #include <vector>

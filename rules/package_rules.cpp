@@ -1,12 +1,12 @@
-#include "install/package_rules.h"
+#include "rules/package_rules.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "base/utf8.h"
-#include "install/manifest.h"
 #include "package/package_format.h"
+#include "rules/reserved_names.h"
 #include "zip/zip_archive.h"
 
 namespace zephra {
