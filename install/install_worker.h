@@ -37,8 +37,4 @@ int InstallExitCode();
 // tests turn it off to show that what the movie hears and what reaches the disk do not depend on it.
 extern std::atomic<bool> g_install_read_ahead;
 
-// What each language variant of `package` takes on disk (InstallPlan::DiskBytes); false when its archive cannot be
-// read.
-bool MeasurePackage(const PackageFile& package, uint64_t* traditional, uint64_t* simplified);
-
 }  // namespace zephra
