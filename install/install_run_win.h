@@ -78,4 +78,7 @@ int ExtractArchive(HostState& state,
                    uint64_t* bytes,
                    FailureCause* cause);
 
+// One run; returns the result code to report. A run that does not complete takes back what it wrote.
+int RunInstallation(HostState& state, const ChoiceReader& read, FailureCause* cause);
+
 }  // namespace zephra
