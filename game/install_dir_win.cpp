@@ -10,11 +10,11 @@
 #include "bridge/shockwave_flash.h"
 #include "game/install_dir.h"
 #include "game/path_rules.h"
-#include "install/install_worker.h"
-#include "rules/package_rules.h"
+#include "install/package_measure_win.h"
 #include "install/package_strings_win.h"
 #include "package/package_file_win.h"
 #include "package/package_format.h"
+#include "rules/package_rules.h"
 
 namespace zephra {
 

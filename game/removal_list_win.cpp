@@ -10,12 +10,12 @@
 #include "build_config.h"
 #include "game/path_rules.h"
 #include "game/removal_win.h"
-#include "rules/install_plan.h"
 #include "install/install_record.h"
 #include "install/manifest_stream_win.h"
 #include "install/manifest_win.h"
 #include "install/uninstaller_copy_win.h"
 #include "package/package_file_win.h"
+#include "rules/install_plan.h"
 #include "zip/zip_archive.h"
 #include "zip/zip_exception.h"
 

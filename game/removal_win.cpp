@@ -15,10 +15,10 @@
 #include "install/directory_tree.h"
 #include "install/install_record.h"
 #include "install/manifest_win.h"
-#include "rules/package_rules.h"
 #include "install/package_strings_win.h"
 #include "package/package_file_win.h"
 #include "package/package_format.h"
+#include "rules/package_rules.h"
 #include "zip/zip_platform.h"
 
 namespace zephra {

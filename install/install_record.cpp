@@ -5,10 +5,10 @@
 #include "base/ansi_text_win.h"
 #include "base/own_path_win.h"
 #include "base/owners_win.h"
-#include "rules/package_rules.h"
 #include "install/package_strings_win.h"
 #include "package/package_file_win.h"
 #include "package/package_format.h"
+#include "rules/package_rules.h"
 
 namespace zephra {
 

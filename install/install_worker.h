@@ -10,8 +10,6 @@
 
 namespace zephra {
 
-class HeldFolders;
-
 // `startinstall`: starts the worker and returns at once; nothing keeps or waits for the thread. One worker at a
 // time: while a run is under way, a further request is ignored, and the movie hears of nothing new.
 void OnStartInstall(HostState& state, CShockwaveflash1& movie, bool flag);
@@ -38,19 +36,5 @@ int InstallExitCode();
 // Whether the worker announces its entries to the ZIP reader, which then decodes them ahead of their turn. On; the
 // tests turn it off to show that what the movie hears and what reaches the disk do not depend on it.
 extern std::atomic<bool> g_install_read_ahead;
-
-// What each language variant of `package` takes on disk (InstallPlan::DiskBytes); false when its archive cannot be
-// read.
-bool MeasurePackage(const PackageFile& package, uint64_t* traditional, uint64_t* simplified);
-
-// The font patch: writes `font` and one zero byte at the offset that `offset_text` (package string 109) names in
-// the plain file `relative` below the held `folders` (opened from its held folder, never through a link); the
-// bytes behind them stay. Nothing is written, and the file is left untouched, when the offset is not a number, the
-// font name is longer than a face name holds, the bytes would reach past the end of the file, or a link stands
-// there. True when the bytes were written.
-bool PatchFontName(HeldFolders& folders,
-                   const std::wstring& relative,
-                   const char* offset_text,
-                   const std::string& font);
 
 }  // namespace zephra

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "base/ansi_text_win.h"
-#include "rules/package_rules.h"
 #include "package/package_file_win.h"
 #include "package/package_format.h"
+#include "rules/package_rules.h"
 
 namespace zephra {
 

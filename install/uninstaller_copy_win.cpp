@@ -7,10 +7,10 @@
 #include "base/held_folders_win.h"
 #include "base/own_path_win.h"
 #include "base/owners_win.h"
-#include "rules/install_plan.h"
 #include "install/manifest_win.h"
 #include "package/image_end_win.h"
 #include "package/package_format.h"
+#include "rules/install_plan.h"
 
 namespace zephra {
 

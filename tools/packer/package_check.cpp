@@ -4,10 +4,10 @@
 
 #include "base/ansi_chars.h"
 #include "base/utf8.h"
+#include "package/package_format.h"
 #include "rules/install_rules.h"
 #include "rules/package_rules.h"
 #include "rules/voice_files.h"
-#include "package/package_format.h"
 #include "tools/packer/output_file.h"
 #include "zip/zip_archive.h"
 #include "zip/zip_platform.h"

@@ -14,8 +14,8 @@
 #endif
 
 #include "build_config.h"
-#include "rules/install_plan.h"
 #include "package/package_format.h"
+#include "rules/install_plan.h"
 #include "tools/zpack/commands.h"
 #include "tools/zpack/console.h"
 #include "zip/zip_archive.h"
