@@ -1,6 +1,6 @@
 // The installer driven by the keyboard alone, through setup.exe with the shipped face, in a fresh Wine prefix. The
-// keys are real input (SendInput): they go through the system's input queue, the host dialog's keyboard handling
-// and the face's controls, as a player's keys do; nothing is clicked by control id.
+// keys go through the host's message loop, the host dialog's keyboard handling and the face's controls, as a
+// player's keys do; nothing is clicked by control id.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -51,19 +51,7 @@ LPARAM KeyData(WORD vk, bool up) {
     return up ? (scan | 1 | (1 << 30) | (1u << 31)) : (scan | 1);
 }
 
-// Presses `vk`, with Shift held when `shift`: the host's thread reads the keyboard state for Shift+Tab.
-void Press(WORD vk, bool shift = false) {
-    if (shift) {
-        AttachThreadInput(GetCurrentThreadId(), GetWindowThreadProcessId(g_host, nullptr), TRUE);
-        BYTE state[256];
-        GetKeyboardState(state);
-        state[VK_SHIFT] = 0x80;
-        SetKeyboardState(state);
-        // The host's thread reads the shared state anew only once it has looked at its queue after the change: a
-        // key taken before then was read without Shift (a Shift+Tab now and then went forward).
-        SyncWithHost(g_host);
-        SyncWithHost(g_host);
-    }
+void Press(WORD vk) {
     PostToFocus(WM_KEYDOWN, vk, KeyData(vk, false));
     if (vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_SPACE || vk == VK_TAB || (vk >= 'A' && vk <= 'Z'))
         PostToFocus(WM_CHAR,
@@ -74,13 +62,33 @@ void Press(WORD vk, bool shift = false) {
                                       : vk + 32,
                     KeyData(vk, false));
     PostToFocus(WM_KEYUP, vk, KeyData(vk, true));
-    if (shift) {
-        BYTE state[256];
-        GetKeyboardState(state);
-        state[VK_SHIFT] = 0;
-        SetKeyboardState(state);
-        AttachThreadInput(GetCurrentThreadId(), GetWindowThreadProcessId(g_host, nullptr), FALSE);
-    }
+}
+
+void SetShift(bool down) {
+    BYTE state[256];
+    GetKeyboardState(state);
+    state[VK_SHIFT] = down ? 0x80 : 0;
+    SetKeyboardState(state);
+}
+
+// Shift+Tab. A posted key changes no key state, so Shift is set in the keyboard state that this thread shares with
+// the host's once attached to its input, and held until the Tab is up. Under Wine, while this thread waits in a
+// message sent to the host, the host's thread now and then reads that state as it was before Shift went down, and
+// goes on doing so until the send ends (a reader spinning in the key's handler saw it stale for the whole 5 s of a
+// send's timeout). Under load about one Tab in 100 to 500 was read so when waited on with a send, none in 4500
+// when it was not: so the key-down is never waited on with a send. The focus leaving the control is the key-down's
+// own effect, seen without sending anything; where the focus went is the caller's to check.
+void PressShiftTab() {
+    const DWORD host_thread = GetWindowThreadProcessId(g_host, nullptr);
+    AttachThreadInput(GetCurrentThreadId(), host_thread, TRUE);
+    SetShift(true);
+    HWND from = FocusOf(g_host);
+    PostMessageW(from ? from : g_host, WM_KEYDOWN, VK_TAB, KeyData(VK_TAB, false));
+    WaitUntil([&] { return FocusOf(g_host) != from; }, kWindowTimeoutMs);
+    PostToFocus(WM_CHAR, L'\t', KeyData(VK_TAB, false));
+    PostToFocus(WM_KEYUP, VK_TAB, KeyData(VK_TAB, true));
+    SetShift(false);
+    AttachThreadInput(GetCurrentThreadId(), host_thread, FALSE);
 }
 
 // Alt+`letter` as the system delivers it: the key with the Alt bit (29) of its key data set. The host's message loop
@@ -150,9 +158,9 @@ void StartInstallByKeyboard(HWND host, const std::wstring& directory) {
     EXPECT_TRUE(WaitForFocus(host, IDC_FACE_BROWSE)) << "focus on " << focus_id();
     Press(VK_TAB);
     EXPECT_TRUE(WaitForFocus(host, IDC_FACE_DEFAULT_DIR)) << "focus on " << focus_id();
-    Press(VK_TAB, true);
+    PressShiftTab();
     EXPECT_TRUE(WaitForFocus(host, IDC_FACE_BROWSE)) << "focus on " << focus_id();
-    Press(VK_TAB, true);
+    PressShiftTab();
     ASSERT_TRUE(WaitForFocus(host, IDC_FACE_DIR_EDIT)) << "focus on " << focus_id();
     // The field's own editing is the system's; the directory is put in as typed text, the focus staying there.
     ASSERT_TRUE(TypeIntoFace(host, IDC_FACE_DIR_EDIT, directory));
