@@ -175,6 +175,8 @@ TEST(Keyboard, AWholeInstallationByKeyboardAlone) {
     HWND host = StartAtTheStartScreen(run, temp, 0);
     ASSERT_NE(nullptr, host);
     StartInstallByKeyboard(host, L"C:\\Games\\Keys");
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(ShippedFaceText(SystemFaceLanguage(), TextId::kCompleteHeading),
               WaitForResultHeading(host, kInstallTimeoutMs));
     EXPECT_EQ("Read me first.\r\n", ReadFileText("C:\\Games\\Keys\\readme.txt"));
@@ -246,6 +248,8 @@ TEST(Keyboard, EscDuringTheInstallationAsksBeforeCancelling) {
     HWND host = StartAtTheStartScreen(run, temp, 96);
     ASSERT_NE(nullptr, host);
     StartInstallByKeyboard(host, L"C:\\Games\\Esc");
+    if (HasFatalFailure())
+        return;
     ASSERT_TRUE(WaitForFaceText(host, IDC_FACE_FILE_NAME, L"data\\large.bin", kInstallTimeoutMs));
 
     const std::wstring question = ShippedFaceText(SystemFaceLanguage(), TextId::kCancelQuestion);
@@ -311,6 +315,8 @@ TEST(Keyboard, TheCancelQuestionClosesWhenTheInstallationEnds) {
     HWND host = StartAtTheStartScreen(run, temp, 96);
     ASSERT_NE(nullptr, host);
     StartInstallByKeyboard(host, L"C:\\Games\\Unanswered");
+    if (HasFatalFailure())
+        return;
     ASSERT_TRUE(WaitForFaceText(host, IDC_FACE_FILE_NAME, L"data\\large.bin", kInstallTimeoutMs));
     Press(VK_ESCAPE);
     HWND asked = nullptr;
