@@ -94,6 +94,24 @@ bool StartInstallFromForm(HWND host, const InstallChoices& choices) {
     return true;
 }
 
+bool StartReinstallFromForm(HWND host, const std::wstring& directory) {
+    if (!ClickFace(host, IDC_FACE_REINSTALL)) {
+        ADD_FAILURE() << "no Reinstall button to click on the " << ScreenNow(host) << " screen";
+        return false;
+    }
+    if (!WaitForFaceControl(host, IDC_FACE_START_INSTALL, kWindowTimeoutMs) ||
+        !WaitForFaceText(host, IDC_FACE_DIR_EDIT, directory, kWindowTimeoutMs)) {
+        ADD_FAILURE() << "the reinstall form did not show \"" << EncodeUtf8(directory) << "\" but \""
+                      << EncodeUtf8(FaceText(host, IDC_FACE_DIR_EDIT)) << "\"; screen " << ScreenNow(host);
+        return false;
+    }
+    if (!ClickFace(host, IDC_FACE_START_INSTALL)) {
+        ADD_FAILURE() << "cannot click Start on the " << ScreenNow(host) << " screen";
+        return false;
+    }
+    return true;
+}
+
 std::wstring WaitForResultHeading(HWND host, DWORD timeout_ms) {
     if (!WaitForFaceControl(host, IDC_FACE_RESULT_BACK, timeout_ms)) {
         ADD_FAILURE() << "no result screen; screen " << ScreenNow(host);

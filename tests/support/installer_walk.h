@@ -29,6 +29,10 @@ struct InstallChoices {
 // From the start screen: Install, wait for the form and its default directory, choose the language, wait for
 // the chosen font, type the directory, Start. False (with the failure reported) when a step cannot be taken.
 bool StartInstallFromForm(HWND host, const InstallChoices& choices);
+// From the start screen of an installed game: Reinstall, wait for the form with `directory` in its field, Start.
+// The field keeps what an earlier run of the same window put there, so the text alone does not say that the form
+// is open: its Start button is waited for too.
+bool StartReinstallFromForm(HWND host, const std::wstring& directory);
 // Waits for the result screen and gives its heading; empty when it does not come.
 std::wstring WaitForResultHeading(HWND host, DWORD timeout_ms);
 

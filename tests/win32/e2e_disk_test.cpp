@@ -190,9 +190,7 @@ TEST(Disk, AReinstallIntoTheSameFolderNeedsOnlyWhatItAdds) {
 
     ASSERT_TRUE(ClickFace(host, IDC_FACE_RESULT_BACK));
     ASSERT_TRUE(WaitForFaceControl(host, IDC_FACE_REINSTALL, kWindowTimeoutMs));
-    ASSERT_TRUE(ClickFace(host, IDC_FACE_REINSTALL));
-    ASSERT_TRUE(WaitForFaceText(host, IDC_FACE_DIR_EDIT, AnsiToWide(directory), kWindowTimeoutMs));
-    ASSERT_TRUE(ClickFace(host, IDC_FACE_START_INSTALL));
+    ASSERT_TRUE(StartReinstallFromForm(host, AnsiToWide(directory)));
     // The form lets it start: no refusal box, the progress and then the result.
     ASSERT_TRUE(WaitUntil([&] { return CurrentFaceScreen(host) != FaceScreenShown::kForm; }, kWindowTimeoutMs))
         << WideToUtf8(FaceText(host, IDC_FACE_SPACE));

@@ -320,9 +320,7 @@ TEST(Install, ReinstallOverTheInstalledGame) {
     // Reinstall, cancelled while the large file is being replaced.
     ASSERT_TRUE(ClickFace(host, IDC_FACE_RESULT_BACK));
     ASSERT_TRUE(WaitForFaceControl(host, IDC_FACE_REINSTALL, kWindowTimeoutMs));
-    ASSERT_TRUE(ClickFace(host, IDC_FACE_REINSTALL));
-    ASSERT_TRUE(WaitForFaceText(host, IDC_FACE_DIR_EDIT, FromUtf8(directory), kWindowTimeoutMs));
-    ASSERT_TRUE(ClickFace(host, IDC_FACE_START_INSTALL));
+    ASSERT_TRUE(StartReinstallFromForm(host, FromUtf8(directory)));
     // The progress screen of this run first: the file label still holds the last run's name until it opens.
     ASSERT_TRUE(WaitUntil([&] { return CurrentFaceScreen(host) == FaceScreenShown::kProgress; }, kWindowTimeoutMs));
     ASSERT_TRUE(WaitForFaceText(host, IDC_FACE_FILE_NAME, L"data\\large.bin", kInstallTimeoutMs));
@@ -342,9 +340,7 @@ TEST(Install, ReinstallOverTheInstalledGame) {
     host = again.PassNotice();
     ASSERT_NE(nullptr, host);
     ASSERT_TRUE(WaitForFaceControl(host, IDC_FACE_REINSTALL, kWindowTimeoutMs));
-    ASSERT_TRUE(ClickFace(host, IDC_FACE_REINSTALL));
-    ASSERT_TRUE(WaitForFaceText(host, IDC_FACE_DIR_EDIT, FromUtf8(directory), kWindowTimeoutMs));
-    ASSERT_TRUE(ClickFace(host, IDC_FACE_START_INSTALL));
+    ASSERT_TRUE(StartReinstallFromForm(host, FromUtf8(directory)));
     EXPECT_EQ(ShippedFaceText(SystemFaceLanguage(), TextId::kCompleteHeading),
               WaitForResultHeading(host, kInstallTimeoutMs));
     EXPECT_TRUE(ReadFileText(directory + "\\data\\large.bin") == original);
