@@ -1,6 +1,7 @@
 #include "tests/support/driver.h"
 
 #include "base/ansi_text_win.h"
+#include "base/own_path_win.h"
 
 #include "tests/support/image_file.h"
 
@@ -173,9 +174,7 @@ std::wstring FromUtf8(const std::string& text) {
 }
 
 int RunBesideThisProgram(const std::wstring& program, const std::wstring& arguments, DWORD timeout_ms) {
-    wchar_t own[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, own, MAX_PATH);
-    std::wstring folder(own, length);
+    std::wstring folder = OwnPathW();
     folder.erase(folder.find_last_of(L'\\') + 1);
     std::wstring command = L"\"" + folder + program + L"\" " + arguments;
     STARTUPINFOW startup{};

@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+#include "base/ansi_text_win.h"
+
 namespace zephra {
 namespace test {
 
@@ -122,9 +124,7 @@ std::string ReadFileWide(const std::wstring& path) {
 }
 
 std::wstring WindowsName(const std::string& utf8) {
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0], length);
+    std::wstring wide = Utf8ToWide(utf8);
     for (wchar_t& c : wide) {
         if (c == L'/')
             c = L'\\';
