@@ -19,6 +19,7 @@
 #include "package/package_file_win.h"
 #include "package/package_format.h"
 #include "rules/package_rules.h"
+#include "rules/save_folders.h"
 #include "zip/zip_platform.h"
 
 namespace zephra {
@@ -123,7 +124,7 @@ bool IsFileEntry(const ManifestEntry& entry) {
 }
 
 bool IsSaveDirectoryName(const std::string& name) {
-    return NameComponents(name).back() == "save";
+    return IsSaveFolderName(NameComponents(name).back());
 }
 
 // One removal: the installation, its list, and what has been found on the way.
@@ -139,7 +140,7 @@ struct RemovalRun {
 
     std::wstring PathOf(const std::string& name) const { return installation.folder + L"\\" + Utf8ToWide(name); }
 
-    // With the saved games kept, everything in a directory named "save" stays, and those directories.
+    // With the saved games kept, everything in a save folder (named save in any case) stays, and those folders.
     bool KeptForThePlayer(const ManifestEntry& entry) const {
         return !remove_all && (LiesInSaveDirectory(entry.name) ||
                                (entry.kind == ManifestKind::kDirectory && IsSaveDirectoryName(entry.name)));

@@ -32,7 +32,7 @@ struct RemovalReport {
 // Removes the game of `keys`. When this program is the uninstaller copy in an installation's folder, that
 // installation is the one removed, found from the copy's own place, and the machine's entry and the user's
 // record go only where they name that folder; otherwise the installation that the current user's record names.
-// With `remove_all` false every directory named "save" stays with its contents. The copy removes itself too:
+// With `remove_all` false every folder named save, in any case, stays with its contents. The copy removes itself too:
 // what is still in use of it is moved out of the folder and deleted at the next start of the system.
 RemovalReport RemoveInstalledGame(const PackageFile& package, const RecordKeys& keys, bool remove_all);
 

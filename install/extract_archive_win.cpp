@@ -23,6 +23,7 @@
 #include "package/package_file_win.h"
 #include "rules/install_plan.h"
 #include "rules/install_rules.h"
+#include "rules/save_folders.h"
 #include "rules/voice_files.h"
 #include "zip/zip_archive.h"
 #include "zip/zip_platform.h"
@@ -63,12 +64,6 @@ CZipArchive::ExtractTarget CheckEntryTarget(const CZipArchive& zip,
     if (Utf8ToWide(target.Path()).size() >= MAX_PATH)
         throw CZipException(CZipException::fileError, target.Path(), ERROR_FILENAME_EXCED_RANGE);
     return target;
-}
-
-// A name (UTF-8) below a directory named exactly "save", where the player's saved games live: removal keeps such a
-// directory, and an installation writes a file there only where the player has none.
-bool IsSaveName(const std::string& name) {
-    return LiesInSaveDirectory(name);
 }
 
 // Before an entry is written: its target is looked at from its held folder, where a link at its name or on its
@@ -153,7 +148,8 @@ void LeavePlayersSaves(const CZipArchive& zip, const std::string& directory, con
         return;
     std::vector<PlannedEntry> kept;
     for (PlannedEntry& entry : plan->entries) {
-        const std::string target = IsSaveName(entry.install_name) ? TargetOf(zip, directory, entry) : std::string();
+        const std::string target =
+            LiesInSaveDirectory(entry.install_name) ? TargetOf(zip, directory, entry) : std::string();
         if (target.empty() || !WideExists(Utf8ToWide(target)))
             kept.push_back(std::move(entry));
     }
@@ -245,7 +241,8 @@ int ExtractArchive(HostState& state,
             NotifyFileProgress(state.host_window, 0, entry.install_name.c_str());
             const CZipArchive::ExtractTarget target =
                 CheckEntryTarget(zip, directory, entry.stored_name, entry.install_name);
-            if (PrepareEntryTarget(manifest, folders, target.Base(), target.Path(), IsSaveName(entry.install_name))) {
+            if (PrepareEntryTarget(manifest, folders, target.Base(), target.Path(),
+                                   LiesInSaveDirectory(entry.install_name))) {
                 zip.ExtractFile(entry.index, target, kExtractBufferSize);
                 *bytes += entry.size;
             }

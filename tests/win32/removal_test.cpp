@@ -111,6 +111,29 @@ TEST_F(Removal, OnlyWhatTheInstallerWroteGoes) {
     }
 }
 
+// A save folder is named save in any case, as Windows names folders: keeping saves keeps SAVE\ and Save\ whole, the
+// game's own saved game in it too (the player may have played on from it), and the rest of the game goes.
+TEST_F(Removal, KeepingSavesKeepsASaveFolderOfAnyCase) {
+    for (const std::string save : {"SAVE", "Save"}) {
+        SCOPED_TRACE(save);
+        ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(
+            Strings(), {DataEntry("game/game.exe", std::string(300, 'g')), DataEntry(save + "/slot1.sav", "slot 1"),
+                        DataEntry("data/" + save + "/deep.sav", "deep")})));
+        const std::string dir = folder_ / ("Cased" + save);
+        ASSERT_EQ(requests::kInstallComplete, Install(dir).end()[-2]);
+        ASSERT_TRUE(WriteFileText(dir + "\\" + save + "\\slot1.sav", "the player's progress"));
+        ASSERT_TRUE(WriteFileText(dir + "\\" + save + "\\slot2.sav", "the player's own"));
+
+        EXPECT_EQ(kRemoved, Remove(false));
+        EXPECT_EQ("the player's progress", ReadFileText(dir + "\\" + save + "\\slot1.sav"));
+        EXPECT_EQ("the player's own", ReadFileText(dir + "\\" + save + "\\slot2.sav"));
+        EXPECT_EQ("deep", ReadFileText(dir + "\\data\\" + save + "\\deep.sav"));
+        EXPECT_FALSE(PathExists(dir + "\\game"));
+        ExpectNoShortcutNorRecord();
+        host_.Close();
+    }
+}
+
 // A folder the installation made goes with it when nothing else is left; the levels above it that it made too.
 TEST_F(Removal, FoldersTheInstallationMadeGoWhenEmpty) {
     ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(Strings(), Game())));
