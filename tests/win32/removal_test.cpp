@@ -337,6 +337,38 @@ TEST_F(Removal, ALinkInTheInstallFolderIsNeverWrittenThrough) {
     ExpectNoShortcutNorRecord();
 }
 
+// A save folder that is a link (a sync program's folder elsewhere): installing over it, and again, leaves the
+// player's saves as they are and writes nothing through the link, while the rest of the game installs; removing
+// everything leaves the link and what it leads to.
+TEST_F(Removal, ALinkedSaveFolderIsPassedOver) {
+    const char* fixture = std::getenv("ZEPHRA_LINK_FIXTURE");
+    if (!fixture)
+        GTEST_SKIP() << "runs under its wrapper, which makes the link";
+    std::string root = std::string("Z:") + fixture;
+    for (char& c : root)
+        c = c == '/' ? '\\' : c;
+    // game\save -> synced, holding the player's slot1.sav.
+    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(
+        Strings(), {DataEntry("game/game.exe", std::string(300, 'g')), DataEntry("save/slot1.sav", "fresh 1"),
+                    DataEntry("save/slot2.sav", "fresh 2"), DataEntry("readme.txt", "read me")})));
+    const std::string dir = root + "\\game";
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const Requests seen = Install(dir);
+        ASSERT_GE(seen.size(), 2u);
+        EXPECT_EQ(requests::kInstallComplete, seen[seen.size() - 2]);
+        EXPECT_EQ("read me", ReadFileText(dir + "\\readme.txt"));
+        EXPECT_TRUE(PathExists(dir + "\\game\\game.exe"));
+        EXPECT_EQ("the player's", ReadFileText(root + "\\synced\\slot1.sav"));
+        EXPECT_EQ((Names{"slot1.sav"}), FolderNames(root + "\\synced"));
+        EXPECT_EQ(std::string::npos, ReadFileText(dir + "\\uninstall.dat").find("save\\"));
+    }
+    EXPECT_EQ(kRemoved, Remove(true));
+    EXPECT_EQ("the player's", ReadFileText(root + "\\synced\\slot1.sav"));
+    EXPECT_FALSE(PathExists(dir + "\\readme.txt"));
+    ExpectNoShortcutNorRecord();
+}
+
 // A Big5 folder whose ANSI path takes 249 bytes, holding the player's own things: its list is found and followed
 // whatever the record's values weigh (the Manifest value takes 263), and without that value too; nothing of the
 // player's goes.
