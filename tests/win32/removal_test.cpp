@@ -445,4 +445,31 @@ TEST_F(Removal, WithoutItsListThePackagesNamesSayWhatGoes) {
     ExpectNoShortcutNorRecord();
 }
 
+// Without its list, a file goes only where it holds what a package's entry for its name holds (either language
+// choice's, whichever installed it): the player's own notes.txt, named as the other choice's notes.txt.chs would
+// install, stays, and so does a game file changed since (of the same size); the player is told which stayed. The
+// game's own files go beside them.
+TEST_F(Removal, WithoutItsListOnlyWhatHoldsThePackagesContentsGoes) {
+    std::vector<PackEntry> entries = Game();
+    for (const char* name : {"notes.txt.chs", "manual.txt.cht", "manual.txt.chs"})
+        entries.push_back(DataEntry(name, std::string("contents of ") + name));
+    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(Strings(), entries)));
+    const std::string dir = folder_ / "NoListMine";
+    ASSERT_EQ(requests::kInstallComplete, Install(dir, "SimSun", "zh-tw").end()[-2]);
+    ASSERT_FALSE(PathExists(dir + "\\notes.txt"));
+    ASSERT_TRUE(WriteFileText(dir + "\\notes.txt", "the player's notes"));
+    ASSERT_TRUE(WriteFileText(dir + "\\data\\levels\\level1.dat", "lever"));
+    ASSERT_TRUE(DeleteFileA((dir + "\\uninstall.dat").c_str()));
+
+    std::wstring told;
+    EXPECT_EQ(kRemoved, RemoveThroughBox(false, IDOK, &told));
+    EXPECT_EQ((Names{"data", "notes.txt", "save"}), FolderNames(dir));
+    EXPECT_EQ("the player's notes", ReadFileText(dir + "\\notes.txt"));
+    EXPECT_EQ("lever", ReadFileText(dir + "\\data\\levels\\level1.dat"));
+    for (const char* kept : {"\\notes.txt", "\\data\\levels\\level1.dat"})
+        EXPECT_NE(std::wstring::npos, told.find(AnsiToWide(dir + kept))) << WideToUtf8(told);
+    EXPECT_EQ(std::wstring::npos, told.find(L"manual.txt")) << WideToUtf8(told);
+    ExpectNoShortcutNorRecord();
+}
+
 }  // namespace
