@@ -54,6 +54,8 @@ bool RunQuietRemovalIfAsked(const char* command_line, int* exit_code) {
     switch (report.outcome) {
         case RemovalOutcome::kRemoved:
             *exit_code = kQuietRemoved;
+            for (const std::wstring& kept : report.kept)
+                log.Utf8Line("kept: " + WideToUtf8(kept) + " (not the file that the game installed)");
             log.Line("result removed (saved games kept)");
             break;
         case RemovalOutcome::kNotRecorded:

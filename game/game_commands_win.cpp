@@ -2,6 +2,8 @@
 #include <shellapi.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "base/ansi_text_win.h"
 #include "bridge/requests.h"
@@ -17,9 +19,22 @@ namespace zephra {
 
 namespace {
 
+// The files that a removal kept, a line each; past a box's worth, how many more.
+std::wstring KeptLines(const std::vector<std::wstring>& kept) {
+    constexpr size_t kShown = 20;
+    std::wstring lines;
+    for (size_t i = 0; i < kept.size() && i < kShown; ++i)
+        lines += (i ? L"\n" : L"") + kept[i];
+    if (kept.size() > kShown)
+        lines += L"\n(+" + std::to_wstring(kept.size() - kShown) + L")";
+    return lines;
+}
+
 // A box of the host window, titled as the window is, with the removal's message in the system's language.
 int ShowRemovalBox(HWND host, RemovalText text, const RemovalReport& report, UINT style) {
-    const std::wstring& path = text == RemovalText::kFilesLeft ? report.folder : report.file;
+    const std::wstring path = text == RemovalText::kFilesLeft ? report.folder
+                              : text == RemovalText::kKept    ? KeptLines(report.kept)
+                                                              : report.file;
     const std::string message = RemovalMessage(text, GetACP(), WideToUtf8(path), WideToUtf8(report.program));
     const int length = GetWindowTextLengthW(host);
     std::wstring title(static_cast<size_t>(length) + 1, L'\0');
@@ -49,6 +64,8 @@ void OnRemoveGame(HostState& state, CShockwaveflash1& movie, bool flag) {
                 ShowRemovalBox(state.host_window, RemovalText::kFilesLeft, report, MB_OK | MB_ICONWARNING);
                 break;
             case RemovalOutcome::kRemoved:
+                if (!report.kept.empty())
+                    ShowRemovalBox(state.host_window, RemovalText::kKept, report, MB_OK | MB_ICONINFORMATION);
                 break;
         }
         movie.CallFunction(requests::kRemoveComplete);

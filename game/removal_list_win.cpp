@@ -2,10 +2,17 @@
 
 #include <windows.h>
 
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "base/ansi_text_win.h"
+#include "base/held_folders_win.h"
 #include "base/own_path_win.h"
 #include "build_config.h"
 #include "game/path_rules.h"
@@ -15,7 +22,9 @@
 #include "install/manifest_win.h"
 #include "install/uninstaller_copy_win.h"
 #include "package/package_file_win.h"
+#include "package/package_format.h"
 #include "rules/install_plan.h"
+#include "rules/install_rules.h"
 #include "zip/zip_archive.h"
 #include "zip/zip_exception.h"
 
@@ -56,9 +65,91 @@ class StreamedEntries final : public ListedEntries {
     ManifestStream stream_;
 };
 
+// What a file holds when an entry of the package put it there, as the archive's directory says. The game's
+// executable then had the player's font written into it (the font patch, at the offset of string 109): `field` holds
+// the bytes there as the entry has them, at most a face name and its terminator, which count instead of the file's.
+struct EntryContents {
+    uint32_t size;
+    uint32_t crc;
+    uint32_t field_at = 0;
+    std::string field;
+};
+using ContentsByName = std::map<std::string, std::vector<EntryContents>>;
+
+// Reads the open `file` whole, a buffer at a time: whether its size and CRC-32 are one of `contents`, a font field
+// counted as the entry holds it. A file with a second hard link is someone else's whatever it holds.
+DWORD HoldsOneOf(HANDLE file, const std::vector<EntryContents>& contents, bool* same) {
+    *same = false;
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (!GetFileInformationByHandle(file, &info))
+        return GetLastError();
+    const uint64_t size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    const EntryContents* sized = nullptr;
+    for (const EntryContents& one : contents)
+        sized = sized ? sized : (one.size == size ? &one : nullptr);
+    if (!sized || info.nNumberOfLinks > 1)
+        return ERROR_SUCCESS;  // not read at all
+    // The file in three parts: before the font field, the field, after it (the field empty for other files).
+    const uint64_t field_begin = sized->field.empty() ? size : sized->field_at;
+    const uint64_t field_end = field_begin + sized->field.size();
+    uLong crc[3] = {crc32(0, nullptr, 0), crc32(0, nullptr, 0), crc32(0, nullptr, 0)};
+    std::vector<unsigned char> buffer(1 << 16);
+    uint64_t at = 0;
+    for (;;) {
+        DWORD count = 0;
+        if (!ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &count, nullptr))
+            return GetLastError();
+        if (count == 0)
+            break;
+        for (DWORD done = 0; done < count;) {
+            const int part = at < field_begin ? 0 : at < field_end ? 1 : 2;
+            const uint64_t part_end = part == 0 ? field_begin : part == 1 ? field_end : UINT64_MAX;
+            const DWORD take = static_cast<DWORD>(std::min<uint64_t>(count - done, part_end - at));
+            crc[part] = crc32(crc[part], buffer.data() + done, take);
+            done += take;
+            at += take;
+        }
+    }
+    if (at != size)
+        return ERROR_SUCCESS;  // it changed size while read: not what was sized
+    const auto after = static_cast<z_off_t>(size - std::min(size, field_end));
+    for (const EntryContents& one : contents) {
+        if (one.size != size)
+            continue;
+        const uLong field =
+            one.field.empty() || one.field_at != field_begin || one.field.size() != field_end - field_begin
+                ? crc[1]
+                : crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(one.field.data()),
+                        static_cast<uInt>(one.field.size()));
+        const uLong whole =
+            crc32_combine(crc32_combine(crc[0], field, static_cast<z_off_t>(field_end - field_begin)), crc[2], after);
+        *same = *same || whole == one.crc;
+    }
+    return ERROR_SUCCESS;
+}
+
+// The bytes of the font field in the entry `index`: from `at`, a face name and its terminator, within the entry.
+// Empty where the entry cannot be read (it is then compared as it is).
+std::string FontField(CZipArchive& zip, uint16_t index, uint32_t at) {
+    std::string field;
+    uint64_t position = 0;
+    try {
+        zip.ReadEntry(index, [&](const uint8_t* data, size_t size) {
+            for (size_t i = 0; i < size; ++i, ++position) {
+                if (position >= at && position < static_cast<uint64_t>(at) + kFontNameMax + 1)
+                    field += static_cast<char>(data[i]);
+            }
+        });
+    } catch (const CZipException&) {
+        return std::string();
+    }
+    return field;
+}
+
 class NamedEntries final : public ListedEntries {
   public:
-    explicit NamedEntries(std::vector<ManifestEntry> entries) : entries_(std::move(entries)) {}
+    NamedEntries(std::vector<ManifestEntry> entries, ContentsByName contents)
+        : entries_(std::move(entries)), contents_(std::move(contents)) {}
     bool Rewind() override {
         next_ = 0;
         return true;
@@ -70,15 +161,28 @@ class NamedEntries final : public ListedEntries {
         return true;
     }
     void Close() override {}
+    DWORD IsTheGames(const std::string& name, HeldFolders& held, FileHandle* file, bool* ours) override {
+        const auto found = contents_.find(name);
+        if (found == contents_.end())
+            return ListedEntries::IsTheGames(name, held, file, ours);  // the uninstaller's copy: by its names
+        // Nothing there, a link or a folder: deleting leaves it alone all the same.
+        if (held.Look(Utf8ToWide(name)) != NameKind::kFile)
+            return ListedEntries::IsTheGames(name, held, file, ours);
+        const DWORD opened =
+            held.OpenFile(Utf8ToWide(name), GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, file);
+        return opened == ERROR_SUCCESS ? HoldsOneOf(file->Get(), found->second, ours) : opened;
+    }
 
   private:
     std::vector<ManifestEntry> entries_;
+    ContentsByName contents_;
     size_t next_ = 0;
 };
 
 // The names, relative to the install folder, that an installation of this package writes under either language
-// choice, as the reader makes them, and its uninstaller's copy; the directories on their way first.
-bool PackageInstallNames(const PackageFile& package, std::vector<ManifestEntry>* entries) {
+// choice, as the reader makes them, and its uninstaller's copy; the directories on their way first. `contents` gets
+// what each file of the game holds, by the entries that install at its name.
+bool PackageInstallNames(const PackageFile& package, std::vector<ManifestEntry>* entries, ContentsByName* contents) {
     if (!package.ArchiveSettled())
         return false;
     CZipArchive zip;
@@ -89,6 +193,12 @@ bool PackageInstallNames(const PackageFile& package, std::vector<ManifestEntry>*
         zip.Open(package.Path().c_str(), CZipArchive::zipOpenReadOnly, 0);
         zip.SetPassword(ZEPHRA_ARCHIVE_PASSWORD);
         const char kBase[] = "C:\\x";
+        // The game's executable, which the font patch wrote into (string 106 after its '\\', as the run takes it).
+        const std::wstring game_exe = package.WideString(IDS_GAME_EXE);
+        uint32_t font_at = 0;
+        const bool patched = game_exe.size() > 1 && game_exe[0] == L'\\' &&
+                             ParseFontPatchOffset(package.String(IDS_FONT_PATCH_OFFSET).c_str(), &font_at);
+        std::map<uint16_t, std::string> fields;  // by entry: a plain name is planned for both choices
         for (VariantChoice choice : {VariantChoice::kTraditional, VariantChoice::kSimplified}) {
             for (const PlannedEntry& planned : PlanInstallation(zip, choice).entries) {
                 std::string name;
@@ -100,6 +210,17 @@ bool PackageInstallNames(const PackageFile& package, std::vector<ManifestEntry>*
                 if (!IsSafeRelativeName(name))
                     continue;
                 files.insert(name);
+                CZipFileHeader header;
+                zip.GetFileInfo(header, planned.index);
+                EntryContents one{planned.size, header.m_uCrc32, 0, std::string()};
+                if (patched && font_at < planned.size &&
+                    CompareStringOrdinal(Utf8ToWide(name).c_str(), -1, game_exe.c_str() + 1, -1, TRUE) == CSTR_EQUAL) {
+                    if (!fields.count(planned.index))
+                        fields[planned.index] = FontField(zip, planned.index, font_at);
+                    one.field_at = font_at;
+                    one.field = fields[planned.index];
+                }
+                (*contents)[name].push_back(one);
                 for (size_t at = name.find('\\'); at != std::string::npos; at = name.find('\\', at + 1))
                     directories.insert(name.substr(0, at));
             }
@@ -198,9 +319,15 @@ std::unique_ptr<ListedEntries> OpenListedEntries(const Installation& installatio
             return streamed;
     }
     std::vector<ManifestEntry> entries;
-    if (IsProtectedFolder(installation.folder) || !PackageInstallNames(package, &entries))
+    ContentsByName contents;
+    if (IsProtectedFolder(installation.folder) || !PackageInstallNames(package, &entries, &contents))
         return nullptr;
-    return std::make_unique<NamedEntries>(std::move(entries));
+    return std::make_unique<NamedEntries>(std::move(entries), std::move(contents));
+}
+
+DWORD ListedEntries::IsTheGames(const std::string&, HeldFolders&, FileHandle*, bool* ours) {
+    *ours = true;
+    return ERROR_SUCCESS;
 }
 
 }  // namespace zephra

@@ -2,13 +2,17 @@
 // there) and the list read as a stream of entries. Removal deletes only what a list names.
 #pragma once
 
+#include <windows.h>
+
 #include <memory>
 #include <string>
 
+#include "base/owners_win.h"
 #include "install/manifest.h"
 
 namespace zephra {
 
+class HeldFolders;
 class PackageFile;
 struct RecordKeys;
 
@@ -34,6 +38,14 @@ class ListedEntries {
     virtual bool Next(ManifestEntry* entry) = 0;
     // Lets go of the list's file, so that it can be replaced or deleted; nothing more is read.
     virtual void Close() = 0;
+    // Whether the file `name` (a file entry's) below `held` is the game's, to be deleted: ERROR_SUCCESS with
+    // `*ours`, or the system's error where the file cannot be read. The installation's own list names only what it
+    // wrote: its files are the game's. The package's names only say what an installation may have written: there the
+    // file is the game's where its size and CRC-32 are those of an entry that installs at that name (either language
+    // choice) and it has no second hard link, read on `*file`, its own handle, opened to be deleted by, which shares
+    // neither writes nor deletes: the file keeps what was read, at its name, for as long as the caller holds it.
+    // Nothing, a link or a folder at the name is left to the delete, which leaves those alone.
+    virtual DWORD IsTheGames(const std::string& name, HeldFolders& held, FileHandle* file, bool* ours);
 };
 
 // The installation's list; without one, the names that the package's own entries give (either language choice),

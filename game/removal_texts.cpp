@@ -12,6 +12,7 @@ struct Texts {
     const char* incomplete;  // then the file
     const char* files_left;  // then the folder, then the end
     const char* files_left_end;
+    const char* kept;  // then the files
 };
 
 const Texts kTraditional = {
@@ -22,6 +23,7 @@ const Texts kTraditional = {
     "移除沒有完成：以下檔案無法刪除。遊戲仍保留安裝記錄，之後可以再次移除。\n\n",
     "找不到遊戲的檔案清單，因此沒有刪除任何檔案，它們仍在：\n\n",
     "\n\n遊戲已從程式清單中移除。",
+    "遊戲已移除。以下檔案與遊戲安裝的檔案不同（是您自己的檔案，或安裝後曾經修改），因此保留原處：\n\n",
 };
 
 const Texts kSimplified = {
@@ -32,6 +34,7 @@ const Texts kSimplified = {
     "移除没有完成：以下文件无法删除。游戏仍保留安装记录，之后可以再次移除。\n\n",
     "找不到游戏的文件列表，因此没有删除任何文件，它们仍在：\n\n",
     "\n\n游戏已从程序列表中移除。",
+    "游戏已移除。以下文件与游戏安装的文件不同（是您自己的文件，或安装后曾经修改），因此保留原处：\n\n",
 };
 
 const Texts kEnglish = {
@@ -43,6 +46,8 @@ const Texts kEnglish = {
     "again.\n\n",
     "No list of the game's files was found, so no file was deleted. They are still in:\n\n",
     "\n\nThe game was taken off the list of programs.",
+    "The game was removed. These files differ from the ones the game installed (they are your own, or were changed "
+    "since), so they stay where they are:\n\n",
 };
 
 }  // namespace
@@ -57,6 +62,8 @@ std::string RemovalMessage(RemovalText text, unsigned codepage, const std::strin
             return t.incomplete + path;
         case RemovalText::kFilesLeft:
             return t.files_left + path + t.files_left_end;
+        case RemovalText::kKept:
+            return t.kept + path;
     }
     return std::string();
 }

@@ -19,6 +19,7 @@
 #include "package/package_file_win.h"
 #include "package/package_format.h"
 #include "rules/package_rules.h"
+#include "rules/save_folders.h"
 #include "zip/zip_platform.h"
 
 namespace zephra {
@@ -123,8 +124,11 @@ bool IsFileEntry(const ManifestEntry& entry) {
 }
 
 bool IsSaveDirectoryName(const std::string& name) {
-    return NameComponents(name).back() == "save";
+    return IsSaveFolderName(NameComponents(name).back());
 }
+
+// Whose a listed file is: the game's (it goes), not the game's (it stays), or unknown, as it cannot be read.
+enum class Owner { kTheGames, kNotTheGames, kUnknown };
 
 // One removal: the installation, its list, and what has been found on the way.
 // Every delete below the install folder goes through its held folders (base/held_folders_win.h): a listed name that
@@ -139,10 +143,23 @@ struct RemovalRun {
 
     std::wstring PathOf(const std::string& name) const { return installation.folder + L"\\" + Utf8ToWide(name); }
 
-    // With the saved games kept, everything in a directory named "save" stays, and those directories.
+    // With the saved games kept, everything in a save folder (named save in any case) stays, and those folders.
     bool KeptForThePlayer(const ManifestEntry& entry) const {
         return !remove_all && (LiesInSaveDirectory(entry.name) ||
                                (entry.kind == ManifestKind::kDirectory && IsSaveDirectoryName(entry.name)));
+    }
+
+    // Whether the listed file `name` is the game's (ListedEntries::IsTheGames). `checked`, where given, keeps the
+    // file open.
+    Owner TheGames(const std::string& name, FileHandle* checked, DWORD* error) const {
+        FileHandle file;
+        bool ours = false;
+        *error = list.IsTheGames(name, held, &file, &ours);
+        if (*error != ERROR_SUCCESS)
+            return Owner::kUnknown;
+        if (checked)
+            *checked = std::move(file);
+        return ours ? Owner::kTheGames : Owner::kNotTheGames;
     }
 
     // A file of the uninstaller copy that is running this removal.
@@ -155,6 +172,36 @@ struct RemovalRun {
                                     -1, TRUE) == CSTR_EQUAL;
     }
 };
+
+// Deletes the listed file open on `file` (checked on that handle, opened with DELETE and FILE_WRITE_ATTRIBUTES) by
+// the handle itself, so that what goes is what was checked: a read-only attribute that its entry gave it goes
+// first. Once the handle is closed its name must be gone (or pending while another program holds it open): a
+// system that deletes by a path of its own may have found another file there and left this one.
+DWORD DeleteCheckedFile(HeldFolders& held, const std::wstring& relative, FileHandle& file) {
+    FILE_BASIC_INFO basic = {};
+    if (!GetFileInformationByHandleEx(file.Get(), FileBasicInfo, &basic, sizeof basic))
+        return GetLastError();
+    if (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) {
+        basic.FileAttributes &= ~FILE_ATTRIBUTE_READONLY;
+        if (basic.FileAttributes == 0)
+            basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;  // 0 would leave the attributes as they are
+        if (!SetFileInformationByHandle(file.Get(), FileBasicInfo, &basic, sizeof basic))
+            return GetLastError();
+    }
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    if (!SetFileInformationByHandle(file.Get(), FileDispositionInfo, &disposition, sizeof disposition))
+        return GetLastError();
+    BY_HANDLE_FILE_INFORMATION before = {}, after = {};
+    GetFileInformationByHandle(file.Get(), &before);
+    file.Reset();
+    FileHandle still;
+    if (held.OpenFile(relative, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &still) ==
+            ERROR_SUCCESS &&
+        GetFileInformationByHandle(still.Get(), &after) && after.nFileIndexLow == before.nFileIndexLow &&
+        after.nFileIndexHigh == before.nFileIndexHigh)
+        return ERROR_ACCESS_DENIED;
+    return ERROR_SUCCESS;
+}
 
 // Before anything is deleted: every listed file that is to go can go now. The first that cannot (a running game,
 // a program that holds it open, no access) is reported, and nothing is deleted.
@@ -171,6 +218,17 @@ bool EveryListedFileCanGo(RemovalRun& run) {
             continue;
         const std::wstring path = run.PathOf(entry.name);
         DWORD error = ERROR_SUCCESS;
+        switch (run.TheGames(entry.name, nullptr, &error)) {
+            case Owner::kNotTheGames:
+                continue;  // it stays: whatever holds it
+            case Owner::kUnknown:
+                run.report->file = path;
+                run.report->error = error;
+                run.report->program = ProgramHoldingFile(path);
+                return false;
+            case Owner::kTheGames:
+                break;
+        }
         if (run.held.ProbeDelete(Utf8ToWide(entry.name), &error) == DeleteResult::kFailed) {
             run.report->file = path;
             run.report->error = error;
@@ -198,7 +256,20 @@ bool DeleteListedFiles(RemovalRun& run) {
                 RetireFile(run.held, relative);
             continue;
         }
-        if (run.held.DeleteFile(relative, &error) == DeleteResult::kFailed && all) {
+        FileHandle checked;
+        const Owner owner = run.TheGames(entry.name, &checked, &error);
+        if (owner == Owner::kNotTheGames) {
+            run.report->kept.push_back(path);
+            continue;
+        }
+        bool failed = owner == Owner::kUnknown;
+        if (!failed && checked) {
+            error = DeleteCheckedFile(run.held, relative, checked);  // by the handle it was checked on
+            failed = error != ERROR_SUCCESS;
+        } else if (!failed) {
+            failed = run.held.DeleteFile(relative, &error) == DeleteResult::kFailed;
+        }
+        if (failed && all) {
             all = false;
             run.report->file = path;
             run.report->error = error;

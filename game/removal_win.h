@@ -1,12 +1,13 @@
 // Removing the installed game: what `removegame` and the quiet uninstall do. Only what a list names goes: the
-// installation's own list of what it wrote, or, without one, the names of the package's entries; nothing else in
-// the folder, ever. Before anything is deleted every listed file is checked: while a program holds one, nothing
-// is deleted and the record stays.
+// installation's own list of what it wrote, or, without one, the names of the package's entries, of which a file goes
+// only where it holds what the entry does; nothing else in the folder, ever. Before anything is deleted every listed
+// file is checked: while a program holds one, nothing is deleted and the record stays.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace zephra {
 
@@ -27,12 +28,15 @@ struct RemovalReport {
     std::wstring file;     // kInUse, kIncomplete: the file that is held or stayed
     std::wstring program;  // kInUse: the program that holds it, where the system can say
     DWORD error = ERROR_SUCCESS;
+    // The files that a list of the package's names (the game's own list lost) named, but that stay: they hold
+    // something else than what the game installed there (the player's own, or changed since).
+    std::vector<std::wstring> kept;
 };
 
 // Removes the game of `keys`. When this program is the uninstaller copy in an installation's folder, that
 // installation is the one removed, found from the copy's own place, and the machine's entry and the user's
 // record go only where they name that folder; otherwise the installation that the current user's record names.
-// With `remove_all` false every directory named "save" stays with its contents. The copy removes itself too:
+// With `remove_all` false every folder named save, in any case, stays with its contents. The copy removes itself too:
 // what is still in use of it is moved out of the folder and deleted at the next start of the system.
 RemovalReport RemoveInstalledGame(const PackageFile& package, const RecordKeys& keys, bool remove_all);
 

@@ -1,5 +1,5 @@
 // Directory trees on 8-bit Windows paths: creating every missing level of the install directory, and removing
-// an installed game's tree, whole or keeping the player's saved games (directories named "save").
+// an installed game's tree, whole or keeping the player's saved games (folders named save, in any case).
 #pragma once
 
 #include <string>
@@ -36,10 +36,10 @@ unsigned long MakeHeldDirectory(const char* path, HeldFolders* held, std::vector
 
 // Removes everything below `path` depth first, then `path` itself, and returns the result of removing `path`
 // (nonzero on success). Names beginning with '.' are never touched, nor entered. With `bRemoveAll` false every
-// directory named exactly "save" stays with its contents, at any depth. Failures are ignored: whatever cannot go
-// stays, and so does every directory above it. A link (junction or symbolic link) is never entered: at most the
-// link itself is removed, never what it points to. The walk lists names in wide text, so no name that the code
-// page cannot hold turns into another one on the way.
+// folder named save, in any case (rules/save_folders.h), stays with its contents, at any depth. Failures are ignored:
+// whatever cannot go stays, and so does every directory above it. A link (junction or symbolic link) is never entered:
+// at most the link itself is removed, never what it points to. The walk lists names in wide text, so no name that the
+// code page cannot hold turns into another one on the way.
 int RemoveDirectoryTree(const char* path, bool bRemoveAll);
 // The same on a wide path.
 int RemoveDirectoryTreeW(const std::wstring& path, bool bRemoveAll);

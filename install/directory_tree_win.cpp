@@ -10,6 +10,7 @@
 #include "base/held_folders_win.h"
 #include "base/owners_win.h"
 #include "install/directory_tree.h"
+#include "rules/save_folders.h"
 
 namespace zephra {
 
@@ -94,7 +95,7 @@ int RemoveWideTree(const std::wstring& directory, bool bRemoveAll) {
             // A file link is deleted as a link; a folder link is met by the check at the top of the call.
             if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
                 DeleteFileW(entry.c_str());
-            } else if (bRemoveAll || std::wcscmp(found.cFileName, L"save") != 0) {
+            } else if (bRemoveAll || !IsSaveFolderName(WideToUtf8(found.cFileName))) {
                 RemoveWideTree(entry, bRemoveAll);
             }
         } while (FindNextFileW(listing, &found));

@@ -23,6 +23,7 @@
 #include "package/package_file_win.h"
 #include "rules/install_plan.h"
 #include "rules/install_rules.h"
+#include "rules/save_folders.h"
 #include "rules/voice_files.h"
 #include "zip/zip_archive.h"
 #include "zip/zip_platform.h"
@@ -65,31 +66,26 @@ CZipArchive::ExtractTarget CheckEntryTarget(const CZipArchive& zip,
     return target;
 }
 
-// A name (UTF-8) below a directory named exactly "save", where the player's saved games live: removal keeps such a
-// directory, and an installation writes a file there only where the player has none.
-bool IsSaveName(const std::string& name) {
-    return LiesInSaveDirectory(name);
-}
-
 // Before an entry is written: its target is looked at from its held folder, where a link at its name or on its
 // way ends the run (the reader would refuse it too, and nothing is written through it), and the manifest learns of
-// the directories and the file before they exist. False when the entry is a saved game that the player already
-// has (`players_save`): it stays as it is and is not listed. A file that this game's manifest lists as its own
-// loses a read-only attribute that its entry gave it, which would refuse the replacement; a read-only file of
-// anyone else's still does.
+// the directories and the file before they exist. False for a saved game (`save_entry`, below a save folder) that
+// the player already has, or whose way passes a link (a save folder that a sync program keeps elsewhere, say): the
+// player's saves stay as they are, nothing is written through the link, the entry is not listed and the run goes
+// on. A file that this game's manifest lists as its own loses a read-only attribute that its entry gave it, which
+// would refuse the replacement; a read-only file of anyone else's still does.
 bool PrepareEntryTarget(ManifestWriter& manifest,
                         zipfs::TargetFolders& folders,
                         const std::string& base,
                         const std::string& target,
-                        bool players_save) {
+                        bool save_entry) {
     if (target.size() <= base.size() + 1)
         throw CZipException(CZipException::fileError, target);
     const std::string relative = target.substr(base.size() + 1);
     const zipfs::PathKind found = folders.Look(relative);
+    if (save_entry && found != zipfs::PathKind::kNothing)
+        return false;
     if (found == zipfs::PathKind::kLink)  // the folder's fault, not the package's: a file that cannot be written
         throw CZipException(CZipException::fileError, target, kErrorLinkInTheWay);
-    if (players_save && found != zipfs::PathKind::kNothing)
-        return false;
     const std::wstring wide = Utf8ToWide(relative);
     if (found == zipfs::PathKind::kOther && manifest.ListsAsOwn(wide))
         folders.Held().ClearReadOnly(wide);
@@ -153,7 +149,8 @@ void LeavePlayersSaves(const CZipArchive& zip, const std::string& directory, con
         return;
     std::vector<PlannedEntry> kept;
     for (PlannedEntry& entry : plan->entries) {
-        const std::string target = IsSaveName(entry.install_name) ? TargetOf(zip, directory, entry) : std::string();
+        const std::string target =
+            LiesInSaveDirectory(entry.install_name) ? TargetOf(zip, directory, entry) : std::string();
         if (target.empty() || !WideExists(Utf8ToWide(target)))
             kept.push_back(std::move(entry));
     }
@@ -245,7 +242,8 @@ int ExtractArchive(HostState& state,
             NotifyFileProgress(state.host_window, 0, entry.install_name.c_str());
             const CZipArchive::ExtractTarget target =
                 CheckEntryTarget(zip, directory, entry.stored_name, entry.install_name);
-            if (PrepareEntryTarget(manifest, folders, target.Base(), target.Path(), IsSaveName(entry.install_name))) {
+            if (PrepareEntryTarget(manifest, folders, target.Base(), target.Path(),
+                                   LiesInSaveDirectory(entry.install_name))) {
                 zip.ExtractFile(entry.index, target, kExtractBufferSize);
                 *bytes += entry.size;
             }

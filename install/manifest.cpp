@@ -151,13 +151,4 @@ std::vector<std::string> NameComponents(std::string_view name) {
     return SplitAll(name);
 }
 
-bool LiesInSaveDirectory(std::string_view name) {
-    const std::vector<std::string> parts = SplitAll(name);
-    for (size_t i = 0; i + 1 < parts.size(); ++i) {
-        if (parts[i] == "save")
-            return true;
-    }
-    return false;
-}
-
 }  // namespace zephra

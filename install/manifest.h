@@ -64,7 +64,4 @@ bool IsSafeRelativeName(std::string_view name);
 // The components of a safe relative name, split at '\' and '/'.
 std::vector<std::string> NameComponents(std::string_view name);
 
-// True when a component of `name` other than its last one (a directory on its way) is exactly "save".
-bool LiesInSaveDirectory(std::string_view name);
-
 }  // namespace zephra

@@ -92,6 +92,12 @@ class CZipArchive {
     void SetTargetFolders(zephra::zipfs::TargetFolders* folders);
     // Decrypts, inflates and checks the CRC-32 of one entry without writing anything.
     bool TestFile(uint16_t uIndex, uint32_t uBufSize = kDefaultBufferSize);
+    // Decrypts and inflates one entry, handing its data to `sink` in chunks of at most `uBufSize` bytes, then checks
+    // its CRC-32; raises CZipException as TestFile does. No callback is told; an announced order ends. A directory
+    // entry has no data.
+    void ReadEntry(uint16_t uIndex,
+                   const std::function<void(const uint8_t*, size_t)>& sink,
+                   uint32_t uBufSize = kDefaultBufferSize);
 
     // Announces the entries that ExtractFile or TestFile will be called for next, in that order, each with the
     // buffer size `uBufSize`: from now on they are checked, decrypted, inflated and CRC-checked ahead of their turn

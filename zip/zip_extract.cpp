@@ -375,6 +375,20 @@ bool CZipArchive::TestFile(uint16_t uIndex, uint32_t uBufSize) {
     return Process(uIndex, CZipActionCallback::cbTest, nullptr, uBufSize, nullptr, nullptr);
 }
 
+void CZipArchive::ReadEntry(uint16_t uIndex,
+                            const std::function<void(const uint8_t*, size_t)>& sink,
+                            uint32_t uBufSize) {
+    if (IsClosed() || uIndex >= m_entries.size())
+        Fail(CZipException::genericError);
+    DropReadAhead();
+    const CZipFileHeader& h = m_entries[uIndex];
+    if (h.IsDirectory())
+        return;
+    const OpenedEntry opened = OpenEntry(uIndex);
+    Decode(uIndex, opened, ChunkSize(uBufSize, h.m_uUncomprSize), h.GetFileName(),
+           [&sink](const uint8_t* data, size_t size, bool) { sink(data, size); });
+}
+
 bool CZipArchive::Process(uint16_t index,
                           int type,
                           const std::string* target,

@@ -67,14 +67,6 @@ TEST(Manifest, RelativeNamesStayBelowTheirFolder) {
         EXPECT_EQ(c.safe, IsSafeRelativeName(c.name)) << c.name;
 }
 
-TEST(Manifest, SaveDirectoriesAreThoseOnTheWay) {
-    EXPECT_TRUE(LiesInSaveDirectory("save\\slot1.sav"));
-    EXPECT_TRUE(LiesInSaveDirectory("data\\save\\deep\\x"));
-    EXPECT_FALSE(LiesInSaveDirectory("save"));
-    EXPECT_FALSE(LiesInSaveDirectory("Save\\slot1.sav"));
-    EXPECT_FALSE(LiesInSaveDirectory("saves\\slot1.sav"));
-}
-
 // The space check's estimate of a run's lines is never short of what the run writes, the worst run included: every
 // directory on the way new, and levels made above the folder.
 TEST(Manifest, ARunsLinesStayWithinTheirEstimate) {

@@ -180,6 +180,41 @@ TEST(ZipExtract, CallbackSeesEveryChunkWithinTheBuffer) {
     }
 }
 
+// ReadEntry hands out an entry's data as extraction writes them, in chunks within the buffer, and raises for data
+// that do not match the entry's CRC-32.
+TEST(ZipExtract, ReadEntryHandsOutTheDataAndChecksThem) {
+    Archive a;
+    a.entries = {{"a.bin", ziptest::GameLikeData(100000, 5), 8}, {"b.bin", ziptest::GameLikeData(3000, 6), 0}};
+    a.entries[0].encrypt = true;
+    ziptest::Layout layout;
+    std::string bytes = a.Build(&layout);
+    auto read = [&bytes](uint16_t index, std::string* data) {
+        CZipArchive archive;
+        archive.OpenFromMemory(bytes.data(), bytes.size());
+        archive.SetPassword("quillbrook");
+        archive.ReadEntry(
+            index,
+            [data](const uint8_t* chunk, size_t size) {
+                EXPECT_LE(size, 4096u);
+                data->append(reinterpret_cast<const char*>(chunk), size);
+            },
+            4096);
+    };
+    for (uint16_t i = 0; i < 2; ++i) {
+        std::string data;
+        read(i, &data);
+        EXPECT_EQ(a.entries[i].data, data) << i;
+    }
+    bytes[layout.localOffsets[1] + 30 + a.entries[1].name.size() + 7] ^= 1;  // a byte of b.bin's stored data
+    try {
+        std::string data;
+        read(1, &data);
+        ADD_FAILURE() << "read a damaged entry";
+    } catch (const CZipException& e) {
+        EXPECT_EQ(CZipException::badCrc, e.m_iCause);
+    }
+}
+
 // A new file stays as far as it was written, for the installer's list to take back. An existing one (an older
 // version of the game's file) is replaced only by a whole file: a stop before the end leaves it as it was.
 TEST(ZipExtract, StopLeavesThePartialFileAndTellsWhetherDataWereLeft) {

@@ -666,6 +666,25 @@ TEST(ZpackBuild, ReadCommandsPrintNamesInUtf8) {
     }
 }
 
+// The list's last line counts the player's saved games, found as the installer finds them: below a folder named
+// save in any case; a package without any keeps its line as it was.
+TEST(ZpackBuild, ListCountsTheSavedGamesInAnyCase) {
+    for (bool with_saves : {true, false}) {
+        SCOPED_TRACE(with_saves ? "with saves" : "without");
+        Fixture f;
+        if (with_saves) {
+            for (const char* name : {"SAVE/slot1.sav", "data/Save/deep.sav", "saves/x.sav", "save.txt"})
+                WriteTreeFile(f.files / name, name);
+        }
+        std::string out;
+        ASSERT_EQ(0, Shell(f.Build(), &out)) << out;
+        ASSERT_EQ(0, Shell(kZpack + " list " + Quote(f.package), &out)) << out;
+        const std::string last = out.substr(out.rfind('\n', out.size() - 2) + 1);
+        EXPECT_EQ(with_saves, last.find(", 2 in save folders (the player's") != std::string::npos) << last;
+        EXPECT_EQ(with_saves, last.find("save") != std::string::npos) << last;
+    }
+}
+
 // The partial package is a new file under a name nobody knows beforehand: a link laid where a writer with a
 // fixed name would write leads nowhere, and the file it points to stays as it was.
 TEST(ZpackBuild, APartialFileIsNeverOpenedThroughALink) {

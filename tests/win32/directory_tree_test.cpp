@@ -65,7 +65,8 @@ TEST(MakeDirectoryPath, RelativePathsStartBelowTheFirstComponent) {
 class RemoveTree : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (const char* entry : {"save\\slot1.dat", "data\\save\\x", "data\\y.bin", "readme.txt", "other\\Save\\z"})
+        for (const char* entry : {"save\\slot1.dat", "data\\save\\x", "data\\y.bin", "readme.txt", "other\\Save\\z",
+                                  "CAPS\\SAVE\\w", "saves\\v"})
             MakeTree(t.Path(), entry);
     }
     TempFolder t;
@@ -77,7 +78,10 @@ TEST_F(RemoveTree, KeepingSavesKeepsEverySaveDirectoryAndItsParents) {
     EXPECT_TRUE(PathExists(t / "data\\save\\x"));
     EXPECT_FALSE(PathExists(t / "data\\y.bin"));
     EXPECT_FALSE(PathExists(t / "readme.txt"));
-    EXPECT_FALSE(PathExists(t / "other"));  // only the exact name "save" is kept, not "Save"
+    // Windows names a folder in any case: Save and SAVE are save folders too; saves is not.
+    EXPECT_TRUE(PathExists(t / "other\\Save\\z"));
+    EXPECT_TRUE(PathExists(t / "CAPS\\SAVE\\w"));
+    EXPECT_FALSE(PathExists(t / "saves"));
 }
 
 TEST_F(RemoveTree, RemovingAllLeavesNothing) {

@@ -200,4 +200,24 @@ TEST(Uninstall, TheFaceTellsWhichFileIsInUseAndTriesAgain) {
     EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kMachineKey));
 }
 
+// The game's list lost, unattended removal goes by the package's names and deletes only what holds the package's
+// contents: the readme that the player wrote over stays, and the log names it as kept; the game goes.
+TEST(Uninstall, QuietRemovalWithoutTheListLogsWhatItKept) {
+    TempFolder folder;
+    ASSERT_TRUE(LayOutMedia(kMedia, ProgramFolder() + "game.pkg"));
+    const std::string directory = "C:\\Games\\Varsel";
+    ASSERT_EQ(0u, RunToExit(std::string(kMedia) + "\\setup.exe /S /D=" + directory, folder / "install.txt"));
+    ASSERT_TRUE(DeleteFileA((directory + "\\uninstall.dat").c_str()));
+    ASSERT_TRUE(WriteFileText(directory + "\\readme.txt", "the player's notes"));
+    const std::string log = folder / "removal.log";
+    EXPECT_EQ(0u, RunToExit(std::string(kMedia) + "\\setup.exe --remove /S \"/LOG=" + log + "\"", folder / "rm.txt"));
+    const std::vector<std::string> lines = FileLines(log);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ("kept: " + directory + "\\readme.txt (not the file that the game installed)", lines[lines.size() - 2]);
+    EXPECT_EQ("result removed (saved games kept)", lines.back());
+    EXPECT_EQ("the player's notes", ReadFileText(directory + "\\readme.txt"));
+    EXPECT_FALSE(PathExists(directory + "\\varsel.exe"));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kMachineKey));
+}
+
 }  // namespace

@@ -329,45 +329,50 @@ TEST_F(InstallWorker, AClearedVoiceBoxLeavesTheVoiceFilesOut) {
     RecordingMovie::ClearVariables();
 }
 
-// What removal keeps, reinstall keeps too: a file below a directory named exactly "save", at any depth, is written
-// only where the player has none. The player's own stays byte for byte and is not listed as overwritten; one the
-// player deleted comes back; a directory named otherwise (Save) is the game's, and its file is replaced.
+// What removal keeps, reinstall keeps too: a file below a folder named save, in any case (Windows compares names
+// so), at any depth, is written only where the player has none. The player's own stays byte for byte and is not
+// listed as overwritten; one the player deleted comes back; a folder named otherwise (saved) is the game's, and its
+// file is replaced.
 TEST_F(InstallWorker, AReinstallKeepsThePlayersSavedGames) {
-    const std::vector<PackEntry> entries = {
-        DataEntry("game/game.exe", std::string(1000, 'g')), DataEntry("save/slot1.sav", "fresh slot 1"),
-        DataEntry("save/slot2.sav", "fresh slot 2"),        DataEntry("data/save/deep.sav", "fresh deep"),
-        DataEntry("Save/upper.sav", "fresh upper"),         DataEntry("saved/not.sav", "fresh not")};
-    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(Strings(), entries)));
-    const std::string dir = folder_ / "Game";
-    Requests seen = Install(dir);
-    ASSERT_GE(seen.size(), 2u);
-    ASSERT_EQ(requests::kInstallComplete, seen[seen.size() - 2]);
+    int round = 0;
+    for (const std::string save : {"save", "SAVE", "Save"}) {
+        SCOPED_TRACE(save);
+        const std::vector<PackEntry> entries = {
+            DataEntry("game/game.exe", std::string(1000, 'g')), DataEntry(save + "/slot1.sav", "fresh slot 1"),
+            DataEntry(save + "/slot2.sav", "fresh slot 2"), DataEntry("data/" + save + "/deep.sav", "fresh deep"),
+            DataEntry("saved/not.sav", "fresh not")};
+        ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(Strings(), entries)));
+        const std::string dir = folder_ / ("Game" + std::to_string(++round));
+        Requests seen = Install(dir);
+        ASSERT_GE(seen.size(), 2u);
+        ASSERT_EQ(requests::kInstallComplete, seen[seen.size() - 2]);
 
-    ASSERT_TRUE(WriteFileText(dir + "\\save\\slot1.sav", "the player's progress"));
-    ASSERT_TRUE(DeleteFileA((dir + "\\save\\slot2.sav").c_str()));
-    ASSERT_TRUE(WriteFileText(dir + "\\data\\save\\deep.sav", "deeper progress"));
-    ASSERT_TRUE(WriteFileText(dir + "\\Save\\upper.sav", "changed"));
-    ASSERT_TRUE(WriteFileText(dir + "\\saved\\not.sav", "changed"));
-    const std::string manifest_before = ReadFileText(dir + "\\uninstall.dat");
+        ASSERT_TRUE(WriteFileText(dir + "\\" + save + "\\slot1.sav", "the player's progress"));
+        ASSERT_TRUE(DeleteFileA((dir + "\\" + save + "\\slot2.sav").c_str()));
+        ASSERT_TRUE(WriteFileText(dir + "\\data\\" + save + "\\deep.sav", "deeper progress"));
+        ASSERT_TRUE(WriteFileText(dir + "\\saved\\not.sav", "changed"));
+        const std::string manifest_before = ReadFileText(dir + "\\uninstall.dat");
 
-    seen = Install(dir);
-    ASSERT_GE(seen.size(), 2u);
-    EXPECT_EQ(requests::kInstallComplete, seen[seen.size() - 2]);
-    // Nothing of the kept files is announced either: the run does not touch them.
-    EXPECT_EQ(seen.end(), std::find(seen.begin(), seen.end(), requests::SetInstallFile("save\\slot1.sav")));
-    EXPECT_EQ("the player's progress", ReadFileText(dir + "\\save\\slot1.sav"));
-    EXPECT_EQ("fresh slot 2", ReadFileText(dir + "\\save\\slot2.sav"));
-    EXPECT_EQ("deeper progress", ReadFileText(dir + "\\data\\save\\deep.sav"));
-    EXPECT_EQ("fresh upper", ReadFileText(dir + "\\Save\\upper.sav"));
-    EXPECT_EQ("fresh not", ReadFileText(dir + "\\saved\\not.sav"));
+        seen = Install(dir);
+        ASSERT_GE(seen.size(), 2u);
+        EXPECT_EQ(requests::kInstallComplete, seen[seen.size() - 2]);
+        // Nothing of the kept files is announced either: the run does not touch them.
+        EXPECT_EQ(seen.end(), std::find(seen.begin(), seen.end(), requests::SetInstallFile(save + "\\slot1.sav")));
+        EXPECT_EQ("the player's progress", ReadFileText(dir + "\\" + save + "\\slot1.sav"));
+        EXPECT_EQ("fresh slot 2", ReadFileText(dir + "\\" + save + "\\slot2.sav"));
+        EXPECT_EQ("deeper progress", ReadFileText(dir + "\\data\\" + save + "\\deep.sav"));
+        EXPECT_EQ("fresh not", ReadFileText(dir + "\\saved\\not.sav"));
 
-    const std::string manifest = ReadFileText(dir + "\\uninstall.dat");
-    ASSERT_EQ(manifest_before, manifest.substr(0, manifest_before.size()));
-    const std::string second_run = manifest.substr(manifest_before.size());
-    EXPECT_EQ(std::string::npos, second_run.find("slot1.sav"));
-    EXPECT_EQ(std::string::npos, second_run.find("deep.sav"));
-    EXPECT_NE(std::string::npos, second_run.find("F save\\slot2.sav\r\n"));
-    EXPECT_NE(std::string::npos, second_run.find("W Save\\upper.sav\r\n"));
+        const std::string manifest = ReadFileText(dir + "\\uninstall.dat");
+        ASSERT_EQ(manifest_before, manifest.substr(0, manifest_before.size()));
+        const std::string second_run = manifest.substr(manifest_before.size());
+        EXPECT_EQ(std::string::npos, second_run.find("slot1.sav"));
+        EXPECT_EQ(std::string::npos, second_run.find("deep.sav"));
+        EXPECT_NE(std::string::npos, second_run.find("F " + save + "\\slot2.sav\r\n"));
+        EXPECT_NE(std::string::npos, second_run.find("W saved\\not.sav\r\n"));
+        host_.Close();
+        RemoveTraces();
+    }
 }
 
 // A file that the game's own manifest lists, stored read-only by its entry, is replaced by a reinstallation; a

@@ -111,6 +111,29 @@ TEST_F(Removal, OnlyWhatTheInstallerWroteGoes) {
     }
 }
 
+// A save folder is named save in any case, as Windows names folders: keeping saves keeps SAVE\ and Save\ whole, the
+// game's own saved game in it too (the player may have played on from it), and the rest of the game goes.
+TEST_F(Removal, KeepingSavesKeepsASaveFolderOfAnyCase) {
+    for (const std::string save : {"SAVE", "Save"}) {
+        SCOPED_TRACE(save);
+        ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(
+            Strings(), {DataEntry("game/game.exe", std::string(300, 'g')), DataEntry(save + "/slot1.sav", "slot 1"),
+                        DataEntry("data/" + save + "/deep.sav", "deep")})));
+        const std::string dir = folder_ / ("Cased" + save);
+        ASSERT_EQ(requests::kInstallComplete, Install(dir).end()[-2]);
+        ASSERT_TRUE(WriteFileText(dir + "\\" + save + "\\slot1.sav", "the player's progress"));
+        ASSERT_TRUE(WriteFileText(dir + "\\" + save + "\\slot2.sav", "the player's own"));
+
+        EXPECT_EQ(kRemoved, Remove(false));
+        EXPECT_EQ("the player's progress", ReadFileText(dir + "\\" + save + "\\slot1.sav"));
+        EXPECT_EQ("the player's own", ReadFileText(dir + "\\" + save + "\\slot2.sav"));
+        EXPECT_EQ("deep", ReadFileText(dir + "\\data\\" + save + "\\deep.sav"));
+        EXPECT_FALSE(PathExists(dir + "\\game"));
+        ExpectNoShortcutNorRecord();
+        host_.Close();
+    }
+}
+
 // A folder the installation made goes with it when nothing else is left; the levels above it that it made too.
 TEST_F(Removal, FoldersTheInstallationMadeGoWhenEmpty) {
     ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(Strings(), Game())));
@@ -314,6 +337,38 @@ TEST_F(Removal, ALinkInTheInstallFolderIsNeverWrittenThrough) {
     ExpectNoShortcutNorRecord();
 }
 
+// A save folder that is a link (a sync program's folder elsewhere): installing over it, and again, leaves the
+// player's saves as they are and writes nothing through the link, while the rest of the game installs; removing
+// everything leaves the link and what it leads to.
+TEST_F(Removal, ALinkedSaveFolderIsPassedOver) {
+    const char* fixture = std::getenv("ZEPHRA_LINK_FIXTURE");
+    if (!fixture)
+        GTEST_SKIP() << "runs under its wrapper, which makes the link";
+    std::string root = std::string("Z:") + fixture;
+    for (char& c : root)
+        c = c == '/' ? '\\' : c;
+    // game\save -> synced, holding the player's slot1.sav.
+    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(
+        Strings(), {DataEntry("game/game.exe", std::string(300, 'g')), DataEntry("save/slot1.sav", "fresh 1"),
+                    DataEntry("save/slot2.sav", "fresh 2"), DataEntry("readme.txt", "read me")})));
+    const std::string dir = root + "\\game";
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const Requests seen = Install(dir);
+        ASSERT_GE(seen.size(), 2u);
+        EXPECT_EQ(requests::kInstallComplete, seen[seen.size() - 2]);
+        EXPECT_EQ("read me", ReadFileText(dir + "\\readme.txt"));
+        EXPECT_TRUE(PathExists(dir + "\\game\\game.exe"));
+        EXPECT_EQ("the player's", ReadFileText(root + "\\synced\\slot1.sav"));
+        EXPECT_EQ((Names{"slot1.sav"}), FolderNames(root + "\\synced"));
+        EXPECT_EQ(std::string::npos, ReadFileText(dir + "\\uninstall.dat").find("save\\"));
+    }
+    EXPECT_EQ(kRemoved, Remove(true));
+    EXPECT_EQ("the player's", ReadFileText(root + "\\synced\\slot1.sav"));
+    EXPECT_FALSE(PathExists(dir + "\\readme.txt"));
+    ExpectNoShortcutNorRecord();
+}
+
 // A Big5 folder whose ANSI path takes 249 bytes, holding the player's own things: its list is found and followed
 // whatever the record's values weigh (the Manifest value takes 263), and without that value too; nothing of the
 // player's goes.
@@ -387,6 +442,33 @@ TEST_F(Removal, WithoutItsListThePackagesNamesSayWhatGoes) {
     EXPECT_EQ(kRemoved, Remove(false));
     EXPECT_EQ((Names{"mine.txt", "save"}), FolderNames(dir));
     EXPECT_EQ((Names{"slot1.sav"}), FolderNames(dir + "\\save"));
+    ExpectNoShortcutNorRecord();
+}
+
+// Without its list, a file goes only where it holds what a package's entry for its name holds (either language
+// choice's, whichever installed it): the player's own notes.txt, named as the other choice's notes.txt.chs would
+// install, stays, and so does a game file changed since (of the same size); the player is told which stayed. The
+// game's own files go beside them.
+TEST_F(Removal, WithoutItsListOnlyWhatHoldsThePackagesContentsGoes) {
+    std::vector<PackEntry> entries = Game();
+    for (const char* name : {"notes.txt.chs", "manual.txt.cht", "manual.txt.chs"})
+        entries.push_back(DataEntry(name, std::string("contents of ") + name));
+    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(Strings(), entries)));
+    const std::string dir = folder_ / "NoListMine";
+    ASSERT_EQ(requests::kInstallComplete, Install(dir, "SimSun", "zh-tw").end()[-2]);
+    ASSERT_FALSE(PathExists(dir + "\\notes.txt"));
+    ASSERT_TRUE(WriteFileText(dir + "\\notes.txt", "the player's notes"));
+    ASSERT_TRUE(WriteFileText(dir + "\\data\\levels\\level1.dat", "lever"));
+    ASSERT_TRUE(DeleteFileA((dir + "\\uninstall.dat").c_str()));
+
+    std::wstring told;
+    EXPECT_EQ(kRemoved, RemoveThroughBox(false, IDOK, &told));
+    EXPECT_EQ((Names{"data", "notes.txt", "save"}), FolderNames(dir));
+    EXPECT_EQ("the player's notes", ReadFileText(dir + "\\notes.txt"));
+    EXPECT_EQ("lever", ReadFileText(dir + "\\data\\levels\\level1.dat"));
+    for (const char* kept : {"\\notes.txt", "\\data\\levels\\level1.dat"})
+        EXPECT_NE(std::wstring::npos, told.find(AnsiToWide(dir + kept))) << WideToUtf8(told);
+    EXPECT_EQ(std::wstring::npos, told.find(L"manual.txt")) << WideToUtf8(told);
     ExpectNoShortcutNorRecord();
 }
 

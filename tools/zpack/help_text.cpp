@@ -34,6 +34,10 @@ const char kBuildFooter[] =
     "Files named NAME.cht are installed as NAME for the traditional choice only, NAME.chs for the simplified\n"
     "choice only; both variants of a file are packed side by side.\n"
     "\n"
+    "Files below a folder named save, in any case (save, Save, SAVE) and at any depth, are the player's saved\n"
+    "games: the installer writes one only where the player has none, and removal keeps them unless the\n"
+    "player asks for everything to go. zpack list counts them on its last line.\n"
+    "\n"
     "The package is written to a new file beside OUTPUT under a random name and moved over OUTPUT only when\n"
     "complete; a failure or an interruption (SIGINT, SIGTERM) removes it.\n";
 

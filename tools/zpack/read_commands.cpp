@@ -16,6 +16,7 @@
 #include "build_config.h"
 #include "package/package_format.h"
 #include "rules/install_plan.h"
+#include "rules/save_folders.h"
 #include "tools/zpack/commands.h"
 #include "tools/zpack/console.h"
 #include "zip/zip_archive.h"
@@ -137,8 +138,11 @@ int List(const ReadOptions& options) {
         return status;
     std::printf("%10s %10s %-7s %-3s %-16s %-8s %s\n", "Size", "Packed", "Method", "Enc", "Modified", "CRC-32", "Name");
     CZipFileHeader h;
+    unsigned saves = 0;
     for (uint16_t i = 0; i < archive.GetCount(); ++i) {
         archive.GetFileInfo(h, i);
+        if (!h.IsDirectory() && LiesInSaveDirectory(h.GetFileName()))
+            ++saves;
         const char* method = h.m_uMethod == zipformat::kMethodStored    ? "stored"
                              : h.m_uMethod == zipformat::kMethodDeflate ? "deflate"
                                                                         : "other";
@@ -146,7 +150,11 @@ int List(const ReadOptions& options) {
               method, h.IsEncrypted() ? "yes" : "no", 1980 + (h.m_uModDate >> 9), (h.m_uModDate >> 5) & 15,
               h.m_uModDate & 31, h.m_uModTime >> 11, (h.m_uModTime >> 5) & 63, h.m_uCrc32, h.GetFileName().c_str());
     }
-    std::printf("%u entries, %llu bytes\n", archive.GetCount(), static_cast<unsigned long long>(SumOfSizes(archive)));
+    // The totals stay the last line, the saved games on it where there are any.
+    std::printf("%u entries, %llu bytes", archive.GetCount(), static_cast<unsigned long long>(SumOfSizes(archive)));
+    if (saves > 0)
+        std::printf(", %u in save folders (the player's: installed only where missing, kept by removal)", saves);
+    std::printf("\n");
     return kExitOk;
 }
 
