@@ -1,8 +1,9 @@
 // Another user who can write the install folder cannot steer the installer: a folder swapped for a link between
 // its check and its use (through the test hook of held folders, so the race is the same every run) during an
-// installation, its rollback and a removal; links planted before a run; and package strings whose ANSI text under
-// code page 1252 would lead out of their folder. Each proves that nothing outside the folder is written or deleted
-// and that the run ends cleanly. Runs under code page 1252 (LC_ALL=en_US.UTF-8).
+// installation, its rollback and a removal; links planted before a run; a second name of a file outside put at a
+// listed file; and package strings whose ANSI text under code page 1252 would lead out of their folder. Each proves
+// that nothing outside the folder is written or deleted and that the run ends cleanly. Runs under code page 1252
+// (LC_ALL=en_US.UTF-8).
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -199,8 +200,8 @@ TEST_F(InstallRaces, AnExistingLinkAboveTheFolderIsThePlayersAndIsFollowed) {
     EXPECT_EQ("ours", ReadFileText(outside_ + "\\Game\\b.dat"));
 }
 
-// Links planted before the run: at the name of a replacement file, and a dangling one at the manifest's name.
-// Neither is written through; the run fails as one whose file cannot be written.
+// Links planted before the run: at the name of a replacement file, one there that leads nowhere, and a dangling one
+// at the manifest's name. None is written through; the run fails as one whose file cannot be written.
 TEST_F(InstallRaces, PlantedLinksAreNeverWrittenThrough) {
     ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(
         Strings(), {DataEntry("game/game.exe", std::string(300, 'g')), DataEntry("readme.txt", "new text")})));
@@ -214,6 +215,21 @@ TEST_F(InstallRaces, PlantedLinksAreNeverWrittenThrough) {
     EXPECT_NE(again.end(), std::find(again.begin(), again.end(), requests::SetFailReason("accessDenied")));
     ExpectOutsideUntouched();
 
+    // A link that leads nowhere there: the same file that cannot be written, named as the file of the run at its
+    // failure, never a damaged package.
+    ASSERT_TRUE(RunUnixShell("rm -f " + Quoted(dir + "\\readme.txt.zephra-new") + " && ln -s " + Quoted(outside_) +
+                             "/none.txt " + Quoted(dir + "\\readme.txt.zephra-new")));
+    const Requests nowhere = Install(dir);
+    ASSERT_FALSE(nowhere.empty());
+    EXPECT_EQ(requests::kInstallFailBad, nowhere.back());
+    EXPECT_NE(nowhere.end(), std::find(nowhere.begin(), nowhere.end(), requests::SetFailReason("accessDenied")));
+    const auto named = std::find_if(nowhere.rbegin(), nowhere.rend(), [](const std::string& request) {
+        return request.find("setInstallFile") != std::string::npos;
+    });
+    ASSERT_NE(nowhere.rend(), named);
+    EXPECT_EQ(requests::SetInstallFile("readme.txt"), *named);
+    ExpectOutsideUntouched();
+
     const std::string fresh = folder_ / "Dangling";
     ASSERT_TRUE(CreateDirectoryA(fresh.c_str(), nullptr));
     ASSERT_TRUE(RunUnixShell("ln -s " + Quoted(outside_) + "/list.txt " + Quoted(fresh + "\\uninstall.dat")));
@@ -222,6 +238,26 @@ TEST_F(InstallRaces, PlantedLinksAreNeverWrittenThrough) {
     EXPECT_EQ(requests::kInstallFailBad, dangling.back());
     EXPECT_NE(dangling.end(), std::find(dangling.begin(), dangling.end(), requests::SetFailReason("accessDenied")));
     ExpectOutsideUntouched();
+}
+
+// A listed file made a second name of a read-only file outside: removal leaves that name alone, as it leaves a
+// link, and the outside file keeps its bytes and its read-only attribute, which the two names share.
+TEST_F(InstallRaces, RemovalLeavesASecondNameOfAFileOutsideAlone) {
+    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(
+        Strings(), {DataEntry("game/game.exe", std::string(300, 'g')), DataEntry("readme.txt", "ours")})));
+    const std::string dir = folder_ / "Shared", theirs = outside_ + "\\ro.txt";
+    ASSERT_EQ(requests::kInstallComplete, Install(dir).end()[-2]);
+    ASSERT_TRUE(WriteFileText(theirs, "read only"));
+    ASSERT_TRUE(SetFileAttributesA(theirs.c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(DeleteFileA((dir + "\\readme.txt").c_str()));
+    ASSERT_TRUE(CreateHardLinkA((dir + "\\readme.txt").c_str(), theirs.c_str(), nullptr));
+    EXPECT_TRUE(RemoveGame());
+    EXPECT_EQ("read only", ReadFileText(theirs));
+    EXPECT_EQ(DWORD(FILE_ATTRIBUTE_READONLY), GetFileAttributesA(theirs.c_str()) & FILE_ATTRIBUTE_READONLY);
+    EXPECT_TRUE(PathExists(dir + "\\readme.txt"));
+    EXPECT_FALSE(PathExists(dir + "\\game\\game.exe"));
+    SetFileAttributesA(theirs.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ExpectOutsideUntouched({"ro.txt"});
 }
 
 // A link planted at the shortcut's name in the Start menu: the shortcut is not made, and nothing is written where
