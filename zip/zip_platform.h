@@ -67,6 +67,8 @@ class OutputFile {
     // as it was written, for its owner to take back.
     void Abandon();
     bool IsOpen() const { return handle_ != kNoHandle; }
+    // The open file as the system knows it: a HANDLE on Windows, a descriptor on POSIX.
+    intptr_t Handle() const { return handle_; }
 
   private:
     static constexpr intptr_t kNoHandle = -1;

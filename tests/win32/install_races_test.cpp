@@ -1,9 +1,9 @@
 // Another user who can write the install folder cannot steer the installer: a folder swapped for a link between
 // its check and its use (through the test hook of held folders, so the race is the same every run) during an
-// installation, its rollback and a removal; links planted before a run; a second name of a file outside put at a
-// listed file; and package strings whose ANSI text under code page 1252 would lead out of their folder. Each proves
-// that nothing outside the folder is written or deleted and that the run ends cleanly. Runs under code page 1252
-// (LC_ALL=en_US.UTF-8).
+// installation, its rollback and a removal; links planted before a run; a second name of a file outside put at the
+// game's executable or at a listed file; and package strings whose ANSI text under code page 1252 would lead out of
+// their folder. Each proves that nothing outside the folder is written or deleted and that the run ends cleanly.
+// Runs under code page 1252 (LC_ALL=en_US.UTF-8).
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -85,6 +85,7 @@ class InstallRaces : public InstallWorker {
 
     std::string outside_;
     bool swapped_ = false;
+    bool linked_ = false;
 };
 
 // A folder swapped for a link after its check: every later file of it lands in the folder that was checked, and
@@ -238,6 +239,33 @@ TEST_F(InstallRaces, PlantedLinksAreNeverWrittenThrough) {
     EXPECT_EQ(requests::kInstallFailBad, dangling.back());
     EXPECT_NE(dangling.end(), std::find(dangling.begin(), dangling.end(), requests::SetFailReason("accessDenied")));
     ExpectOutsideUntouched();
+}
+
+// The game's executable gets the player's font through the handle that wrote it. Its name made a second name of a
+// file outside after its extraction (as the run makes the next folder) leads no byte of the patch there; the file
+// that was written has it.
+TEST_F(InstallRaces, TheFontPatchNeverWritesThroughASecondName) {
+    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(
+        Strings(), {DataEntry("game/game.exe", std::string(300, 'g')), DataEntry("later/z.txt", "z")})));
+    const std::string theirs = outside_ + "\\game.bin", dir = folder_ / "Patched";
+    const std::string exe = dir + "\\game\\game.exe";
+    ASSERT_TRUE(WriteFileText(theirs, std::string(300, 'o')));
+    const std::wstring when = AnsiToWide(dir + "\\later");
+    linked_ = false;
+    SetLevelHook([this, when, exe, theirs](const std::wstring& path) {
+        if (!linked_ && path == when)
+            linked_ = MoveFileA(exe.c_str(), (exe + ".moved").c_str()) &&
+                      CreateHardLinkA(exe.c_str(), theirs.c_str(), nullptr);
+    });
+    const Requests seen = Install(dir);
+    ASSERT_TRUE(linked_);
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(requests::kInstallComplete, seen[seen.size() - 2]);
+    EXPECT_EQ(std::string(300, 'o'), ReadFileText(theirs));
+    std::string patched(300, 'g');
+    patched.replace(100, 7, std::string("SimSun\0", 7));
+    EXPECT_EQ(patched, ReadFileText(exe + ".moved"));
+    ExpectOutsideUntouched({"game.bin"});
 }
 
 // A listed file made a second name of a read-only file outside: removal leaves that name alone, as it leaves a
