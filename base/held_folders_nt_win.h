@@ -13,6 +13,9 @@ namespace held_nt {
 constexpr ULONG kFileCreate = 2, kFileOpen = 1;
 constexpr NTSTATUS kNameNotFound = static_cast<NTSTATUS>(0xC0000034L);   // STATUS_OBJECT_NAME_NOT_FOUND
 constexpr NTSTATUS kNameCollision = static_cast<NTSTATUS>(0xC0000035L);  // STATUS_OBJECT_NAME_COLLISION
+constexpr NTSTATUS kNameTooLong = static_cast<NTSTATUS>(0xC0000106L);    // STATUS_NAME_TOO_LONG
+// The most characters a name given to the system can have: its length in bytes is a 16-bit count.
+constexpr size_t kLongestName = 0xFFFE / sizeof(wchar_t);
 constexpr DWORD kFolderAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 // A held folder shares no delete access: nobody can rename or delete it, nor open it to do so, while it is held.
@@ -24,7 +27,8 @@ inline DWORD ErrorOf(NTSTATUS status) {
     return RtlNtStatusToDosError(status);
 }
 
-// Opens `name`, one part, from the open folder `folder`: the object itself, never what a link there points to.
+// Opens `name`, one part, from the open folder `folder`: the object itself, never what a link there points to. A
+// name longer than the system takes (kLongestName) is refused with kNameTooLong, never cut to a shorter one.
 NTSTATUS OpenFrom(HANDLE folder,
                   const std::wstring& name,
                   DWORD access,
@@ -37,6 +41,11 @@ NTSTATUS OpenFrom(HANDLE folder,
 // Whether the opened `object` is what the listing of `folder` holds under `name`, and no link: ERROR_SUCCESS with
 // its attributes, kErrorLinkInTheWay, or the system's error.
 DWORD CheckOpened(HANDLE folder, const std::wstring& name, HANDLE object, DWORD* attributes);
+
+// Whether the open file `object` has a name besides the one it was opened by (a hard link, found from the object
+// itself): such a file is someone else's as well, never ours to write, delete or change. True where the system
+// cannot tell.
+bool HasOtherNames(HANDLE object);
 
 // Marks the open `file` (opened with DELETE access) to go when its last handle closes, or takes that back.
 bool SetDeleteOnClose(HANDLE file, bool on);

@@ -27,6 +27,9 @@ namespace {
 
 constexpr auto kRenameInformation = static_cast<FILE_INFORMATION_CLASS>(10);
 constexpr auto kIdBothDirectoryInformation = static_cast<FILE_INFORMATION_CLASS>(37);
+// The access that lets a handle change a file: its data, its attributes, its names, its security.
+constexpr DWORD kChangingAccess = GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA |
+                                  FILE_WRITE_ATTRIBUTES | DELETE | WRITE_DAC | WRITE_OWNER;
 
 // The path the system has for an open object, or empty where it cannot say.
 std::wstring FinalPath(HANDLE object) {
@@ -67,6 +70,9 @@ NTSTATUS OpenFrom(HANDLE folder,
                   ULONG options,
                   DWORD attributes,
                   HANDLE* out) {
+    *out = INVALID_HANDLE_VALUE;
+    if (name.size() > kLongestName)
+        return kNameTooLong;
     UNICODE_STRING text;
     text.Buffer = const_cast<wchar_t*>(name.c_str());
     text.Length = text.MaximumLength = static_cast<USHORT>(name.size() * sizeof(wchar_t));
@@ -94,6 +100,8 @@ DWORD CheckOpened(HANDLE folder, const std::wstring& name, HANDLE object, DWORD*
         return GetLastError();
     if (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
         return kErrorLinkInTheWay;
+    if (name.size() > kLongestName)
+        return ErrorOf(kNameTooLong);
     // A listing of its own: a handle's search text is fixed at its first listing.
     HANDLE listing = INVALID_HANDLE_VALUE;
     NTSTATUS status =
@@ -119,6 +127,11 @@ DWORD CheckOpened(HANDLE folder, const std::wstring& name, HANDLE object, DWORD*
         return kErrorLinkInTheWay;
     *attributes = tag.FileAttributes;
     return ERROR_SUCCESS;
+}
+
+bool HasOtherNames(HANDLE object) {
+    BY_HANDLE_FILE_INFORMATION info = {};
+    return !GetFileInformationByHandle(object, &info) || info.nNumberOfLinks > 1;
 }
 
 bool SetDeleteOnClose(HANDLE file, bool on) {
@@ -175,9 +188,17 @@ DeleteResult DeleteOpenObject(HANDLE file, DWORD attributes, bool keep, DWORD* e
     return deleted ? DeleteResult::kDeleted : DeleteResult::kFailed;
 }
 
+// Whether an open's `error` says that nothing is at the name: nothing there, no folder on its way, or a name too
+// long for the system to hold a file at all.
+bool NamesNothing(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_FILENAME_EXCED_RANGE;
+}
+
 // Gives the open `file` the name `name`, relative to the open folder `root` (or a full name without one), by
 // FILE_RENAME_INFO on the handle itself.
 DWORD Rename(HANDLE file, HANDLE root, const std::wstring& name, bool replace) {
+    if (name.size() > kLongestName)
+        return ErrorOf(kNameTooLong);  // the system would take a 16-bit length of it
     std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
     auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
     rename->ReplaceIfExists = replace ? TRUE : FALSE;
@@ -296,6 +317,10 @@ NameKind HeldFolders::Look(const std::wstring& relative, DWORD* attributes) {
         if (made_.count(cut == std::wstring::npos ? std::wstring() : key.substr(0, cut)) && !created_.count(key))
             return NameKind::kNothing;
     }
+    return LookUp(relative, attributes, nullptr);
+}
+
+NameKind HeldFolders::LookUp(const std::wstring& relative, DWORD* attributes, bool* shared) {
     HANDLE folder = nullptr;
     std::wstring name;
     const DWORD error = Parent(relative, false, &folder, &name);
@@ -313,7 +338,11 @@ NameKind HeldFolders::Look(const std::wstring& relative, DWORD* attributes) {
         return NameKind::kLink;
     if (attributes)
         *attributes = found;
-    return found & FILE_ATTRIBUTE_DIRECTORY ? NameKind::kDirectory : NameKind::kFile;
+    if (found & FILE_ATTRIBUTE_DIRECTORY)
+        return NameKind::kDirectory;
+    if (shared)
+        *shared = HasOtherNames(object.Get());
+    return NameKind::kFile;
 }
 
 DWORD HeldFolders::CreateNewFile(const std::wstring& relative, DWORD access, DWORD attributes, FileHandle* file) {
@@ -360,6 +389,9 @@ DWORD HeldFolders::OpenExisting(const std::wstring& relative,
     error = CheckOpened(folder, name, object.Get(), &attributes);
     if (error != ERROR_SUCCESS)
         return error;
+    // A file with a second name is someone else's too: never opened here to write, delete or change.
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) && (access & kChangingAccess) && HasOtherNames(object.Get()))
+        return kErrorLinkInTheWay;
     *object_out = std::move(object);
     return ERROR_SUCCESS;
 }
@@ -379,9 +411,26 @@ DWORD HeldFolders::MoveInPlace(HANDLE file, const std::wstring& relative) {
     const DWORD error = Parent(relative, false, &folder, &name);
     if (error != ERROR_SUCCESS)
         return error;
-    if (Look(relative) == NameKind::kLink)
+    // Replacing a file deletes its name: a link there, or a file with a second name (someone else's too), stays.
+    bool shared = false;
+    if (LookUp(relative, nullptr, &shared) == NameKind::kLink || shared)
         return kErrorLinkInTheWay;
     return Rename(file, folder, name, true);
+}
+
+DWORD HeldFolders::CreateReplacement(const std::wstring& relative, DWORD access, FileHandle* file) {
+    DWORD error = ERROR_SUCCESS;
+    const DeleteResult leftover = DeleteFile(relative, &error);
+    if (leftover == DeleteResult::kLink)
+        return kErrorLinkInTheWay;
+    const DWORD created = CreateNewFile(relative, access, FILE_ATTRIBUTE_NORMAL, file);
+    if (created != ERROR_FILE_EXISTS && created != ERROR_ALREADY_EXISTS)
+        return created;
+    // Something stays at the name. Where nothing could be opened there to go, it is a link that leads nowhere (the
+    // system opens a link as what it points to where it cannot open the link itself).
+    if (leftover == DeleteResult::kAbsent)
+        return kErrorLinkInTheWay;
+    return leftover == DeleteResult::kFailed && error != ERROR_SUCCESS ? error : ERROR_ACCESS_DENIED;
 }
 
 DWORD MoveOpenFile(HANDLE file, const std::wstring& path) {
@@ -412,7 +461,7 @@ DeleteResult HeldFolders::Delete(const std::wstring& relative, bool directory, b
     *error = Parent(relative, false, &folder, &name);
     if (*error == kErrorLinkInTheWay)
         return DeleteResult::kLink;
-    if (*error == ERROR_PATH_NOT_FOUND || *error == ERROR_FILE_NOT_FOUND)
+    if (NamesNothing(*error))
         return DeleteResult::kAbsent;
     if (*error != ERROR_SUCCESS)
         return DeleteResult::kFailed;
@@ -421,8 +470,7 @@ DeleteResult HeldFolders::Delete(const std::wstring& relative, bool directory, b
                                      kFileOpen, 0, 0, &opened);
     if (!NT_SUCCESS(status)) {
         *error = ErrorOf(status);
-        return *error == ERROR_FILE_NOT_FOUND || *error == ERROR_PATH_NOT_FOUND ? DeleteResult::kAbsent
-                                                                                : DeleteResult::kFailed;
+        return NamesNothing(*error) ? DeleteResult::kAbsent : DeleteResult::kFailed;
     }
     FileHandle object(opened);
     DWORD attributes = 0;
@@ -433,6 +481,10 @@ DeleteResult HeldFolders::Delete(const std::wstring& relative, bool directory, b
         return DeleteResult::kFailed;
     if (((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != directory)
         return DeleteResult::kNotPlain;
+    // A file with a second name is someone else's too, left alone like a link: its attributes are the other
+    // name's as well.
+    if (!directory && HasOtherNames(object.Get()))
+        return DeleteResult::kLink;
     LevelChecked(root_ + L"\\" + relative);
     const DeleteResult result = DeleteOpenObject(object.Get(), attributes, keep, error);
     BY_HANDLE_FILE_INFORMATION before = {};

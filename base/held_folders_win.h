@@ -6,10 +6,13 @@
 // opened from its folder's handle, a level swapped for a link all the same (where the system lets it) leads
 // nowhere: writes and deletes still land in the folder that was checked. A level, or a file to be opened, that is
 // a link (junction, symbolic link, mount point) is refused, found from the opened object itself (its attributes,
-// its path) and from its folder's listing, never from an earlier look at a path.
+// its path) and from its folder's listing, never from an earlier look at a path. A file with a second name (a hard
+// link: from the object itself, its count of names) is someone else's as well: never opened to be written or
+// changed, never replaced or deleted; it is left alone as a link is.
 //
 // Names are relative to the root, their parts separated by '\'; a "." part is passed over, and a part that is
-// empty, ".." or holds a ':' is refused.
+// empty, ".." or holds a ':' is refused. So is a part too long for the system (ERROR_FILENAME_EXCED_RANGE), never
+// cut to a shorter name: no file can be there, and a delete finds it absent.
 #pragma once
 
 #include <windows.h>
@@ -31,7 +34,7 @@ constexpr DWORD kErrorLinkInTheWay = 681;
 enum class DeleteResult {
     kDeleted,
     kAbsent,    // nothing there
-    kLink,      // a link (junction, symbolic link, mount point) stands there: left alone
+    kLink,      // a link (junction, symbolic link, mount point), or a file with a second name, stands there: left alone
     kNotPlain,  // a directory where a file was expected, or the other way round: left alone
     kFailed,    // in use, access denied, not empty, ...: *error says why
 };
@@ -79,19 +82,27 @@ class HeldFolders {
     // Creates the file `relative` new, in its held folder (made where missing): never where anything is, a link
     // included. `attributes` as CreateFile takes them.
     DWORD CreateNewFile(const std::wstring& relative, DWORD access, DWORD attributes, FileHandle* file);
-    // Opens the existing plain file `relative` from its held folder; a link or a folder is refused.
+    // Opens the existing plain file `relative` from its held folder; a link or a folder is refused, and so is a file
+    // with a second name when `access` would let the handle change it (kErrorLinkInTheWay).
     DWORD OpenFile(const std::wstring& relative, DWORD access, DWORD share, FileHandle* file);
     // Opens the folder `relative` from its held parent with DELETE access, to move it by its own handle; a link is
     // refused. Its own hold (and those below it) is let go first, as it would refuse the move.
     DWORD OpenFolderToMove(const std::wstring& relative, FileHandle* folder);
-    // Gives the open `file` (opened with DELETE access) the name `relative`, replacing a plain file there.
+    // Creates the file `relative` new, as CreateNewFile does, to be written and then moved in place of another
+    // (MoveInPlace): a leftover there of a run that stopped half-way is deleted first, by its own handle. A link at
+    // the name, or a name that is taken yet shows nothing to open (a link that leads nowhere), gives
+    // kErrorLinkInTheWay; anything else that stays, the reason its delete was refused or ERROR_ACCESS_DENIED.
+    DWORD CreateReplacement(const std::wstring& relative, DWORD access, FileHandle* file);
+    // Gives the open `file` (opened with DELETE access) the name `relative`, replacing a plain file there; a link
+    // there, or a file with a second name, is refused (kErrorLinkInTheWay).
     DWORD MoveInPlace(HANDLE file, const std::wstring& relative);
 
-    // Takes the read-only attribute off the plain file `relative` (an entry of the game's that was stored so).
+    // Takes the read-only attribute off the plain file `relative` (an entry of the game's that was stored so); a link
+    // or a file with a second name is refused, its attributes left as they are.
     DWORD ClearReadOnly(const std::wstring& relative);
 
     // Deletes the plain file `relative` by its own handle, clearing its read-only attribute (an entry stored
-    // read-only is still ours). A link or a folder there is left alone.
+    // read-only is still ours). A link, a file with a second name, or a folder there is left alone.
     DeleteResult DeleteFile(const std::wstring& relative, DWORD* error);
     // Whether the file could be deleted now: its delete asked for and taken back on the same handle, which the
     // system refuses while another program holds it without sharing it, or runs it. kDeleted stands for "deletable".
@@ -111,6 +122,9 @@ class HeldFolders {
 
   private:
     DWORD Parent(const std::wstring& relative, bool create, HANDLE* folder, std::wstring* name);
+    // Look without its shortcut for folders of the run's making; `shared` (when given) learns whether a file found
+    // has a second name.
+    NameKind LookUp(const std::wstring& relative, DWORD* attributes, bool* shared);
     // Opens the existing `relative` from its held parent (`options`: a file or a folder only), never a link.
     DWORD OpenExisting(const std::wstring& relative, DWORD access, DWORD share, ULONG options, FileHandle* object);
     DeleteResult Delete(const std::wstring& relative, bool directory, bool keep, DWORD* error);

@@ -14,6 +14,7 @@
 #include "base/disk_space_win.h"
 #include "base/held_folders_win.h"
 #include "build_config.h"
+#include "install/font_patch_win.h"
 #include "install/install_run_win.h"
 #include "install/manifest.h"
 #include "install/manifest_win.h"
@@ -21,6 +22,7 @@
 #include "install/uninstaller_copy_win.h"
 #include "install/worker_notify.h"
 #include "package/package_file_win.h"
+#include "package/package_format.h"
 #include "rules/install_plan.h"
 #include "rules/install_rules.h"
 #include "rules/save_folders.h"
@@ -236,6 +238,12 @@ int ExtractArchive(HostState& state,
     state.cancel_install = false;
     zip.SetCallback(&reporter, CZipActionCallback::cbAll);
     zip.SetTargetFolders(&folders);
+    // The game's executable gets the player's font through the handle that writes it, before it takes its place.
+    const std::wstring executable = ExecutableKey(package.WideString(IDS_GAME_EXE));
+    const std::string offset_text = package.String(IDS_FONT_PATCH_OFFSET);
+    const CZipArchive::FileWritten patch = [&](intptr_t file) {
+        PatchFontName(reinterpret_cast<HANDLE>(file), offset_text.c_str(), choices.font);
+    };
 
     try {
         for (const PlannedEntry& entry : plan.entries) {
@@ -244,7 +252,11 @@ int ExtractArchive(HostState& state,
                 CheckEntryTarget(zip, directory, entry.stored_name, entry.install_name);
             if (PrepareEntryTarget(manifest, folders, target.Base(), target.Path(),
                                    LiesInSaveDirectory(entry.install_name))) {
-                zip.ExtractFile(entry.index, target, kExtractBufferSize);
+                const bool is_executable =
+                    !executable.empty() &&
+                    ComparableName(Utf8ToWide(target.Path().substr(target.Base().size() + 1))) == executable;
+                zip.ExtractFile(entry.index, target, kExtractBufferSize,
+                                is_executable ? patch : CZipArchive::FileWritten());
                 *bytes += entry.size;
             }
             reporter.m_uDone += entry.size;

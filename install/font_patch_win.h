@@ -2,20 +2,22 @@
 // the game keeps the face name that it draws its text with.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
 namespace zephra {
 
-class HeldFolders;
+// The game's executable (package string 106, "\" and its name below the install folder) as a relative name that
+// compares with an entry's: its parts between separators, empty and "." parts passed over, in one case
+// (ComparableName). Empty where the string names no file below the folder.
+std::wstring ExecutableKey(const std::wstring& game_exe);
 
-// Writes `font` and one zero byte at the offset that `offset_text` (package string 109) names in the plain file
-// `relative` below the held `folders` (opened from its held folder, never through a link); the bytes behind them
-// stay. Nothing is written, and the file is left untouched, when the offset is not a number, the font name is
-// longer than a face name holds, the bytes would reach past the end of the file, or a link stands there. True when
-// the bytes were written.
-bool PatchFontName(HeldFolders& folders,
-                   const std::wstring& relative,
-                   const char* offset_text,
-                   const std::string& font);
+// Writes `font` and one zero byte at the offset that `offset_text` (package string 109) names, through `file`: the
+// executable as its extraction wrote it, open for writing, before it takes its place. Never by the file's name
+// again, which someone else may have pointed at another file by then. Nothing is written, and the file stays as it
+// is, when the offset is not a number, the font name is longer than a face name holds, or the bytes would reach past
+// the end of the file. True when the bytes were written.
+bool PatchFontName(HANDLE file, const char* offset_text, const std::string& font);
 
 }  // namespace zephra

@@ -1,6 +1,6 @@
 // The steps of one installation run, in the order the player lives them: the form's directory, the package's own
-// faults, the install folder and its manifest, the rest of the form, the extraction, the uninstaller's copy, and,
-// once the files are in place, the font patch, the shortcut and the record.
+// faults, the install folder and its manifest, the rest of the form, the extraction (the font patch with it), the
+// uninstaller's copy, and, once the files are in place, the shortcut and the record.
 #include <windows.h>
 #include <shlobj.h>
 
@@ -12,7 +12,6 @@
 #include "base/held_folders_win.h"
 #include "bridge/movie_variables.h"
 #include "install/directory_tree.h"
-#include "install/font_patch_win.h"
 #include "install/install_record.h"
 #include "install/install_run_win.h"
 #include "install/manifest_win.h"
@@ -211,8 +210,6 @@ int RunInstallation(HostState& state, const ChoiceReader& read, FailureCause* ca
     // code page lacks names the very file that its entry made.
     const std::wstring game_exe = package.WideString(IDS_GAME_EXE);
     const std::wstring executable = AnsiToWide(directory) + game_exe;
-    if (game_exe.size() > 1 && game_exe[0] == L'\\')
-        PatchFontName(folders.Held(), game_exe.substr(1), package.String(IDS_FONT_PATCH_OFFSET).c_str(), choices.font);
     if (!game_exe.empty())
         entry.display_icon = executable;
     DescribeInstallation(package, directory, bytes, manifest, &entry);

@@ -129,11 +129,8 @@ DWORD WriteInPlaceOf(HeldFolders& held,
         return kErrorLinkInTheWay;
     if (found == NameKind::kDirectory || (found == NameKind::kFile && (attributes & FILE_ATTRIBUTE_READONLY) && !own))
         return ERROR_ACCESS_DENIED;
-    const std::wstring beside = relative + kReplacementSuffix;
-    DWORD error = ERROR_SUCCESS;
-    held.DeleteFile(beside, &error);
     FileHandle out;
-    error = held.CreateNewFile(beside, GENERIC_WRITE | DELETE, FILE_ATTRIBUTE_NORMAL, &out);
+    DWORD error = held.CreateReplacement(relative + kReplacementSuffix, GENERIC_WRITE | DELETE, &out);
     if (error != ERROR_SUCCESS)
         return error;
     if (WriteAll(out.Get(), bytes, &error)) {

@@ -86,6 +86,12 @@ class CZipArchive {
     ExtractTarget MakeTarget(const char* szPath, const std::string& name) const;
     // Extracts one entry to a target made by MakeTarget, as ExtractFile(uIndex, szPath, true, name) would.
     bool ExtractFile(uint16_t uIndex, const ExtractTarget& target, uint32_t nBufSize = kDefaultBufferSize);
+    // Called once an extracted file's data are written whole and checked, before its time and attributes are set
+    // and it takes its place: with the file as the system knows it (zipfs::OutputFile::Handle), open for writing,
+    // so that what a caller adds to the file goes through the handle that wrote it, never by its name again.
+    using FileWritten = std::function<void(intptr_t file)>;
+    // The same, handing the written file to `written` (empty: nothing is called).
+    bool ExtractFile(uint16_t uIndex, const ExtractTarget& target, uint32_t nBufSize, const FileWritten& written);
     // The held folders that every target is written below, opened by the caller on the targets' base and kept
     // alive while the archive is open, so that the caller looks at targets through the same handles; without
     // them the reader holds folders of its own on each target's base until Close. Null forgets them.
@@ -165,7 +171,8 @@ class CZipArchive {
                  const std::string* target,
                  uint32_t bufSize,
                  zephra::zipfs::TargetFolders* folders,
-                 const std::string* relative);
+                 const std::string* relative,
+                 const FileWritten* written = nullptr);
     using Emit = std::function<void(const uint8_t*, size_t, bool)>;
     // Decrypts and inflates an opened entry, handing its data out in chunks of `chunkSize`, then checks its CRC-32.
     // Failures name `reported`. Safe on any thread while the archive is open.

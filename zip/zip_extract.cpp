@@ -336,6 +336,13 @@ zephra::zipfs::TargetFolders& CZipArchive::FoldersFor(const std::string& base) {
 }
 
 bool CZipArchive::ExtractFile(uint16_t uIndex, const ExtractTarget& target, uint32_t nBufSize) {
+    return ExtractFile(uIndex, target, nBufSize, FileWritten());
+}
+
+bool CZipArchive::ExtractFile(uint16_t uIndex,
+                              const ExtractTarget& target,
+                              uint32_t nBufSize,
+                              const FileWritten& written) {
     if (IsClosed() || uIndex >= m_entries.size())
         Fail(CZipException::genericError);
     // Every level below the base is opened from the one above and held, never through a link: a link already
@@ -350,7 +357,7 @@ bool CZipArchive::ExtractFile(uint16_t uIndex, const ExtractTarget& target, uint
                 error == zephra::zipfs::OutputFile::kLinkRefused ? CZipException::unsafePath : CZipException::fileError,
                 path, error);
     }
-    return Process(uIndex, CZipActionCallback::cbExtract, &path, nBufSize, &folders, &placed.relative);
+    return Process(uIndex, CZipActionCallback::cbExtract, &path, nBufSize, &folders, &placed.relative, &written);
 }
 
 CZipArchive::Placed CZipArchive::Place(const ExtractTarget& target) {
@@ -394,7 +401,8 @@ bool CZipArchive::Process(uint16_t index,
                           const std::string* target,
                           uint32_t bufSize,
                           zephra::zipfs::TargetFolders* folders,
-                          const std::string* relative) {
+                          const std::string* relative,
+                          const FileWritten* written) {
     const CZipFileHeader& h = m_entries[index];
     const std::string& name = h.GetFileName();
     CZipActionCallback* callback = CallbackFor(type);
@@ -503,6 +511,8 @@ bool CZipArchive::Process(uint16_t index,
 
     bool complete = true;
     if (target) {
+        if (written && *written)
+            (*written)(file.Handle());
         zephra::zipfs::FileAttributes attributes;
         attributes.dos = h.GetSystemAttr();
         attributes.hasMode = h.GetUnixMode(&attributes.mode);

@@ -41,7 +41,8 @@ using zephra::kUtf8CodePage;
 // file is created new, where nothing was, a link included. An existing plain file is replaced whole: the data go to
 // a new file of its own beside it (kReplacementSuffix; a leftover of that name is deleted first, never followed),
 // which takes the old one's place only when Close succeeds, so that a run that stops half-way leaves the old file as
-// it was. A read-only file is refused. Each failing call returns false with the system's error code in *error.
+// it was. A read-only file is refused, and so is a file with a second name on Windows (a hard link: someone
+// else's file too). Each failing call returns false with the system's error code in *error.
 extern const char kReplacementSuffix[];  // ".zephra-new"
 
 class OutputFile {
@@ -66,6 +67,8 @@ class OutputFile {
     // as it was written, for its owner to take back.
     void Abandon();
     bool IsOpen() const { return handle_ != kNoHandle; }
+    // The open file as the system knows it: a HANDLE on Windows, a descriptor on POSIX.
+    intptr_t Handle() const { return handle_; }
 
   private:
     static constexpr intptr_t kNoHandle = -1;

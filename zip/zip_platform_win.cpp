@@ -118,14 +118,8 @@ bool OutputFile::Create(TargetFolders& folders, const std::string& relative, int
         }
         old.Reset();
         // A leftover of an interrupted run goes first, by its own handle; a link there stays, and the new file
-        // is then refused.
-        const std::wstring beside = name + ToWide(kReplacementSuffix, CP_ACP);
-        DWORD ignored = 0;
-        if (held.DeleteFile(beside, &ignored) == DeleteResult::kLink) {
-            *error = static_cast<int>(kErrorLinkInTheWay);
-            return false;
-        }
-        created = held.CreateNewFile(beside, GENERIC_WRITE | DELETE, FILE_ATTRIBUTE_NORMAL, &file);
+        // is then refused as one that cannot be written.
+        created = held.CreateReplacement(name + ToWide(kReplacementSuffix, CP_ACP), GENERIC_WRITE | DELETE, &file);
         if (created == ERROR_SUCCESS)
             replaced_ = relative;
     }

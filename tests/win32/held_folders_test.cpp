@@ -1,5 +1,6 @@
 // Held folders under Wine: a level swapped for a Unix symbolic link between its check and its use (through the test
-// hook, so the race is the same every run), links planted before the run, and names that Big5 splits wrongly.
+// hook, so the race is the same every run), links planted before the run, a second name of a file outside, names
+// too long for the system, and names that Big5 splits wrongly.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -171,6 +172,9 @@ TEST_F(HeldFoldersTest, PlantedLinksAreLeftAlone) {
     FileHandle file;
     EXPECT_NE(DWORD(ERROR_SUCCESS), held.OpenFile(L"file.lnk", GENERIC_WRITE, 0, &file));
     EXPECT_NE(DWORD(ERROR_SUCCESS), CreateWith(held, L"dangling", "through"));
+    // Written beside another file, a name that is taken by a link is one that cannot be written.
+    for (const wchar_t* name : {L"dangling", L"file.lnk"})
+        EXPECT_EQ(kErrorLinkInTheWay, held.CreateReplacement(name, GENERIC_WRITE, &file)) << WideToUtf8(name);
     EXPECT_NE(DWORD(ERROR_SUCCESS), CreateWith(held, L"link\\new.txt", "through"));
     held.RemoveTree(L"tree");
     held.RemoveTree(L"link");
@@ -180,6 +184,70 @@ TEST_F(HeldFoldersTest, PlantedLinksAreLeftAlone) {
     EXPECT_FALSE(Exists(outside_ + L"\\new.txt"));
     EXPECT_FALSE(Exists(install_ + L"\\tree\\ours.txt"));
     EXPECT_TRUE(Exists(install_ + L"\\tree\\inner"));
+}
+
+// A file with a second name (a hard link to a file outside, read-only there) is someone else's too: it is read, but
+// never opened to be written, never deleted, replaced, moved away or changed, and its attributes, which the outside
+// name shares, stay as they are.
+TEST_F(HeldFoldersTest, AFileWithASecondNameIsLeftAlone) {
+    const std::wstring theirs = outside_ + L"\\theirs.txt";
+    ASSERT_NO_FATAL_FAILURE(Write(theirs, "theirs"));
+    ASSERT_TRUE(SetFileAttributesW(theirs.c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(CreateDirectoryW((install_ + L"\\tree").c_str(), nullptr));
+    const std::wstring names[] = {L"\u529F.txt", L"tree\\inner.txt"};  // 功.txt
+    for (const std::wstring& name : names)
+        ASSERT_TRUE(CreateHardLinkW((install_ + L"\\" + name).c_str(), theirs.c_str(), nullptr)) << GetLastError();
+
+    HeldFolders held;
+    ASSERT_EQ(DWORD(ERROR_SUCCESS), held.Open(install_));
+    const std::wstring& shared = names[0];
+    FileHandle file;
+    EXPECT_EQ(DWORD(ERROR_SUCCESS), held.OpenFile(shared, GENERIC_READ, FILE_SHARE_READ, &file));
+    file.Reset();
+    for (DWORD access : {DWORD(GENERIC_WRITE), DWORD(FILE_WRITE_ATTRIBUTES), DWORD(DELETE)})
+        EXPECT_EQ(kErrorLinkInTheWay, held.OpenFile(shared, access, 0, &file)) << access;
+    EXPECT_EQ(kErrorLinkInTheWay, held.ClearReadOnly(shared));
+    DWORD error = ERROR_SUCCESS;
+    EXPECT_EQ(DeleteResult::kLink, held.ProbeDelete(shared, &error));
+    EXPECT_EQ(DeleteResult::kLink, held.DeleteFile(shared, &error));
+    EXPECT_FALSE(RetireFile(held, shared));
+    FileHandle fresh;
+    ASSERT_EQ(DWORD(ERROR_SUCCESS), held.CreateNewFile(L"fresh.txt", GENERIC_WRITE | DELETE, 0, &fresh));
+    EXPECT_EQ(kErrorLinkInTheWay, held.MoveInPlace(fresh.Get(), shared));
+    EXPECT_EQ(kErrorLinkInTheWay, held.CreateReplacement(shared, GENERIC_WRITE, &file));
+    held.RemoveTree(L"tree");
+
+    for (const std::wstring& name : names)
+        EXPECT_TRUE(Exists(install_ + L"\\" + name)) << WideToUtf8(name);
+    EXPECT_EQ("theirs", Read(theirs));
+    EXPECT_EQ(DWORD(FILE_ATTRIBUTE_READONLY), GetFileAttributesW(theirs.c_str()) & FILE_ATTRIBUTE_READONLY);
+    SetFileAttributesW(theirs.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// A name longer than the system takes (a 16-bit count of its bytes) is refused, never cut: cut, the name below
+// would be the player's "ab".
+TEST_F(HeldFoldersTest, ANameTooLongForTheSystemIsNeverCut) {
+    ASSERT_NO_FATAL_FAILURE(Write(install_ + L"\\ab", "mine"));
+    const std::wstring longest = L"ab" + std::wstring(32768, L'c');  // 65,540 bytes: 4 in 16 bits
+    HeldFolders held;
+    ASSERT_EQ(DWORD(ERROR_SUCCESS), held.Open(install_));
+    for (const std::wstring& name : {longest, longest + L"\\x.txt"}) {
+        DWORD error = ERROR_SUCCESS;
+        EXPECT_EQ(NameKind::kNothing, held.Look(name));
+        EXPECT_EQ(DeleteResult::kAbsent, held.ProbeDelete(name, &error));
+        EXPECT_EQ(DeleteResult::kAbsent, held.DeleteFile(name, &error));
+        EXPECT_EQ(DWORD(ERROR_FILENAME_EXCED_RANGE), error);
+        FileHandle file;
+        EXPECT_EQ(DWORD(ERROR_FILENAME_EXCED_RANGE), held.OpenFile(name, GENERIC_WRITE, 0, &file));
+        EXPECT_EQ(DWORD(ERROR_FILENAME_EXCED_RANGE), CreateWith(held, name, "over"));
+        EXPECT_EQ(DWORD(ERROR_FILENAME_EXCED_RANGE), held.CreateReplacement(name, GENERIC_WRITE, &file));
+    }
+    FileHandle fresh;
+    ASSERT_EQ(DWORD(ERROR_SUCCESS), held.CreateNewFile(L"fresh.txt", GENERIC_WRITE | DELETE, 0, &fresh));
+    EXPECT_EQ(DWORD(ERROR_FILENAME_EXCED_RANGE), held.MoveInPlace(fresh.Get(), longest));
+    fresh.Reset();
+    EXPECT_EQ("mine", Read(install_ + L"\\ab"));
+    EXPECT_TRUE(Exists(install_ + L"\\fresh.txt"));
 }
 
 // In a folder that the run made, a name is known to be free without a look, unless the run created it; a file

@@ -1,8 +1,9 @@
 // Another user who can write the install folder cannot steer the installer: a folder swapped for a link between
 // its check and its use (through the test hook of held folders, so the race is the same every run) during an
-// installation, its rollback and a removal; links planted before a run; and package strings whose ANSI text under
-// code page 1252 would lead out of their folder. Each proves that nothing outside the folder is written or deleted
-// and that the run ends cleanly. Runs under code page 1252 (LC_ALL=en_US.UTF-8).
+// installation, its rollback and a removal; links planted before a run; a second name of a file outside put at the
+// game's executable or at a listed file; and package strings whose ANSI text under code page 1252 would lead out of
+// their folder. Each proves that nothing outside the folder is written or deleted and that the run ends cleanly.
+// Runs under code page 1252 (LC_ALL=en_US.UTF-8).
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -84,6 +85,7 @@ class InstallRaces : public InstallWorker {
 
     std::string outside_;
     bool swapped_ = false;
+    bool linked_ = false;
 };
 
 // A folder swapped for a link after its check: every later file of it lands in the folder that was checked, and
@@ -199,8 +201,8 @@ TEST_F(InstallRaces, AnExistingLinkAboveTheFolderIsThePlayersAndIsFollowed) {
     EXPECT_EQ("ours", ReadFileText(outside_ + "\\Game\\b.dat"));
 }
 
-// Links planted before the run: at the name of a replacement file, and a dangling one at the manifest's name.
-// Neither is written through; the run fails as one whose file cannot be written.
+// Links planted before the run: at the name of a replacement file, one there that leads nowhere, and a dangling one
+// at the manifest's name. None is written through; the run fails as one whose file cannot be written.
 TEST_F(InstallRaces, PlantedLinksAreNeverWrittenThrough) {
     ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(
         Strings(), {DataEntry("game/game.exe", std::string(300, 'g')), DataEntry("readme.txt", "new text")})));
@@ -214,6 +216,21 @@ TEST_F(InstallRaces, PlantedLinksAreNeverWrittenThrough) {
     EXPECT_NE(again.end(), std::find(again.begin(), again.end(), requests::SetFailReason("accessDenied")));
     ExpectOutsideUntouched();
 
+    // A link that leads nowhere there: the same file that cannot be written, named as the file of the run at its
+    // failure, never a damaged package.
+    ASSERT_TRUE(RunUnixShell("rm -f " + Quoted(dir + "\\readme.txt.zephra-new") + " && ln -s " + Quoted(outside_) +
+                             "/none.txt " + Quoted(dir + "\\readme.txt.zephra-new")));
+    const Requests nowhere = Install(dir);
+    ASSERT_FALSE(nowhere.empty());
+    EXPECT_EQ(requests::kInstallFailBad, nowhere.back());
+    EXPECT_NE(nowhere.end(), std::find(nowhere.begin(), nowhere.end(), requests::SetFailReason("accessDenied")));
+    const auto named = std::find_if(nowhere.rbegin(), nowhere.rend(), [](const std::string& request) {
+        return request.find("setInstallFile") != std::string::npos;
+    });
+    ASSERT_NE(nowhere.rend(), named);
+    EXPECT_EQ(requests::SetInstallFile("readme.txt"), *named);
+    ExpectOutsideUntouched();
+
     const std::string fresh = folder_ / "Dangling";
     ASSERT_TRUE(CreateDirectoryA(fresh.c_str(), nullptr));
     ASSERT_TRUE(RunUnixShell("ln -s " + Quoted(outside_) + "/list.txt " + Quoted(fresh + "\\uninstall.dat")));
@@ -222,6 +239,53 @@ TEST_F(InstallRaces, PlantedLinksAreNeverWrittenThrough) {
     EXPECT_EQ(requests::kInstallFailBad, dangling.back());
     EXPECT_NE(dangling.end(), std::find(dangling.begin(), dangling.end(), requests::SetFailReason("accessDenied")));
     ExpectOutsideUntouched();
+}
+
+// The game's executable gets the player's font through the handle that wrote it. Its name made a second name of a
+// file outside after its extraction (as the run makes the next folder) leads no byte of the patch there; the file
+// that was written has it.
+TEST_F(InstallRaces, TheFontPatchNeverWritesThroughASecondName) {
+    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(
+        Strings(), {DataEntry("game/game.exe", std::string(300, 'g')), DataEntry("later/z.txt", "z")})));
+    const std::string theirs = outside_ + "\\game.bin", dir = folder_ / "Patched";
+    const std::string exe = dir + "\\game\\game.exe";
+    ASSERT_TRUE(WriteFileText(theirs, std::string(300, 'o')));
+    const std::wstring when = AnsiToWide(dir + "\\later");
+    linked_ = false;
+    SetLevelHook([this, when, exe, theirs](const std::wstring& path) {
+        if (!linked_ && path == when)
+            linked_ = MoveFileA(exe.c_str(), (exe + ".moved").c_str()) &&
+                      CreateHardLinkA(exe.c_str(), theirs.c_str(), nullptr);
+    });
+    const Requests seen = Install(dir);
+    ASSERT_TRUE(linked_);
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(requests::kInstallComplete, seen[seen.size() - 2]);
+    EXPECT_EQ(std::string(300, 'o'), ReadFileText(theirs));
+    std::string patched(300, 'g');
+    patched.replace(100, 7, std::string("SimSun\0", 7));
+    EXPECT_EQ(patched, ReadFileText(exe + ".moved"));
+    ExpectOutsideUntouched({"game.bin"});
+}
+
+// A listed file made a second name of a read-only file outside: removal leaves that name alone, as it leaves a
+// link, and the outside file keeps its bytes and its read-only attribute, which the two names share.
+TEST_F(InstallRaces, RemovalLeavesASecondNameOfAFileOutsideAlone) {
+    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(
+        Strings(), {DataEntry("game/game.exe", std::string(300, 'g')), DataEntry("readme.txt", "ours")})));
+    const std::string dir = folder_ / "Shared", theirs = outside_ + "\\ro.txt";
+    ASSERT_EQ(requests::kInstallComplete, Install(dir).end()[-2]);
+    ASSERT_TRUE(WriteFileText(theirs, "read only"));
+    ASSERT_TRUE(SetFileAttributesA(theirs.c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(DeleteFileA((dir + "\\readme.txt").c_str()));
+    ASSERT_TRUE(CreateHardLinkA((dir + "\\readme.txt").c_str(), theirs.c_str(), nullptr));
+    EXPECT_TRUE(RemoveGame());
+    EXPECT_EQ("read only", ReadFileText(theirs));
+    EXPECT_EQ(DWORD(FILE_ATTRIBUTE_READONLY), GetFileAttributesA(theirs.c_str()) & FILE_ATTRIBUTE_READONLY);
+    EXPECT_TRUE(PathExists(dir + "\\readme.txt"));
+    EXPECT_FALSE(PathExists(dir + "\\game\\game.exe"));
+    SetFileAttributesA(theirs.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ExpectOutsideUntouched({"ro.txt"});
 }
 
 // A link planted at the shortcut's name in the Start menu: the shortcut is not made, and nothing is written where

@@ -131,18 +131,35 @@ TEST_F(InstallWorker, FontPatchWritesOnlyAWholeNameInsideTheExecutable) {
         {"0", "", true, 0},  // an empty choice writes the zero byte alone
     };
     const std::string exe = folder_ / "game.exe";
-    HeldFolders held;
-    ASSERT_EQ(DWORD(ERROR_SUCCESS), held.Open(AnsiToWide(folder_.Path())));
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("offset '") + c.offset + "', font '" + c.font + "'");
         ASSERT_TRUE(WriteFileText(exe, original));
-        EXPECT_EQ(c.written, PatchFontName(held, L"game.exe", c.offset, c.font));
+        {
+            // As the extraction hands it over: open for writing alone.
+            FileHandle file(CreateFileA(exe.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+            ASSERT_TRUE(file);
+            EXPECT_EQ(c.written, PatchFontName(file.Get(), c.offset, c.font));
+        }
         std::string expected = original;
         if (c.written)
             expected.replace(c.at, c.font.size() + 1, c.font + '\0');
         EXPECT_EQ(expected, ReadFileText(exe));
     }
-    EXPECT_FALSE(PatchFontName(held, L"missing.exe", "0", "SimSun"));
+}
+
+// The executable that gets the patch is the entry whose name the package string gives, however it is written.
+TEST_F(InstallWorker, TheExecutableIsFoundUnderAnySpellingOfItsName) {
+    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+        {L"\\game\\game.exe", L"GAME\\GAME.EXE"},
+        {L"\\Game/./GAME.exe", L"GAME\\GAME.EXE"},
+        {L"\\game\\\\game.exe", L"GAME\\GAME.EXE"},
+        {L"\\\u529F.exe", L"\u529F.EXE"},
+        {L"game.exe", L""},
+        {L"\\", L""},
+        {L"", L""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(std::wstring(c.second), ExecutableKey(c.first)) << WideToUtf8(c.first);
 }
 
 // Without a usable offset the executable stays as packed, and the run goes on to the shortcut and the record.

@@ -369,6 +369,26 @@ TEST_F(Removal, ALinkedSaveFolderIsPassedOver) {
     ExpectNoShortcutNorRecord();
 }
 
+// A list line whose name is longer than the system takes (a 16-bit count of its bytes) names nothing: never cut to
+// a shorter name, which here would be the player's "ab". The rest of the game goes, and "ab" stays.
+TEST_F(Removal, AListLineTooLongForTheSystemNamesNothing) {
+    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(Strings(), Game())));
+    const std::string dir = folder_ / "LongLine";
+    ASSERT_EQ(requests::kInstallComplete, Install(dir).end()[-2]);
+    ASSERT_TRUE(WriteFileText(dir + "\\ab", "mine"));
+    {
+        FileHandle list(
+            CreateFileA((dir + "\\uninstall.dat").c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        const std::string line = ManifestLine(ManifestKind::kNewFile, "ab" + std::string(32768, 'c'));
+        DWORD written = 0;
+        ASSERT_TRUE(list && WriteFile(list.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr));
+    }
+    EXPECT_EQ(kRemoved, Remove(true));
+    EXPECT_EQ(Names{"ab"}, FolderNames(dir));
+    EXPECT_EQ("mine", ReadFileText(dir + "\\ab"));
+    ExpectNoShortcutNorRecord();
+}
+
 // A Big5 folder whose ANSI path takes 249 bytes, holding the player's own things: its list is found and followed
 // whatever the record's values weigh (the Manifest value takes 263), and without that value too; nothing of the
 // player's goes.
