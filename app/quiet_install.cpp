@@ -105,6 +105,10 @@ bool RunQuietInstallIfAsked(const char* command_line, int* exit_code) {
     if (!SplitCommandLine(&line[0], ActiveCodePage(), &fields) || std::strcmp(fields.rest, kQuietInstallField) != 0)
         return false;
     QuietRun run;
+    if (run.log.Refused()) {
+        *exit_code = kExitLogRefused;
+        return true;
+    }
     run.log.Line("Zephra unattended installation");
     *exit_code = 1;
     if (!FitsAnsiPath(fields.package) || !OwnFilePassesSelfCheck()) {

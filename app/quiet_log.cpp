@@ -2,17 +2,18 @@
 
 #include "base/ansi_text_win.h"
 #include "base/environment_win.h"
-#include "base/long_path_win.h"
+#include "base/held_folders_win.h"
 
 namespace zephra {
 
 QuietLog::QuietLog() {
-    // Wide and in its long form when it needs one: a log's path may be longer than the ANSI functions take.
+    // Wide, at any length: a log's path may be longer than the ANSI functions take.
     const std::wstring path = WideEnvironment(L"ZEPHRA_QUIET_LOG");
     if (path.empty())
         return;
-    file_.Reset(CreateFileW(LongPathForm(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Write shared: the launcher holds the same file open while the host runs, so that its name stays the file that
+    // the launcher checked.
+    refused_ = OpenFileAnew(path, FILE_SHARE_READ | FILE_SHARE_WRITE, &file_) == kErrorLinkInTheWay;
 }
 
 void QuietLog::Line(const std::string& ansi_line) {

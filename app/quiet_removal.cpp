@@ -30,6 +30,10 @@ bool RunQuietRemovalIfAsked(const char* command_line, int* exit_code) {
     if (!SplitCommandLine(&line[0], ActiveCodePage(), &fields) || std::strcmp(fields.rest, kQuietRemovalField) != 0)
         return false;
     QuietLog log;
+    if (log.Refused()) {
+        *exit_code = kExitLogRefused;
+        return true;
+    }
     log.Line("Zephra unattended removal");
     *exit_code = kQuietRefused;
     if (!OwnFilePassesSelfCheck()) {
