@@ -48,8 +48,9 @@ bool RunQuietRemovalIfAsked(const char* command_line, int* exit_code) {
         return true;
     }
     const RecordKeys keys = RecordKeysOf(package);
-    if (!TakeInstallerGuard(keys, false)) {
-        log.Line("refused: another installation or removal of this game is running");
+    std::string refusal;
+    if (!TakeInstallerGuard(keys, false, &refusal)) {
+        log.Line("refused: " + refusal);
         *exit_code = kExitAlreadyRunning;
         return true;
     }
