@@ -11,9 +11,8 @@ QuietLog::QuietLog() {
     const std::wstring path = WideEnvironment(L"ZEPHRA_QUIET_LOG");
     if (path.empty())
         return;
-    // Write shared: the launcher holds the same file open while the host runs, so that its name stays the file that
-    // the launcher checked.
-    refused_ = OpenFileAnew(path, FILE_SHARE_READ | FILE_SHARE_WRITE, &file_) == kErrorLinkInTheWay;
+    // Checked again here, on the handle that writes it: the launcher's check was made on a handle of its own.
+    refused_ = OpenFileAnew(path, FILE_SHARE_READ, &file_) == kErrorLinkInTheWay;
 }
 
 void QuietLog::Line(const std::string& ansi_line) {

@@ -58,8 +58,8 @@ const wchar_t kTempLogName[] = L"Zephra Setup.log";
 bool g_quiet = false;  // --remove-quiet or /S: no window of any kind
 std::wstring g_log;    // the run's log (/LOG=, made absolute), where a quiet refusal says why
 
-// The log, once opened: held to the end of the run, sharing no delete, so that its name stays the file that was
-// checked while the host writes it too.
+// The log, once opened: held until the host starts, which opens it anew itself and shares no writing, so that a
+// second run given the same log leaves the first one's alone.
 zephra::FileHandle g_log_file;
 std::wstring g_log_opened;  // the path it was opened by
 DWORD g_log_error = ERROR_SUCCESS;
@@ -71,9 +71,15 @@ DWORD OpenLog() {
     if (g_log != g_log_opened) {
         g_log_opened = g_log;
         g_log_file.Reset();
-        g_log_error = zephra::OpenFileAnew(g_log, FILE_SHARE_READ | FILE_SHARE_WRITE, &g_log_file);
+        g_log_error = zephra::OpenFileAnew(g_log, FILE_SHARE_READ, &g_log_file);
     }
     return g_log_error;
+}
+
+// Lets the log go for the host; a refusal after that opens it anew.
+void LetLogGo() {
+    g_log_file.Reset();
+    g_log_opened.clear();
 }
 
 // `option` begins with `prefix`, letters in either case ("/lang=" is "/LANG=").
@@ -384,6 +390,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // Wide: the ANSI call would take the paths in bytes, which a Chinese folder of 139 characters overruns.
     const std::wstring host_path = AnsiToWide(host);
     const std::wstring host_folder = host_path.substr(0, host_path.find_last_of(L'\\') + 1);
+    LetLogGo();
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
