@@ -105,6 +105,10 @@ bool RunQuietInstallIfAsked(const char* command_line, int* exit_code) {
     if (!SplitCommandLine(&line[0], ActiveCodePage(), &fields) || std::strcmp(fields.rest, kQuietInstallField) != 0)
         return false;
     QuietRun run;
+    if (run.log.Refused()) {
+        *exit_code = kExitLogRefused;
+        return true;
+    }
     run.log.Line("Zephra unattended installation");
     *exit_code = 1;
     if (!FitsAnsiPath(fields.package) || !OwnFilePassesSelfCheck()) {
@@ -117,8 +121,9 @@ bool RunQuietInstallIfAsked(const char* command_line, int* exit_code) {
     if (FitsAnsiPath(fields.movie))
         state.movie_path = fields.movie;
     state.keys = RecordKeysOf(state.package);
-    if (!TakeInstallerGuard(state.keys, false)) {
-        run.log.Line("refused: another installation or removal of this game is running");
+    std::string refusal;
+    if (!TakeInstallerGuard(state.keys, false, &refusal)) {
+        run.log.Line("refused: " + refusal);
         *exit_code = kExitAlreadyRunning;
         return true;
     }

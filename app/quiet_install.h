@@ -3,7 +3,7 @@
 // ZEPHRA_QUIET_LANG, ZEPHRA_QUIET_LOG). The host then installs as the face would, without any window or notice
 // box: into the package's default folder and in the system's language variant unless told otherwise, with the
 // default font of that variant, and ends with the installer's exit code (0, 1602, 1603; 1 when the self-check
-// fails).
+// fails; 2 when the log is refused, quiet_log.h).
 #pragma once
 
 namespace zephra {

@@ -2,17 +2,17 @@
 
 #include "base/ansi_text_win.h"
 #include "base/environment_win.h"
-#include "base/long_path_win.h"
+#include "base/held_folders_win.h"
 
 namespace zephra {
 
 QuietLog::QuietLog() {
-    // Wide and in its long form when it needs one: a log's path may be longer than the ANSI functions take.
+    // Wide, at any length: a log's path may be longer than the ANSI functions take.
     const std::wstring path = WideEnvironment(L"ZEPHRA_QUIET_LOG");
     if (path.empty())
         return;
-    file_.Reset(CreateFileW(LongPathForm(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Checked again here, on the handle that writes it: the launcher's check was made on a handle of its own.
+    refused_ = OpenFileAnew(path, FILE_SHARE_READ, &file_) == kErrorLinkInTheWay;
 }
 
 void QuietLog::Line(const std::string& ansi_line) {

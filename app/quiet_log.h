@@ -10,12 +10,18 @@
 
 namespace zephra {
 
+// The exit code of a quiet run whose log is refused, as the launcher ends its own refusals.
+constexpr int kExitLogRefused = 2;
+
 class QuietLog {
   public:
-    // The file named by the environment variable ZEPHRA_QUIET_LOG (an absolute path of any length), created anew; no
-    // log without it, or when it cannot be created (the run goes on: the log is the administrator's, not the
-    // installation's).
+    // The file named by the environment variable ZEPHRA_QUIET_LOG (an absolute path of any length), written anew: made
+    // where missing, emptied where it is, its name never followed as a link. No log without it, or when it cannot be
+    // made (the run goes on: the log is the administrator's, not the installation's).
     QuietLog();
+    // The name is a link, or a file with other names (a hard link): a log there would write over someone else's
+    // file. Nothing was written to it, and the run ends before it installs or removes anything.
+    bool Refused() const { return refused_; }
     // `ansi_line` in the system's code page; a line feed ends it.
     void Line(const std::string& ansi_line);
     // The same for a line in UTF-8 (a file's name, which no code page need hold).
@@ -23,6 +29,7 @@ class QuietLog {
 
   private:
     FileHandle file_;
+    bool refused_ = false;
 };
 
 }  // namespace zephra

@@ -30,6 +30,10 @@ bool RunQuietRemovalIfAsked(const char* command_line, int* exit_code) {
     if (!SplitCommandLine(&line[0], ActiveCodePage(), &fields) || std::strcmp(fields.rest, kQuietRemovalField) != 0)
         return false;
     QuietLog log;
+    if (log.Refused()) {
+        *exit_code = kExitLogRefused;
+        return true;
+    }
     log.Line("Zephra unattended removal");
     *exit_code = kQuietRefused;
     if (!OwnFilePassesSelfCheck()) {
@@ -44,8 +48,9 @@ bool RunQuietRemovalIfAsked(const char* command_line, int* exit_code) {
         return true;
     }
     const RecordKeys keys = RecordKeysOf(package);
-    if (!TakeInstallerGuard(keys, false)) {
-        log.Line("refused: another installation or removal of this game is running");
+    std::string refusal;
+    if (!TakeInstallerGuard(keys, false, &refusal)) {
+        log.Line("refused: " + refusal);
         *exit_code = kExitAlreadyRunning;
         return true;
     }

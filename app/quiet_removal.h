@@ -8,7 +8,7 @@ namespace zephra {
 // Exit codes of a quiet removal.
 constexpr int kQuietRemoved = 0;       // the game, its shortcut and its record are gone (saved games stay)
 constexpr int kQuietRefused = 1;       // the self-check failed or the package cannot be read: nothing touched
-constexpr int kQuietNotInstalled = 2;  // no installation record: nothing to remove
+constexpr int kQuietNotInstalled = 2;  // no installation record (or a log refused, quiet_log.h): nothing removed
 constexpr int kQuietInUse = 3;         // a file of the game is in use or could not go: the game stays installed
 constexpr int kQuietFilesLeft = 4;     // no list of the game's files: the entry and shortcut are gone, the files stay
 

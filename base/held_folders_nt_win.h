@@ -1,5 +1,6 @@
 // The native calls that held folders are built on, shared by the files of base/ that make up HeldFolders
-// (held_folders_win.cpp, held_levels_win.cpp); nothing else includes this.
+// (held_folders_win.cpp, held_levels_win.cpp) and the single file opened anew (held_file_win.cpp); nothing else
+// includes this.
 #pragma once
 
 #include <windows.h>

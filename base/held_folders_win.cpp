@@ -46,16 +46,19 @@ std::wstring FinalPath(HANDLE object) {
     }
 }
 
-// Whether the path of `object` lies directly in that of `folder`: an object reached through a link lies where the
-// link points.
-bool LiesDirectlyIn(HANDLE folder, HANDLE object) {
+// Whether the path of `object` lies directly in that of `folder`, under the name `listed` that the folder's listing
+// gives it: an object reached through a link lies where the link points, under its name there (a link to a file
+// beside it too).
+bool LiesDirectlyIn(HANDLE folder, HANDLE object, const std::wstring& listed) {
     const std::wstring outer = FinalPath(folder), inner = FinalPath(object);
     if (outer.empty() || inner.empty())
         return true;  // nothing to compare: the other checks decide
     const size_t cut = inner.find_last_of(L'\\');
     return cut != std::wstring::npos &&
            CompareStringOrdinal(inner.c_str(), static_cast<int>(cut), outer.c_str(),
-                                static_cast<int>(outer.size() - (outer.back() == L'\\' ? 1 : 0)), TRUE) == CSTR_EQUAL;
+                                static_cast<int>(outer.size() - (outer.back() == L'\\' ? 1 : 0)), TRUE) == CSTR_EQUAL &&
+           CompareStringOrdinal(inner.c_str() + cut + 1, static_cast<int>(inner.size() - cut - 1), listed.c_str(),
+                                static_cast<int>(listed.size()), TRUE) == CSTR_EQUAL;
 }
 
 }  // namespace
@@ -90,8 +93,8 @@ NTSTATUS OpenFrom(HANDLE folder,
 // Whether the opened `object` is what the listing of `folder` holds under `name`, and no link. The object's own
 // attributes say it where the system keeps links apart. Where a link is opened as what it points to (Wine's
 // symbolic links), the listing, read from the folder's handle, shows a folder link, and the object's own path,
-// which is then where the link points, shows any link: a link there, or another object than the one listed, is
-// refused.
+// which is then where the link points, shows any link, one to a file beside it by its name: a link there, or
+// another object than the one listed, is refused.
 DWORD CheckOpened(HANDLE folder, const std::wstring& name, HANDLE object, DWORD* attributes) {
     FILE_ATTRIBUTE_TAG_INFO tag = {};
     BY_HANDLE_FILE_INFORMATION info = {};
@@ -123,7 +126,8 @@ DWORD CheckOpened(HANDLE folder, const std::wstring& name, HANDLE object, DWORD*
         return kErrorLinkInTheWay;
     const ULONGLONG opened = (static_cast<ULONGLONG>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     const ULONGLONG listed = static_cast<ULONGLONG>(entry->FileId.QuadPart);
-    if ((opened != 0 && listed != 0 && opened != listed) || !LiesDirectlyIn(folder, object))
+    const std::wstring listed_name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+    if ((opened != 0 && listed != 0 && opened != listed) || !LiesDirectlyIn(folder, object, listed_name))
         return kErrorLinkInTheWay;
     *attributes = tag.FileAttributes;
     return ERROR_SUCCESS;

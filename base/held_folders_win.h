@@ -153,6 +153,15 @@ class HeldFolders {
 // changes nothing. ERROR_NOT_SAME_DEVICE where `path` lies on another drive.
 DWORD MoveOpenFile(HANDLE file, const std::wstring& path);
 
+// Opens the file `path` (a full path, of any length) to be written anew: made where nothing is, emptied where a file
+// is. The folders above its name are followed as they are (they are the caller's choice); the name itself is opened
+// from its folder's handle without following a link and checked on the opened handle before anything is emptied
+// or written. A link there (junction, symbolic link, mount point, one that leads nowhere too), or a file that has
+// other names as well (a hard link: more than one link), is refused with kErrorLinkInTheWay and left as it is: it
+// would lead the writes to a file of someone else's. `share` as CreateFile takes it (delete is never shared: the
+// name stays the file's while it is open). ERROR_SUCCESS, kErrorLinkInTheWay or the system's error.
+DWORD OpenFileAnew(const std::wstring& path, DWORD share, FileHandle* file);
+
 // A relative name as the file system compares it: '\' between the parts, letters in one case. For sets of names
 // that must find one file under either spelling.
 std::wstring ComparableName(std::wstring name);

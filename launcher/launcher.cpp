@@ -13,8 +13,9 @@
 // /VERYSILENT and /SUPPRESSMSGBOXES are /S, /DIR=FOLDER is /D= (one argument, quotes allowed); Windows Installer's
 // /q, /qn, /quiet, /passive are refused. A quiet switch anywhere on the line, after /D= too, makes the whole run
 // quiet: nothing it refuses shows a box. A quiet run's log is /LOG=, else "Zephra Setup.log" in the temporary
-// folder; a refusal says why there (and on a standard error that a script kept), and ends with 2. The run's last
-// line on standard error names its exit code and its log.
+// folder; a refusal says why there (and on a standard error that a script kept), and ends with 2. A log whose name
+// is a link, or a file with other names (a hard link), is never written: the run is refused, on standard error. The
+// run's last line on standard error names its exit code and its log.
 // By default the host (zephra.exe), the package (game.pkg) and the movie (zephra.movie) lie beside setup.exe.
 // The paths are made absolute, so the host finds them whatever its working folder. They may be of any length in
 // bytes; what the system cannot use (the host's files beyond the ANSI functions' 259 UTF-16 units, a folder beyond
@@ -33,6 +34,7 @@
 #include "base/ansi_chars_win.h"
 #include "base/ansi_text_win.h"
 #include "base/environment_win.h"
+#include "base/held_folders_win.h"
 #include "base/long_path_win.h"
 #include "base/own_path_win.h"
 #include "install/directory_tree.h"
@@ -55,6 +57,30 @@ const wchar_t kTempLogName[] = L"Zephra Setup.log";
 
 bool g_quiet = false;  // --remove-quiet or /S: no window of any kind
 std::wstring g_log;    // the run's log (/LOG=, made absolute), where a quiet refusal says why
+
+// The log, once opened: held until the host starts, which opens it anew itself and shares no writing, so that a
+// second run given the same log leaves the first one's alone.
+zephra::FileHandle g_log_file;
+std::wstring g_log_opened;  // the path it was opened by
+DWORD g_log_error = ERROR_SUCCESS;
+
+// Opens the run's log anew, never through a link at its name: with the log in a folder that others can write, a link
+// planted there (or a hard link to a file elsewhere) would have this elevated run write over that file.
+// ERROR_SUCCESS, zephra::kErrorLinkInTheWay for such a name, or the system's error (the run goes on without a log).
+DWORD OpenLog() {
+    if (g_log != g_log_opened) {
+        g_log_opened = g_log;
+        g_log_file.Reset();
+        g_log_error = zephra::OpenFileAnew(g_log, FILE_SHARE_READ, &g_log_file);
+    }
+    return g_log_error;
+}
+
+// Lets the log go for the host; a refusal after that opens it anew.
+void LetLogGo() {
+    g_log_file.Reset();
+    g_log_opened.clear();
+}
 
 // `option` begins with `prefix`, letters in either case ("/lang=" is "/LANG=").
 bool StartsWith(const std::string& option, const char* prefix) {
@@ -146,14 +172,8 @@ void TellQuietly(const std::wstring& text) {
     HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
     if (error && error != INVALID_HANDLE_VALUE)
         WriteFile(error, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-    if (g_log.empty())
-        return;
-    HANDLE log = CreateFileW(zephra::LongPathForm(g_log).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (log == INVALID_HANDLE_VALUE)
-        return;
-    WriteFile(log, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-    CloseHandle(log);
+    if (!g_log.empty() && OpenLog() == ERROR_SUCCESS)
+        WriteFile(g_log_file.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
 
 // A refusal: a box in the system's language for a player, a line in English in a quiet run's log for an
@@ -324,6 +344,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
             return Fail(LauncherText::kLogIsFolder, 2, {WideToAnsi(folder_named)});
         }
     }
+    // The log itself, before the host starts: a link at its name, or a file with other names, is refused and left as
+    // it is, and so is the run.
+    if (g_quiet && !g_log.empty() && OpenLog() == zephra::kErrorLinkInTheWay)
+        return Fail(LauncherText::kLogIsLink, 2, {WideToAnsi(g_log)});
     const bool quiet_removal = remove_quiet || (remove && silent);
     const bool quiet_install = silent && !remove && !remove_quiet;
     const bool traditional = Is(language, "traditional"), simplified = Is(language, "simplified");
@@ -366,6 +390,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // Wide: the ANSI call would take the paths in bytes, which a Chinese folder of 139 characters overruns.
     const std::wstring host_path = AnsiToWide(host);
     const std::wstring host_folder = host_path.substr(0, host_path.find_last_of(L'\\') + 1);
+    LetLogGo();
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};

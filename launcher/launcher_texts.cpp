@@ -37,6 +37,11 @@ constexpr Texts kTexts[] = {
      L"这不是 Windows Installer 安装包：不接受 /q、/qn、/quiet 和 /passive。请使用 /S。"},
     {LauncherText::kLogIsFolder, L"The log cannot be written: %1 is a folder.", L"無法寫入記錄檔：%1 是資料夾。",
      L"无法写入日志文件：%1 是文件夹。"},
+    {LauncherText::kLogIsLink,
+     L"The log is not written: %1 is a link, or a file with other names (a hard link), which would lead the log over "
+     L"another file. Nothing was installed or removed.",
+     L"未寫入記錄檔：%1 是連結，或是還有其他名稱的檔案（硬式連結），記錄會因此寫到別的檔案上。未安裝或移除任何內容。",
+     L"未写入日志文件：%1 是链接，或是还有其他名称的文件（硬链接），日志会因此写到别的文件上。未安装或删除任何内容。"},
     {LauncherText::kPathTooLong, L"This path is too long for Windows' file functions (%2 characters, at most %3): %1",
      L"此路徑對 Windows 的檔案函式來說太長（%2 個字元，最多 %3 個）：%1",
      L"此路径对 Windows 的文件函数来说太长（%2 个字符，最多 %3 个）：%1"},

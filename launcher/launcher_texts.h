@@ -13,6 +13,7 @@ enum class LauncherText {
     kUnwritablePath,        // %1 the path
     kNotWindowsInstaller,   //
     kLogIsFolder,           // %1 the folder
+    kLogIsLink,             // %1 the log
     kPathTooLong,           // %1 the path, %2 its length, %3 the most
     kInstallFolderTooLong,  // %1 the folder, %2 its length, %3 the most
     kCannotFind,            // %1 the file

@@ -311,6 +311,43 @@ TEST_F(HeldFoldersTest, ARetiredFolderMovesByItsOwnHandle) {
     EXPECT_EQ("theirs", Read(outside_ + L"\\setup.exe"));
 }
 
+// A file written anew by its full path (a log): the folders above followed as they are, its own name never. A link
+// at the name, to a file elsewhere or beside it or to nothing, and a hard link to a file elsewhere are refused and
+// left as they are, the files they lead to unchanged and nothing made where they point; a plain file of its own is
+// emptied and written, a missing one made.
+TEST_F(HeldFoldersTest, AFileWrittenAnewIsNeverALinkNorAHardLink) {
+    ASSERT_NO_FATAL_FAILURE(Write(outside_ + L"\\keep.txt", "keep"));
+    ASSERT_NO_FATAL_FAILURE(Write(install_ + L"\\beside.txt", "beside"));
+    ASSERT_NO_FATAL_FAILURE(Write(install_ + L"\\old.log", "an old log, longer than the new one"));
+    ASSERT_TRUE(RunUnixShell("ln -s " + Quoted(outside_ + L"\\keep.txt") + " " + Quoted(install_ + L"\\elsewhere.log") +
+                             " && ln -s " + Quoted(install_ + L"\\beside.txt") + " " +
+                             Quoted(install_ + L"\\beside.log") + " && ln -s " + Quoted(outside_ + L"\\none.txt") +
+                             " " + Quoted(install_ + L"\\dangling.log") + " && ln -s " + Quoted(outside_) + " " +
+                             Quoted(install_ + L"\\linked")));
+    ASSERT_TRUE(CreateHardLinkW((install_ + L"\\hard.log").c_str(), (outside_ + L"\\keep.txt").c_str(), nullptr));
+
+    for (const wchar_t* name : {L"elsewhere.log", L"beside.log", L"dangling.log", L"hard.log"}) {
+        FileHandle file;
+        EXPECT_EQ(kErrorLinkInTheWay, OpenFileAnew(install_ + L"\\" + name, FILE_SHARE_READ, &file))
+            << WideToUtf8(name);
+        EXPECT_FALSE(file);
+    }
+    EXPECT_EQ("keep", Read(outside_ + L"\\keep.txt"));
+    EXPECT_EQ("beside", Read(install_ + L"\\beside.txt"));
+    EXPECT_FALSE(Exists(outside_ + L"\\none.txt"));
+
+    for (const std::wstring& path :
+         {install_ + L"\\old.log", install_ + L"\\new.log", install_ + L"\\linked\\new.log"}) {
+        FileHandle file;
+        ASSERT_EQ(DWORD(ERROR_SUCCESS), OpenFileAnew(path, FILE_SHARE_READ, &file)) << WideToUtf8(path);
+        DWORD written = 0;
+        EXPECT_TRUE(WriteFile(file.Get(), "new", 3, &written, nullptr));
+        file.Reset();
+        EXPECT_EQ("new", Read(path)) << WideToUtf8(path);
+    }
+    EXPECT_EQ("new", Read(outside_ + L"\\new.log"));  // through the folder link above the name, as it was named
+}
+
 // Names whose Big5 second byte is 0x5C are whole names here: the layer takes wide text.
 TEST_F(HeldFoldersTest, ChineseNamesAreWholeNames) {
     const std::wstring name = L"\u529F\u8A31\\\u6703\u56DB.txt";  // 功許\會四.txt

@@ -13,6 +13,7 @@
 #include "res/resource.h"
 #include "tests/support/debuggee.h"
 #include "tests/support/driver.h"
+#include "tests/support/held_folders_hook.h"
 #include "tests/support/host_harness.h"
 #include "tests/support/temp_folder.h"
 
@@ -28,6 +29,7 @@ const DWORD kWait = 60000;
 const wchar_t kAboutTitle[] = L"關於 Zephra";
 const wchar_t kPackageTitle[] = L"Zephra 安裝測試";  // string 102 of the minimal package
 const char kPackageUserKey[] = "Software\\Zephra Test\\Minimal";
+const char kPackageMachineKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zephra Test Minimal";
 
 // A wide text as an ANSI program shows it on this system: through the ANSI code page and back.
 std::wstring AsAnsiShowsIt(const std::wstring& text) {
@@ -162,6 +164,35 @@ TEST(HostProcess, AlteredProgramFailsItsSelfCheck) {
     EXPECT_EQ(1u, run.WaitForExit());
     EXPECT_FALSE(PathExists(run.TracePath()));  // no movie loaded, no request sent
     EXPECT_EQ(Lines{}, run.DebugLines());       // start-up stopped before the package
+}
+
+// A quiet run's log (as the launcher hands it on) whose name another user planted as a link to another file, or as a
+// hard link to one: the run ends with 2 before it installs or removes anything, and that file stays as it was.
+TEST(HostProcess, AQuietRunWhoseLogIsALinkEndsBeforeAnything) {
+    TempFolder folder;
+    const std::string outside = folder / "outside.txt";
+    ASSERT_TRUE(WriteFileText(outside, "another program's file"));
+    ASSERT_TRUE(RunUnixShell("ln -s '" + UnixPath(AnsiToWide(outside)) + "' '" +
+                             UnixPath(AnsiToWide(folder / "symbolic.log")) + "'"));
+    ASSERT_TRUE(CreateHardLinkA((folder / "hard.log").c_str(), outside.c_str(), nullptr));
+    for (const char* field : {"install-quiet", "remove-quiet"}) {
+        for (const char* name : {"symbolic.log", "hard.log"}) {
+            SCOPED_TRACE(std::string(field) + " " + name);
+            Debuggee run;
+            ASSERT_TRUE(run.Start(ProgramFolder() + "zephra.exe", Package() + "|" + Movie() + "|" + field,
+                                  {{"ZEPHRA_QUIET_LOG", folder / name}, {"ZEPHRA_QUIET_DIR", folder / "game"}}));
+            DWORD code = ~0u;
+            EXPECT_TRUE(run.WaitForExit(kWait, &code));
+            EXPECT_EQ(2u, code);
+            EXPECT_EQ("another program's file", ReadFileText(outside));
+            EXPECT_FALSE(PathExists(folder / "game"));
+            HKEY key = nullptr;
+            EXPECT_NE(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, kPackageUserKey, 0, KEY_READ, &key));
+        }
+    }
+    // What a run that went on anyway recorded goes, so that the tests after this one see no installation.
+    RegDeleteKeyA(HKEY_CURRENT_USER, kPackageUserKey);
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, kPackageMachineKey);
 }
 
 TEST(HostProcess, StartsWithTheNoticeThenShowsAn800By600MovieCentred) {

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "base/ansi_text_win.h"
+#include "base/owners_win.h"
 #include "tests/support/driver.h"
+#include "tests/support/held_folders_hook.h"
 
 namespace {
 
@@ -52,13 +54,21 @@ struct SetupResult {
 };
 
 // Runs setup.exe with `args` (ANSI); answers its error box, if one comes, and returns its exit code and the box's
-// texts.
-SetupResult RunSetup(const std::string& args) {
+// texts. `standard_error`, where given, names the file that gets its standard error (and output).
+SetupResult RunSetup(const std::string& args, const std::string& standard_error = std::string()) {
     std::string line = "\"" + BinFolder() + "setup.exe\" " + args;
     STARTUPINFOA si = {};
     si.cb = sizeof si;
+    SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+    zephra::FileHandle error_file;
+    if (!standard_error.empty()) {
+        error_file.Reset(
+            CreateFileA(standard_error.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr));
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdOutput = si.hStdError = error_file.Get();
+    }
     PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, error_file ? TRUE : FALSE, 0, nullptr, nullptr, &si, &pi))
         return {~0u, "CreateProcess failed", ""};
     SetupResult result = {0, "", ""};
     WindowMatch box_of_setup;
@@ -229,6 +239,48 @@ TEST_F(Launcher, AQuietRunRefusesWithoutABox) {
         EXPECT_EQ("", ReadText(echo_)) << "the host must not start";
         EXPECT_NE(std::string::npos, ReadText(c.log).find(c.says)) << ReadText(c.log);
     }
+}
+
+// A quiet run's log in a folder that others can write, which one of them planted as a link to another file or as a
+// hard link to one: refused before the host starts, on standard error, and the other file stays as it was. A
+// plain log of the run's own, from an earlier run, is emptied and written.
+TEST_F(Launcher, AQuietRunsLogIsNeverALinkToAnotherFile) {
+    const std::string files = host_ + " --package \"" + folder_ + "my game.pkg\" --movie \"" + folder_ + "face.movie\"";
+    const std::string outside = folder_ + "outside.txt";
+    const std::string kept = "another program's file";
+    const std::string standard_error = folder_ + "stderr.txt";
+    HANDLE file = CreateFileA(outside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file, kept.data(), static_cast<DWORD>(kept.size()), &written, nullptr));
+    CloseHandle(file);
+    const std::string symbolic = folder_ + "symbolic.log", hard = folder_ + "hard.log";
+    DeleteFileA(symbolic.c_str());
+    DeleteFileA(hard.c_str());
+    ASSERT_TRUE(zephra::test::RunUnixShell("ln -s '" + zephra::test::UnixPath(zephra::AnsiToWide(outside)) + "' '" +
+                                           zephra::test::UnixPath(zephra::AnsiToWide(symbolic)) + "'"));
+    ASSERT_TRUE(CreateHardLinkA(hard.c_str(), outside.c_str(), nullptr));
+    for (const std::string& log : {symbolic, hard}) {
+        SCOPED_TRACE(log);
+        DeleteFileA(echo_.c_str());
+        const auto result = RunSetup(files + " /S \"/LOG=" + log + "\"", standard_error);
+        EXPECT_EQ(2u, result.status);
+        EXPECT_EQ("", result.box_text);
+        EXPECT_EQ("", ReadText(echo_)) << "the host must not start";
+        EXPECT_EQ(kept, ReadText(outside));
+        const std::string said = ReadText(standard_error);
+        EXPECT_NE(std::string::npos, said.find("refused: The log is not written: " + log + " is a link")) << said;
+        EXPECT_NE(std::string::npos, said.find("setup.exe: exit code 2, log " + log + "\r\n")) << said;
+    }
+
+    const std::string own = folder_ + "own.log";
+    file = CreateFileA(own.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    const std::string earlier(600, 'e');
+    ASSERT_TRUE(WriteFile(file, earlier.data(), static_cast<DWORD>(earlier.size()), &written, nullptr));
+    CloseHandle(file);
+    EXPECT_EQ(2u, RunSetup(files + " --colour blue /S \"/LOG=" + own + "\"").status);
+    const std::string text = ReadText(own);
+    EXPECT_EQ(0u, text.find("refused: Usage")) << text;
+    EXPECT_EQ(std::string::npos, text.find('e' + std::string(8, 'e'))) << text;
 }
 
 }  // namespace
