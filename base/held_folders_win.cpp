@@ -490,6 +490,15 @@ DeleteResult HeldFolders::Delete(const std::wstring& relative, bool directory, b
     if (!directory && HasOtherNames(object.Get()))
         return DeleteResult::kLink;
     LevelChecked(root_ + L"\\" + relative);
+    return DeleteChecked(folder, name, std::move(object), attributes, keep, error);
+}
+
+DeleteResult HeldFolders::DeleteChecked(HANDLE folder,
+                                        const std::wstring& name,
+                                        FileHandle object,
+                                        DWORD attributes,
+                                        bool keep,
+                                        DWORD* error) {
     const DeleteResult result = DeleteOpenObject(object.Get(), attributes, keep, error);
     BY_HANDLE_FILE_INFORMATION before = {};
     GetFileInformationByHandle(object.Get(), &before);
@@ -509,6 +518,18 @@ DeleteResult HeldFolders::Delete(const std::wstring& relative, bool directory, b
         }
     }
     return result;
+}
+
+DeleteResult HeldFolders::DeleteOpenedFile(const std::wstring& relative, FileHandle file, DWORD* error) {
+    HANDLE folder = nullptr;
+    std::wstring name;
+    FILE_BASIC_INFO basic = {};
+    *error = Parent(relative, false, &folder, &name);
+    if (*error == ERROR_SUCCESS && !GetFileInformationByHandleEx(file.Get(), FileBasicInfo, &basic, sizeof basic))
+        *error = GetLastError();
+    if (*error != ERROR_SUCCESS)
+        return DeleteResult::kFailed;
+    return DeleteChecked(folder, name, std::move(file), basic.FileAttributes, false, error);
 }
 
 void HeldFolders::Forget(const std::wstring& relative) {

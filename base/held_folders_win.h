@@ -104,6 +104,10 @@ class HeldFolders {
     // Deletes the plain file `relative` by its own handle, clearing its read-only attribute (an entry stored
     // read-only is still ours). A link, a file with a second name, or a folder there is left alone.
     DeleteResult DeleteFile(const std::wstring& relative, DWORD* error);
+    // Deletes the plain file `relative` by `file`, which the caller opened from its held folder (OpenFile, with DELETE
+    // and FILE_WRITE_ATTRIBUTES) and checked for what it holds: what goes is what was checked. Its read-only
+    // attribute is cleared first, as DeleteFile does.
+    DeleteResult DeleteOpenedFile(const std::wstring& relative, FileHandle file, DWORD* error);
     // Whether the file could be deleted now: its delete asked for and taken back on the same handle, which the
     // system refuses while another program holds it without sharing it, or runs it. kDeleted stands for "deletable".
     DeleteResult ProbeDelete(const std::wstring& relative, DWORD* error);
@@ -128,6 +132,13 @@ class HeldFolders {
     // Opens the existing `relative` from its held parent (`options`: a file or a folder only), never a link.
     DWORD OpenExisting(const std::wstring& relative, DWORD access, DWORD share, ULONG options, FileHandle* object);
     DeleteResult Delete(const std::wstring& relative, bool directory, bool keep, DWORD* error);
+    // The delete of `object`, open from `folder` at `name` and checked, then the look that its name is gone.
+    DeleteResult DeleteChecked(HANDLE folder,
+                               const std::wstring& name,
+                               FileHandle object,
+                               DWORD attributes,
+                               bool keep,
+                               DWORD* error);
     void Forget(const std::wstring& relative);
 
     // A level above the root, held from OpenMaking until the handles go.

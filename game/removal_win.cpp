@@ -173,36 +173,6 @@ struct RemovalRun {
     }
 };
 
-// Deletes the listed file open on `file` (checked on that handle, opened with DELETE and FILE_WRITE_ATTRIBUTES) by
-// the handle itself, so that what goes is what was checked: a read-only attribute that its entry gave it goes
-// first. Once the handle is closed its name must be gone (or pending while another program holds it open): a
-// system that deletes by a path of its own may have found another file there and left this one.
-DWORD DeleteCheckedFile(HeldFolders& held, const std::wstring& relative, FileHandle& file) {
-    FILE_BASIC_INFO basic = {};
-    if (!GetFileInformationByHandleEx(file.Get(), FileBasicInfo, &basic, sizeof basic))
-        return GetLastError();
-    if (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) {
-        basic.FileAttributes &= ~FILE_ATTRIBUTE_READONLY;
-        if (basic.FileAttributes == 0)
-            basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;  // 0 would leave the attributes as they are
-        if (!SetFileInformationByHandle(file.Get(), FileBasicInfo, &basic, sizeof basic))
-            return GetLastError();
-    }
-    FILE_DISPOSITION_INFO disposition = {TRUE};
-    if (!SetFileInformationByHandle(file.Get(), FileDispositionInfo, &disposition, sizeof disposition))
-        return GetLastError();
-    BY_HANDLE_FILE_INFORMATION before = {}, after = {};
-    GetFileInformationByHandle(file.Get(), &before);
-    file.Reset();
-    FileHandle still;
-    if (held.OpenFile(relative, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &still) ==
-            ERROR_SUCCESS &&
-        GetFileInformationByHandle(still.Get(), &after) && after.nFileIndexLow == before.nFileIndexLow &&
-        after.nFileIndexHigh == before.nFileIndexHigh)
-        return ERROR_ACCESS_DENIED;
-    return ERROR_SUCCESS;
-}
-
 // Before anything is deleted: every listed file that is to go can go now. The first that cannot (a running game,
 // a program that holds it open, no access) is reported, and nothing is deleted.
 bool EveryListedFileCanGo(RemovalRun& run) {
@@ -264,8 +234,8 @@ bool DeleteListedFiles(RemovalRun& run) {
         }
         bool failed = owner == Owner::kUnknown;
         if (!failed && checked) {
-            error = DeleteCheckedFile(run.held, relative, checked);  // by the handle it was checked on
-            failed = error != ERROR_SUCCESS;
+            // By the handle it was checked on.
+            failed = run.held.DeleteOpenedFile(relative, std::move(checked), &error) == DeleteResult::kFailed;
         } else if (!failed) {
             failed = run.held.DeleteFile(relative, &error) == DeleteResult::kFailed;
         }
