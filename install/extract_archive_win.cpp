@@ -66,9 +66,14 @@ CZipArchive::ExtractTarget CheckEntryTarget(const CZipArchive& zip,
 }
 
 // A name (UTF-8) below a directory named exactly "save", where the player's saved games live: removal keeps such a
-// directory, and an installation writes a file there only where the player has none.
+// directory, and an installation writes a file there only where the player has none. Judged as the file is
+// created, each part as Windows names it ("save /1.sav" lands in save\1.sav).
 bool IsSaveName(const std::string& name) {
-    return LiesInSaveDirectory(name);
+    try {
+        return LiesInSaveDirectory(CZipArchive::TargetPath("", name, kUtf8CodePage));
+    } catch (const CZipException&) {
+        return false;  // a name that the run refuses when it comes to it
+    }
 }
 
 // Before an entry is written: its target is looked at from its held folder, where a link at its name or on its

@@ -56,6 +56,16 @@ bool PackageIsInstallable(const PackageFile& package) {
     return !reserved;
 }
 
+// The game executable below the install folder (IDS_GAME_EXE without its leading '\\') as its entry was created:
+// each part as Windows names it, as the shortcut and Play open it. Empty for a name that the reader refuses.
+std::wstring CreatedName(const std::wstring& game_exe) {
+    try {
+        return Utf8ToWide(CZipArchive::TargetPath("", WideToUtf8(game_exe.substr(1)), kUtf8CodePage));
+    } catch (const CZipException&) {
+        return std::wstring();
+    }
+}
+
 std::wstring Quoted(const std::wstring& path) {
     return L"\"" + path + L"\"";
 }
@@ -211,8 +221,9 @@ int RunInstallation(HostState& state, const ChoiceReader& read, FailureCause* ca
     // code page lacks names the very file that its entry made.
     const std::wstring game_exe = package.WideString(IDS_GAME_EXE);
     const std::wstring executable = AnsiToWide(directory) + game_exe;
-    if (game_exe.size() > 1 && game_exe[0] == L'\\')
-        PatchFontName(folders.Held(), game_exe.substr(1), package.String(IDS_FONT_PATCH_OFFSET).c_str(), choices.font);
+    if (game_exe.size() > 1 && game_exe[0] == L'\\' && !CreatedName(game_exe).empty())
+        PatchFontName(folders.Held(), CreatedName(game_exe), package.String(IDS_FONT_PATCH_OFFSET).c_str(),
+                      choices.font);
     if (!game_exe.empty())
         entry.display_icon = executable;
     DescribeInstallation(package, directory, bytes, manifest, &entry);

@@ -373,6 +373,35 @@ TEST_F(Removal, AHeldFileStopsTheRemovalUntilItIsLetGo) {
     ExpectNoShortcutNorRecord();
 }
 
+// Names whose parts end in a dot or a blank are created as Windows' own calls name them ("trail.txt." as
+// trail.txt, "dir /in.txt" in dir), so that the game and every Windows program open them, and listed so: the font
+// patch finds the executable that the package string names so spelled, a save entry lands on the player's save and
+// leaves it alone, and removal takes the rest.
+TEST_F(Removal, NamesEndingInADotOrABlankAreCreatedAsWindowsNamesThem) {
+    PackageStrings strings = Strings();
+    strings[IDS_GAME_EXE] = "\\game \\game.exe.";
+    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(
+        strings, {DataEntry("game /game.exe.", std::string(300, 'g')), DataEntry("trail.txt.", "trail"),
+                  DataEntry("dir /in.txt", "in"), DataEntry("save /slot1.sav", "the game's")})));
+    const std::string dir = folder_ / "Trail";
+    MakeTree(folder_.Path(), "Trail\\save\\slot1.sav");
+    ASSERT_TRUE(WriteFileText(dir + "\\save\\slot1.sav", "the player's"));
+    ASSERT_EQ(requests::kInstallComplete, Install(dir).end()[-2]);
+    EXPECT_EQ((Names{"dir", "game", "save", "trail.txt", "uninstall.dat"}), FolderNames(dir));
+    EXPECT_EQ("trail", ReadFileText(dir + "\\trail.txt"));
+    EXPECT_EQ("in", ReadFileText(dir + "\\dir\\in.txt"));
+    EXPECT_EQ("the player's", ReadFileText(dir + "\\save\\slot1.sav"));
+    EXPECT_EQ(std::string("SimSun", 7), ReadFileText(dir + "\\game\\game.exe").substr(100, 7));
+    const std::string list = ReadFileText(dir + "\\uninstall.dat");
+    for (const char* line : {"\nF game\\game.exe\r\n", "\nF trail.txt\r\n", "\nF dir\\in.txt\r\n"})
+        EXPECT_NE(std::string::npos, list.find(line)) << line << " in\n" << list;
+
+    EXPECT_EQ(kRemoved, Remove(false));
+    EXPECT_EQ((Names{"save"}), FolderNames(dir));
+    EXPECT_EQ("the player's", ReadFileText(dir + "\\save\\slot1.sav"));
+    ExpectNoShortcutNorRecord();
+}
+
 // Without its list, the names of the package's entries and of the uninstaller's copy say what the game is: those
 // go, the player's file stays. A file stored read-only goes, and so does the whole new file that an interrupted
 // reinstallation left beside a game file.
