@@ -72,10 +72,12 @@ std::wstring ProgramHoldingFile(const std::wstring& path) {
     return name;
 }
 
-namespace {
-
-// Moves the open `file` (a file or a folder, opened with DELETE) at `relative` out of the way, as RetireFile says.
-bool Retire(HeldFolders& held, const std::wstring& relative, FileHandle file) {
+// Moves the open `object` (a file or a folder, opened with DELETE) at `relative` out of the way, as RetireFile says,
+// and keeps it in `into`; left as it was when it cannot move.
+bool Retirement::Retire(HeldFolders& held,
+                        const std::wstring& relative,
+                        FileHandle& object,
+                        std::vector<Retired>* into) {
     static unsigned counter = 0;
     const std::wstring name = L"zephra-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                               std::to_wstring(GetTickCount64()) + L"-" + std::to_wstring(++counter) + L".old";
@@ -83,34 +85,52 @@ bool Retire(HeldFolders& held, const std::wstring& relative, FileHandle file) {
     const DWORD length = GetTempPathW(MAX_PATH, temp);
     if (length > 0 && length < MAX_PATH - name.size()) {
         const std::wstring moved = temp + name;
-        if (MoveOpenFile(file.Get(), moved) == ERROR_SUCCESS) {
-            MoveFileExW(moved.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        if (MoveOpenFile(object.Get(), moved) == ERROR_SUCCESS) {
+            into->push_back({std::move(object), moved});
             return true;
         }
     }
     const size_t cut = relative.find_last_of(L"\\/");
     const std::wstring beside = cut == std::wstring::npos ? name : relative.substr(0, cut + 1) + name;
-    if (held.MoveInPlace(file.Get(), beside) != ERROR_SUCCESS)
+    if (held.MoveInPlace(object.Get(), beside) != ERROR_SUCCESS)
         return false;
-    file.Reset();
-    MoveFileExW((held.Root() + L"\\" + beside).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    into->push_back({std::move(object), held.Root() + L"\\" + beside});
     return true;
 }
 
-}  // namespace
-
-bool RetireFile(HeldFolders& held, const std::wstring& relative) {
+bool Retirement::RetireFile(HeldFolders& held, const std::wstring& relative) {
     FileHandle file;
     if (held.OpenFile(relative, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &file) != ERROR_SUCCESS)
         return false;
-    return Retire(held, relative, std::move(file));
+    return Retire(held, relative, file, &files_);
 }
 
-bool RetireFolder(HeldFolders& held, const std::wstring& relative) {
+bool Retirement::RetireFolder(HeldFolders& held, const std::wstring& relative) {
     FileHandle folder;
     if (held.OpenFolderToMove(relative, &folder) != ERROR_SUCCESS)
         return false;
-    return Retire(held, relative, std::move(folder));
+    const std::wstring before = held.Root() + L"\\" + relative + L"\\";
+    if (!Retire(held, relative, folder, &folders_)) {
+        folders_.push_back({std::move(folder), held.Root() + L"\\" + relative});  // deleted where it is, once empty
+        return true;
+    }
+    // The files retired in it went with it: each is registered where the folder took it.
+    const std::wstring after = folders_.back().path + L"\\";
+    for (Retired& file : files_) {
+        if (file.path.size() > before.size() &&
+            CompareStringOrdinal(file.path.c_str(), static_cast<int>(before.size()), before.c_str(),
+                                 static_cast<int>(before.size()), TRUE) == CSTR_EQUAL)
+            file.path = after + file.path.substr(before.size());
+    }
+    return true;
+}
+
+void Retirement::DeleteAtRestart() {
+    for (std::vector<Retired>* retired : {&files_, &folders_}) {
+        for (const Retired& object : *retired)
+            MoveFileExW(object.path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        retired->clear();
+    }
 }
 
 }  // namespace zephra

@@ -136,6 +136,7 @@ struct RemovalRun {
     RemovalReport* report;
     HeldFolders& held;
     std::set<int> levels_up;  // the levels above the install folder that the installations created (0: itself)
+    Retirement retired;       // what of the running copy waits for the next start of the system
 
     std::wstring PathOf(const std::string& name) const { return installation.folder + L"\\" + Utf8ToWide(name); }
 
@@ -195,7 +196,7 @@ bool DeleteListedFiles(RemovalRun& run) {
         DWORD error = ERROR_SUCCESS;
         if (run.InRunningCopy(entry.name)) {
             if (run.held.DeleteFile(relative, &error) == DeleteResult::kFailed)
-                RetireFile(run.held, relative);
+                run.retired.RetireFile(run.held, relative);
             continue;
         }
         if (run.held.DeleteFile(relative, &error) == DeleteResult::kFailed && all) {
@@ -243,9 +244,11 @@ void RemoveListedDirectories(RemovalRun& run) {
             break;
     }
     // The running copy's folder, which its retired files kept from going: moved away by its own handle, and deleted
-    // at the next start of the system where no link put on its way meanwhile can lead that delete elsewhere.
+    // at the next start of the system where no link put on its way meanwhile can lead that delete elsewhere. Then,
+    // with nothing more to move, everything retired is registered under the name it will have at that start.
     if (run.installation.own_copy)
-        RetireFolder(run.held, Utf8ToWide(UninstallerFolderName(run.installation.slot)));
+        run.retired.RetireFolder(run.held, Utf8ToWide(UninstallerFolderName(run.installation.slot)));
+    run.retired.DeleteAtRestart();
 }
 
 // The list keeps what stays (saved games, and whatever could not go) so that a later installation into the same
@@ -421,7 +424,7 @@ RemovalReport RemoveInstalledGame(const PackageFile& package, const RecordKeys& 
         report.outcome = RemovalOutcome::kIncomplete;
         return report;
     }
-    RemovalRun run{installation, *list, remove_all, &report, held, {}};
+    RemovalRun run{installation, *list, remove_all, &report, held, {}, {}};
     if (!EveryListedFileCanGo(run)) {
         report.outcome = RemovalOutcome::kInUse;
         return report;
