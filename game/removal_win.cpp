@@ -146,6 +146,13 @@ struct RemovalRun {
                                (entry.kind == ManifestKind::kDirectory && IsSaveDirectoryName(entry.name)));
     }
 
+    // Whether the listed `entry` is still there: seen from its held folder, or, for a name that the held folders'
+    // checks cannot follow, by the system's own lookup.
+    bool Remains(const ManifestEntry& entry) {
+        const std::wstring relative = Utf8ToWide(entry.name);
+        return held.Look(relative) != NameKind::kNothing || StaysAtItsName(held, relative);
+    }
+
     // A file of the uninstaller copy that is running this removal.
     bool InRunningCopy(const std::string& name) const {
         if (!installation.own_copy)
@@ -182,8 +189,10 @@ bool EveryListedFileCanGo(RemovalRun& run) {
     return true;
 }
 
-// Deletes the listed files; the first that fails after all is reported. The whole new file that an interrupted
-// reinstallation left beside a listed one goes with it.
+// Deletes the listed files; the first that fails after all, or that is still at its name after its delete, is
+// reported. What is left on purpose (a link at the name or on its way, a file with another hard link, a folder where
+// a file was listed) does not count. The whole new file that an interrupted reinstallation left beside a listed one
+// goes with it.
 bool DeleteListedFiles(RemovalRun& run) {
     bool all = true;
     ManifestEntry entry;
@@ -199,10 +208,15 @@ bool DeleteListedFiles(RemovalRun& run) {
                 run.retired.RetireFile(run.held, relative);
             continue;
         }
-        if (run.held.DeleteFile(relative, &error) == DeleteResult::kFailed && all) {
+        const DeleteResult deleted = run.held.DeleteFile(relative, &error);
+        // Whatever the delete said of it (gone, nothing there, a link there), the file itself still at its name is
+        // not removed. A folder where the file was listed is left alone.
+        const bool stays = deleted == DeleteResult::kFailed ||
+                           (deleted != DeleteResult::kNotPlain && StaysAtItsName(run.held, relative));
+        if (stays && all) {
             all = false;
             run.report->file = path;
-            run.report->error = error;
+            run.report->error = deleted == DeleteResult::kFailed ? error : static_cast<DWORD>(ERROR_ACCESS_DENIED);
         }
         run.held.DeleteFile(relative + Utf8ToWide(zipfs::kReplacementSuffix), &error);
     }
@@ -278,8 +292,7 @@ void RewriteList(RemovalRun& run, const std::string& user_key, bool all_gone) {
     for (bool more = run.list.Rewind(); more && run.list.Next(&entry);) {
         if (entry.kind == ManifestKind::kUp) {
             text += ManifestLine(entry.kind, entry.name);
-        } else if ((IsFileEntry(entry) || run.KeptForThePlayer(entry) || !all_gone) &&
-                   run.held.Look(Utf8ToWide(entry.name)) != NameKind::kNothing) {
+        } else if ((IsFileEntry(entry) || run.KeptForThePlayer(entry) || !all_gone) && run.Remains(entry)) {
             text += ManifestLine(entry.kind, entry.name);
             kept = true;
         }
