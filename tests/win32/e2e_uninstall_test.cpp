@@ -1,6 +1,7 @@
 // Windows' own uninstall entry for the sample game, in a fresh Wine prefix: installed through setup.exe from a
 // medium that is then taken away, removed by the recorded QuietUninstallString without any window, and by the
-// recorded UninstallString, which opens the face on its removal screen.
+// recorded UninstallString, which opens the face on its removal screen; and, on a drive of another file system than
+// the temporary folder's, the uninstaller's copy gone once the prefix has restarted.
 #include <windows.h>
 
 #include <gtest/gtest.h>
