@@ -1,6 +1,7 @@
 #include "game/held_files_win.h"
 
 #include <windows.h>
+#include <winternl.h>
 
 #include <vector>
 
@@ -72,10 +73,12 @@ std::wstring ProgramHoldingFile(const std::wstring& path) {
     return name;
 }
 
-namespace {
-
-// Moves the open `file` (a file or a folder, opened with DELETE) at `relative` out of the way, as RetireFile says.
-bool Retire(HeldFolders& held, const std::wstring& relative, FileHandle file) {
+// Moves the open `object` (a file or a folder, opened with DELETE) at `relative` out of the way, as RetireFile says,
+// and keeps it in `into`; left as it was when it cannot move.
+bool Retirement::Retire(HeldFolders& held,
+                        const std::wstring& relative,
+                        FileHandle& object,
+                        std::vector<Retired>* into) {
     static unsigned counter = 0;
     const std::wstring name = L"zephra-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                               std::to_wstring(GetTickCount64()) + L"-" + std::to_wstring(++counter) + L".old";
@@ -83,34 +86,125 @@ bool Retire(HeldFolders& held, const std::wstring& relative, FileHandle file) {
     const DWORD length = GetTempPathW(MAX_PATH, temp);
     if (length > 0 && length < MAX_PATH - name.size()) {
         const std::wstring moved = temp + name;
-        if (MoveOpenFile(file.Get(), moved) == ERROR_SUCCESS) {
-            MoveFileExW(moved.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        if (MoveOpenFile(object.Get(), moved) == ERROR_SUCCESS) {
+            into->push_back({std::move(object), moved});
             return true;
         }
     }
     const size_t cut = relative.find_last_of(L"\\/");
     const std::wstring beside = cut == std::wstring::npos ? name : relative.substr(0, cut + 1) + name;
-    if (held.MoveInPlace(file.Get(), beside) != ERROR_SUCCESS)
+    if (held.MoveInPlace(object.Get(), beside) != ERROR_SUCCESS)
         return false;
-    file.Reset();
-    MoveFileExW((held.Root() + L"\\" + beside).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    into->push_back({std::move(object), held.Root() + L"\\" + beside});
     return true;
+}
+
+bool Retirement::RetireFile(HeldFolders& held, const std::wstring& relative) {
+    FileHandle file;
+    if (held.OpenFile(relative, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &file) != ERROR_SUCCESS)
+        return false;
+    return Retire(held, relative, file, &files_);
+}
+
+bool Retirement::RetireFolder(HeldFolders& held, const std::wstring& relative) {
+    FileHandle folder;
+    if (held.OpenFolderToMove(relative, &folder) != ERROR_SUCCESS)
+        return false;
+    const std::wstring before = held.Root() + L"\\" + relative + L"\\";
+    if (!Retire(held, relative, folder, &folders_)) {
+        folders_.push_back({std::move(folder), held.Root() + L"\\" + relative});  // deleted where it is, once empty
+        return true;
+    }
+    // The files retired in it went with it: each is registered where the folder took it.
+    const std::wstring after = folders_.back().path + L"\\";
+    for (Retired& file : files_) {
+        if (file.path.size() > before.size() &&
+            CompareStringOrdinal(file.path.c_str(), static_cast<int>(before.size()), before.c_str(),
+                                 static_cast<int>(before.size()), TRUE) == CSTR_EQUAL)
+            file.path = after + file.path.substr(before.size());
+    }
+    return true;
+}
+
+void Retirement::DeleteAtRestart() {
+    for (std::vector<Retired>* retired : {&files_, &folders_}) {
+        for (const Retired& object : *retired)
+            MoveFileExW(object.path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        retired->clear();
+    }
+}
+
+namespace {
+
+// The full path that the system has for an open object now, or empty where it cannot say.
+std::wstring CurrentPath(HANDLE object) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFinalPathNameByHandleW(object, &path[0], static_cast<DWORD>(path.size()), 0);
+        if (length == 0)
+            return std::wstring();
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(length + 1);
+    }
+}
+
+// A path as the system may give it for one object: each part without its trailing dots and blanks (Wine drops them
+// from the last part of a path it reports).
+std::wstring WithoutTrailingDotsAndBlanks(const std::wstring& path) {
+    std::wstring trimmed;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = path.find(L'\\', start);
+        std::wstring part = path.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+        while (!part.empty() && (part.back() == L'.' || part.back() == L' '))
+            part.pop_back();
+        trimmed += part;
+        if (end == std::wstring::npos)
+            return trimmed;
+        trimmed += L'\\';
+        start = end + 1;
+    }
 }
 
 }  // namespace
 
-bool RetireFile(HeldFolders& held, const std::wstring& relative) {
-    FileHandle file;
-    if (held.OpenFile(relative, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &file) != ERROR_SUCCESS)
+bool StaysAtItsName(HeldFolders& held, const std::wstring& relative) {
+    HANDLE root = nullptr;
+    if (held.Folder(std::wstring(), false, &root) != ERROR_SUCCESS)
         return false;
-    return Retire(held, relative, std::move(file));
-}
-
-bool RetireFolder(HeldFolders& held, const std::wstring& relative) {
-    FileHandle folder;
-    if (held.OpenFolderToMove(relative, &folder) != ERROR_SUCCESS)
+    std::wstring name = relative;
+    for (wchar_t& c : name) {
+        if (c == L'/')
+            c = L'\\';
+    }
+    UNICODE_STRING text;
+    text.Buffer = &name[0];
+    text.Length = text.MaximumLength = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, root, nullptr);
+    IO_STATUS_BLOCK io;
+    HANDLE opened = nullptr;
+    // The object itself, a link at the name not followed; one whose delete is pending is gone already.
+    if (!NT_SUCCESS(NtCreateFile(&opened, FILE_READ_ATTRIBUTES | SYNCHRONIZE, &attributes, &io, nullptr, 0,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
+                                 FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0)))
         return false;
-    return Retire(held, relative, std::move(folder));
+    FileHandle object(opened);
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (!GetFileInformationByHandle(object.Get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+        (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && info.nNumberOfLinks > 1))
+        return false;  // a link, or a file that is someone else's too: left alone on purpose
+    // Where the name leads, and where it would lie without a link on its way: the same path, or a link led there.
+    std::wstring folder = CurrentPath(root);
+    const std::wstring found = CurrentPath(object.Get());
+    while (!folder.empty() && folder.back() == L'\\')
+        folder.pop_back();
+    return !folder.empty() && !found.empty() &&
+           CompareStringOrdinal(WithoutTrailingDotsAndBlanks(found).c_str(), -1,
+                                WithoutTrailingDotsAndBlanks(folder + L"\\" + name).c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
 }  // namespace zephra

@@ -140,6 +140,7 @@ struct RemovalRun {
     RemovalReport* report;
     HeldFolders& held;
     std::set<int> levels_up;  // the levels above the install folder that the installations created (0: itself)
+    Retirement retired;       // what of the running copy waits for the next start of the system
 
     std::wstring PathOf(const std::string& name) const { return installation.folder + L"\\" + Utf8ToWide(name); }
 
@@ -160,6 +161,13 @@ struct RemovalRun {
         if (checked)
             *checked = std::move(file);
         return ours ? Owner::kTheGames : Owner::kNotTheGames;
+    }
+
+    // Whether the listed `entry` is still there: seen from its held folder, or, for a name that the held folders'
+    // checks cannot follow, by the system's own lookup.
+    bool Remains(const ManifestEntry& entry) {
+        const std::wstring relative = Utf8ToWide(entry.name);
+        return held.Look(relative) != NameKind::kNothing || StaysAtItsName(held, relative);
     }
 
     // A file of the uninstaller copy that is running this removal.
@@ -209,8 +217,10 @@ bool EveryListedFileCanGo(RemovalRun& run) {
     return true;
 }
 
-// Deletes the listed files; the first that fails after all is reported. The whole new file that an interrupted
-// reinstallation left beside a listed one goes with it.
+// Deletes the listed files; the first that fails after all, or that is still at its name after its delete, is
+// reported. What is left on purpose (a link at the name or on its way, a file with another hard link, a folder where
+// a file was listed) does not count. The whole new file that an interrupted reinstallation left beside a listed one
+// goes with it.
 bool DeleteListedFiles(RemovalRun& run) {
     bool all = true;
     ManifestEntry entry;
@@ -223,7 +233,7 @@ bool DeleteListedFiles(RemovalRun& run) {
         DWORD error = ERROR_SUCCESS;
         if (run.InRunningCopy(entry.name)) {
             if (run.held.DeleteFile(relative, &error) == DeleteResult::kFailed)
-                RetireFile(run.held, relative);
+                run.retired.RetireFile(run.held, relative);
             continue;
         }
         FileHandle checked;
@@ -232,17 +242,19 @@ bool DeleteListedFiles(RemovalRun& run) {
             run.report->kept.push_back(path);
             continue;
         }
-        bool failed = owner == Owner::kUnknown;
-        if (!failed && checked) {
-            // By the handle it was checked on.
-            failed = run.held.DeleteOpenedFile(relative, std::move(checked), &error) == DeleteResult::kFailed;
-        } else if (!failed) {
-            failed = run.held.DeleteFile(relative, &error) == DeleteResult::kFailed;
-        }
-        if (failed && all) {
+        DeleteResult deleted = DeleteResult::kFailed;  // a file that cannot be read stays
+        if (owner == Owner::kTheGames && checked)
+            deleted = run.held.DeleteOpenedFile(relative, std::move(checked), &error);  // the very file checked
+        else if (owner == Owner::kTheGames)
+            deleted = run.held.DeleteFile(relative, &error);
+        // Whatever the delete said of it (gone, nothing there, a link there), the file itself still at its name is
+        // not removed. A folder where the file was listed is left alone.
+        const bool stays = deleted == DeleteResult::kFailed ||
+                           (deleted != DeleteResult::kNotPlain && StaysAtItsName(run.held, relative));
+        if (stays && all) {
             all = false;
             run.report->file = path;
-            run.report->error = error;
+            run.report->error = deleted == DeleteResult::kFailed ? error : static_cast<DWORD>(ERROR_ACCESS_DENIED);
         }
         run.held.DeleteFile(relative + Utf8ToWide(zipfs::kReplacementSuffix), &error);
     }
@@ -284,9 +296,11 @@ void RemoveListedDirectories(RemovalRun& run) {
             break;
     }
     // The running copy's folder, which its retired files kept from going: moved away by its own handle, and deleted
-    // at the next start of the system where no link put on its way meanwhile can lead that delete elsewhere.
+    // at the next start of the system where no link put on its way meanwhile can lead that delete elsewhere. Then,
+    // with nothing more to move, everything retired is registered under the name it will have at that start.
     if (run.installation.own_copy)
-        RetireFolder(run.held, Utf8ToWide(UninstallerFolderName(run.installation.slot)));
+        run.retired.RetireFolder(run.held, Utf8ToWide(UninstallerFolderName(run.installation.slot)));
+    run.retired.DeleteAtRestart();
 }
 
 // The list keeps what stays (saved games, and whatever could not go) so that a later installation into the same
@@ -316,8 +330,7 @@ void RewriteList(RemovalRun& run, const std::string& user_key, bool all_gone) {
     for (bool more = run.list.Rewind(); more && run.list.Next(&entry);) {
         if (entry.kind == ManifestKind::kUp) {
             text += ManifestLine(entry.kind, entry.name);
-        } else if ((IsFileEntry(entry) || run.KeptForThePlayer(entry) || !all_gone) &&
-                   run.held.Look(Utf8ToWide(entry.name)) != NameKind::kNothing) {
+        } else if ((IsFileEntry(entry) || run.KeptForThePlayer(entry) || !all_gone) && run.Remains(entry)) {
             text += ManifestLine(entry.kind, entry.name);
             kept = true;
         }
@@ -462,7 +475,7 @@ RemovalReport RemoveInstalledGame(const PackageFile& package, const RecordKeys& 
         report.outcome = RemovalOutcome::kIncomplete;
         return report;
     }
-    RemovalRun run{installation, *list, remove_all, &report, held, {}};
+    RemovalRun run{installation, *list, remove_all, &report, held, {}, {}};
     if (!EveryListedFileCanGo(run)) {
         report.outcome = RemovalOutcome::kInUse;
         return report;

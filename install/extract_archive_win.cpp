@@ -68,6 +68,17 @@ CZipArchive::ExtractTarget CheckEntryTarget(const CZipArchive& zip,
     return target;
 }
 
+// A name (UTF-8) below a save folder (named save in any case), where the player's saved games live: removal keeps such
+// a directory, and an installation writes a file there only where the player has none. Judged as the file is created,
+// each part as Windows names it ("save /1.sav" lands in save\1.sav).
+bool IsSaveName(const std::string& name) {
+    try {
+        return LiesInSaveDirectory(CZipArchive::TargetPath("", name, kUtf8CodePage));
+    } catch (const CZipException&) {
+        return false;  // a name that the run refuses when it comes to it
+    }
+}
+
 // Before an entry is written: its target is looked at from its held folder, where a link at its name or on its
 // way ends the run (the reader would refuse it too, and nothing is written through it), and the manifest learns of
 // the directories and the file before they exist. False for a saved game (`save_entry`, below a save folder) that
@@ -151,8 +162,7 @@ void LeavePlayersSaves(const CZipArchive& zip, const std::string& directory, con
         return;
     std::vector<PlannedEntry> kept;
     for (PlannedEntry& entry : plan->entries) {
-        const std::string target =
-            LiesInSaveDirectory(entry.install_name) ? TargetOf(zip, directory, entry) : std::string();
+        const std::string target = IsSaveName(entry.install_name) ? TargetOf(zip, directory, entry) : std::string();
         if (target.empty() || !WideExists(Utf8ToWide(target)))
             kept.push_back(std::move(entry));
     }
@@ -250,8 +260,7 @@ int ExtractArchive(HostState& state,
             NotifyFileProgress(state.host_window, 0, entry.install_name.c_str());
             const CZipArchive::ExtractTarget target =
                 CheckEntryTarget(zip, directory, entry.stored_name, entry.install_name);
-            if (PrepareEntryTarget(manifest, folders, target.Base(), target.Path(),
-                                   LiesInSaveDirectory(entry.install_name))) {
+            if (PrepareEntryTarget(manifest, folders, target.Base(), target.Path(), IsSaveName(entry.install_name))) {
                 const bool is_executable =
                     !executable.empty() &&
                     ComparableName(Utf8ToWide(target.Path().substr(target.Base().size() + 1))) == executable;

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 
+#include "base/ansi_text_win.h"
 #include "base/held_folders_win.h"
 #include "rules/install_rules.h"
+#include "zip/zip_archive.h"
 
 namespace zephra {
 
@@ -19,7 +21,9 @@ std::wstring ExecutableKey(const std::wstring& game_exe) {
         size_t end = game_exe.find_first_of(L"\\/", start);
         if (end == std::wstring::npos)
             end = game_exe.size();
-        const std::wstring part = game_exe.substr(start, end - start);
+        // Each part as its entry's file was created: without trailing dots and blanks.
+        const std::wstring part =
+            Utf8ToWide(CZipArchive::WindowsNamePart(WideToUtf8(game_exe.substr(start, end - start))));
         if (!part.empty() && part != L".")
             key += (key.empty() ? L"" : L"\\") + part;
         start = end + 1;

@@ -9,8 +9,9 @@
 namespace zephra {
 
 // The game's executable (package string 106, "\" and its name below the install folder) as a relative name that
-// compares with an entry's: its parts between separators, empty and "." parts passed over, in one case
-// (ComparableName). Empty where the string names no file below the folder.
+// compares with an entry's: its parts between separators, each as Windows names a file (without trailing dots and
+// blanks), empty and "." parts passed over, in one case (ComparableName). Empty where the string names no file below
+// the folder.
 std::wstring ExecutableKey(const std::wstring& game_exe);
 
 // Writes `font` and one zero byte at the offset that `offset_text` (package string 109) names, through `file`: the

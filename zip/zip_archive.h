@@ -143,8 +143,13 @@ class CZipArchive {
     unsigned PathCodePage() const { return m_bUtf8Names ? zephra::zipfs::kUtf8CodePage : m_uNameCodePage; }
 
     // The target path ExtractFile would write for this directory and name (for tools and tests), both walked by
-    // the characters of `codepage`; raises CZipException(unsafePath) for a name it would refuse.
+    // the characters of `codepage`; raises CZipException(unsafePath) for a name it would refuse. Each part of the
+    // name is the one that Windows' own calls make of it (WindowsNamePart).
     static std::string TargetPath(const char* szPath, const std::string& name, unsigned codepage);
+    // One part of a name as Windows' own calls name the file: without its trailing dots and blanks ("trail.txt."
+    // is trail.txt, "dir " is dir), which the system's native calls would keep and no Windows program could then
+    // open or delete. "." stays as it is.
+    static std::string WindowsNamePart(std::string part);
     // Whether one part of a name, between its separators, is one that the reader writes: not "..", nor a name that
     // the system shortens to it (only dots and blanks, "." aside), no ':' of a drive or a stream, no device name.
     static bool IsSafeNamePart(const std::string& part);

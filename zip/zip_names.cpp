@@ -139,7 +139,7 @@ std::string CZipArchive::TargetPath(const char* szPath, const std::string& name,
     for (const std::string& component : components) {
         if (!target.empty() || rooted)
             target += zephra::zipfs::kSeparator;
-        target += component;
+        target += WindowsNamePart(component);
     }
     return target;
 }
@@ -173,4 +173,13 @@ std::string CZipArchive::DecodeName(const CZipFileHeader& h, const unsigned char
 
 bool CZipArchive::IsSafeNamePart(const std::string& part) {
     return IsSafeComponent(part);
+}
+
+std::string CZipArchive::WindowsNamePart(std::string part) {
+    // No second byte of a double-byte character is a dot or a blank: the bytes cut are characters of their own.
+    if (part == ".")
+        return part;
+    while (!part.empty() && (part.back() == '.' || part.back() == ' '))
+        part.pop_back();
+    return part;
 }

@@ -419,6 +419,11 @@ TEST(ZipExtract, TargetPathKeepsEveryNameInsideTheDirectory) {
         {"inst", "COM0", "inst/COM0"},
         {"inst", "LPT10.txt", "inst/LPT10.txt"},
         {"/", "a.txt", "/a.txt"},
+        // Each part as Windows' own calls name it: its trailing dots and blanks go.
+        {"inst", "trail.txt.", "inst/trail.txt"},
+        {"inst", "dir \\in.txt", "inst/dir/in.txt"},
+        {"inst", "a. . /b .. /c", "inst/a/b/c"},
+        {"inst", "\xA5\x5C. \\x.txt", "inst/\xA5\x5C/x.txt", 950},
         // Big5 功 (A5 5C), 成功 (A6 A8 A5 5C), 遊戲\武功; GBK 乗 (81 5C): a second byte 0x5C is part of its character.
         {"inst", "\xA5\x5C\\readme.txt", "inst/\xA5\x5C/readme.txt", 950},
         {"inst", "\xA6\xA8\xA5\x5C", "inst/\xA6\xA8\xA5\x5C", 950},

@@ -259,9 +259,12 @@ TEST(ZpackBuild, PackagesThatUnzipAnd7zAccept) {
 }
 
 // zpack's own reading commands (the installer's reader) take the package: the language choice picks its
-// variant, and every file comes out as it went in.
+// variant, and every file comes out as it went in, under the name that Windows gives it (a name's trailing dots
+// and blanks dropped, as on the player's system).
 TEST(ZpackBuild, ZpackTestAndExtractTakeThePackage) {
     Fixture f;
+    WriteTreeFile(f.files / "trail.txt.", "trail");
+    WriteTreeFile(f.files / "dir " / "in.txt", "in");
     std::string out;
     ASSERT_EQ(0, Shell(f.Build(), &out)) << out;
     EXPECT_EQ(0, Shell(kZpack + " test " + Quote(f.package), &out)) << out;
@@ -272,6 +275,9 @@ TEST(ZpackBuild, ZpackTestAndExtractTakeThePackage) {
         EXPECT_EQ(language, test::ReadFile(to / "readme.txt"));
         for (const char* name : {"game/game.exe", "data/levels.dat", "data/music.ogg", "readme.cht.txt"})
             EXPECT_TRUE(test::ReadFile(to / name) == test::ReadFile(f.files / name)) << name;
+        EXPECT_EQ("trail", test::ReadFile(to / "trail.txt"));
+        EXPECT_EQ("in", test::ReadFile(to / "dir" / "in.txt"));
+        EXPECT_FALSE(std::filesystem::exists(to / "trail.txt.") || std::filesystem::exists(to / "dir "));
     }
 }
 

@@ -1,10 +1,12 @@
 // Windows' own uninstall entry for the sample game, in a fresh Wine prefix: installed through setup.exe from a
 // medium that is then taken away, removed by the recorded QuietUninstallString without any window, and by the
-// recorded UninstallString, which opens the face on its removal screen.
+// recorded UninstallString, which opens the face on its removal screen; and, on a drive of another file system than
+// the temporary folder's, the uninstaller's copy gone once the prefix has restarted.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "movie/face_ids.h"
 #include "tests/support/driver.h"
 #include "tests/support/face_driver.h"
+#include "tests/support/held_folders_hook.h"
 #include "tests/support/host_harness.h"
 #include "tests/support/installer_walk.h"
 #include "tests/support/setup_run.h"
@@ -218,6 +221,42 @@ TEST(Uninstall, QuietRemovalWithoutTheListLogsWhatItKept) {
     EXPECT_EQ("the player's notes", ReadFileText(directory + "\\readme.txt"));
     EXPECT_FALSE(PathExists(directory + "\\varsel.exe"));
     EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kMachineKey));
+}
+
+// The names in `folder` that begin with "zephra-": what the running copy left to the next start of the system.
+std::vector<std::string> WaitingNames(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    FindHandle listing(FindFirstFileA((folder + "\\zephra-*").c_str(), &found));
+    if (listing) {
+        do
+            names.push_back(found.cFileName);
+        while (FindNextFileA(listing.Get(), &found));
+    }
+    return names;
+}
+
+// The game on a drive of its own, another file system than the temporary folder's: the files of the running copy
+// cannot move out of the game's folder, so they wait in it, renamed with their folder, for the next start of the
+// system, which deletes them and then the folder. A restart of the prefix (which performs what waits for it) leaves
+// nothing of the copy.
+TEST(Uninstall, OnAnotherDriveTheCopyIsGoneAfterTheRestart) {
+    const char* other = std::getenv("ZEPHRA_OTHER_DRIVE");
+    const char* prefix = std::getenv("WINEPREFIX");
+    if (!other || !prefix)
+        GTEST_SKIP() << "runs under its wrapper, which mounts the other drive's file system";
+    ASSERT_TRUE(RunUnixShell("ln -sT '" + std::string(other) + "' '" + prefix + "/dosdevices/d:'"));
+    TempFolder folder;
+    ASSERT_TRUE(LayOutMedia(kMedia, ProgramFolder() + "game.pkg"));
+    const std::string directory = "D:\\Games\\Varsel";
+    ASSERT_EQ(0u, RunToExit(std::string(kMedia) + "\\setup.exe /S /D=" + directory, folder / "install.txt"));
+    ASSERT_EQ(0u, RunToExit("\"" + directory + "\\uninstall\\setup.exe\" --remove-quiet", folder / "remove.txt"));
+    EXPECT_FALSE(PathExists(directory + "\\uninstall"));
+    EXPECT_EQ(1u, WaitingNames(directory).size()) << "the copy's folder waits for the restart, renamed";
+
+    ASSERT_EQ(0u, RunToExit("wineboot.exe --restart", folder / "restart.txt"));
+    EXPECT_EQ((std::vector<std::string>{}), WaitingNames(directory));
+    EXPECT_EQ((std::vector<std::string>{"save\\slot1.sav", "uninstall.dat"}), ListFiles(directory));
 }
 
 }  // namespace

@@ -276,7 +276,8 @@ TEST_F(HeldFoldersTest, ARetiredFileMovesByItsOwnHandle) {
     ASSERT_NO_FATAL_FAILURE(Write(outside_ + L"\\setup.exe", "theirs"));
     HeldFolders held;
     ASSERT_EQ(DWORD(ERROR_SUCCESS), held.Open(install_));
-    EXPECT_TRUE(RetireFile(held, L"uninstall\\zephra.exe"));
+    Retirement retired;
+    EXPECT_TRUE(retired.RetireFile(held, L"uninstall\\zephra.exe"));
     EXPECT_FALSE(Exists(install_ + L"\\uninstall\\zephra.exe"));
 
     SwapWhenChecked(L"uninstall");
@@ -284,9 +285,9 @@ TEST_F(HeldFoldersTest, ARetiredFileMovesByItsOwnHandle) {
     ASSERT_EQ(DWORD(ERROR_SUCCESS), held.Open(install_));
     held.Look(L"uninstall\\setup.exe");  // as removal looks at it first
     ASSERT_TRUE(swapped_);
-    const bool retired = RetireFile(held, L"uninstall\\setup.exe");
+    const bool moved = retired.RetireFile(held, L"uninstall\\setup.exe");
     EXPECT_EQ("theirs", Read(outside_ + L"\\setup.exe"));
-    EXPECT_EQ(retired, !Exists(install_ + L"\\uninstall.moved\\setup.exe"));
+    EXPECT_EQ(moved, !Exists(install_ + L"\\uninstall.moved\\setup.exe"));
 }
 
 // The running copy's folder, emptied by its files' retirement, goes the same way: moved by its own handle, so that
@@ -297,7 +298,8 @@ TEST_F(HeldFoldersTest, ARetiredFolderMovesByItsOwnHandle) {
     HeldFolders held;
     ASSERT_EQ(DWORD(ERROR_SUCCESS), held.Open(install_));
     EXPECT_EQ(NameKind::kNothing, held.Look(L"uninstall\\zephra.exe"));  // the folder is held now, as in removal
-    EXPECT_TRUE(RetireFolder(held, L"uninstall"));
+    Retirement retired;
+    EXPECT_TRUE(retired.RetireFolder(held, L"uninstall"));
     EXPECT_FALSE(Exists(install_ + L"\\uninstall"));
 
     ASSERT_TRUE(CreateDirectoryW((install_ + L"\\uninstall").c_str(), nullptr));
@@ -307,7 +309,7 @@ TEST_F(HeldFoldersTest, ARetiredFolderMovesByItsOwnHandle) {
     ASSERT_EQ(DWORD(ERROR_SUCCESS), held.Open(install_));
     held.Look(L"uninstall\\setup.exe");
     ASSERT_TRUE(swapped_);
-    EXPECT_FALSE(RetireFolder(held, L"uninstall"));
+    EXPECT_FALSE(retired.RetireFolder(held, L"uninstall"));
     EXPECT_EQ("theirs", Read(outside_ + L"\\setup.exe"));
 }
 

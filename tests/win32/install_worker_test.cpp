@@ -153,6 +153,7 @@ TEST_F(InstallWorker, TheExecutableIsFoundUnderAnySpellingOfItsName) {
         {L"\\game\\game.exe", L"GAME\\GAME.EXE"},
         {L"\\Game/./GAME.exe", L"GAME\\GAME.EXE"},
         {L"\\game\\\\game.exe", L"GAME\\GAME.EXE"},
+        {L"\\game. \\game.exe.", L"GAME\\GAME.EXE"},
         {L"\\\u529F.exe", L"\u529F.EXE"},
         {L"game.exe", L""},
         {L"\\", L""},

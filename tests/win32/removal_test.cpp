@@ -13,6 +13,7 @@
 #include "install/directory_tree.h"
 #include "install/manifest.h"
 #include "tests/support/driver.h"
+#include "tests/support/held_folders_hook.h"
 #include "tests/support/host_harness.h"
 #include "tests/win32/install_fixture.h"
 
@@ -446,6 +447,79 @@ TEST_F(Removal, AHeldFileStopsTheRemovalUntilItIsLetGo) {
     EXPECT_EQ(kRemoved, WaitForTheMarker());
     EXPECT_FALSE(PathExists(dir));
     ExpectNoShortcutNorRecord();
+}
+
+// Names whose parts end in a dot or a blank are created as Windows' own calls name them ("trail.txt." as
+// trail.txt, "dir /in.txt" in dir), so that the game and every Windows program open them, and listed so: the font
+// patch finds the executable that the package string names so spelled, a save entry lands on the player's save and
+// leaves it alone, and removal takes the rest.
+TEST_F(Removal, NamesEndingInADotOrABlankAreCreatedAsWindowsNamesThem) {
+    PackageStrings strings = Strings();
+    strings[IDS_GAME_EXE] = "\\game \\game.exe.";
+    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(
+        strings, {DataEntry("game /game.exe.", std::string(300, 'g')), DataEntry("trail.txt.", "trail"),
+                  DataEntry("dir /in.txt", "in"), DataEntry("save /slot1.sav", "the game's")})));
+    const std::string dir = folder_ / "Trail";
+    MakeTree(folder_.Path(), "Trail\\save\\slot1.sav");
+    ASSERT_TRUE(WriteFileText(dir + "\\save\\slot1.sav", "the player's"));
+    ASSERT_EQ(requests::kInstallComplete, Install(dir).end()[-2]);
+    EXPECT_EQ((Names{"dir", "game", "save", "trail.txt", "uninstall.dat"}), FolderNames(dir));
+    EXPECT_EQ("trail", ReadFileText(dir + "\\trail.txt"));
+    EXPECT_EQ("in", ReadFileText(dir + "\\dir\\in.txt"));
+    EXPECT_EQ("the player's", ReadFileText(dir + "\\save\\slot1.sav"));
+    EXPECT_EQ(std::string("SimSun", 7), ReadFileText(dir + "\\game\\game.exe").substr(100, 7));
+    const std::string list = ReadFileText(dir + "\\uninstall.dat");
+    for (const char* line : {"\nF game\\game.exe\r\n", "\nF trail.txt\r\n", "\nF dir\\in.txt\r\n"})
+        EXPECT_NE(std::string::npos, list.find(line)) << line << " in\n" << list;
+
+    EXPECT_EQ(kRemoved, Remove(false));
+    EXPECT_EQ((Names{"save"}), FolderNames(dir));
+    EXPECT_EQ("the player's", ReadFileText(dir + "\\save\\slot1.sav"));
+    ExpectNoShortcutNorRecord();
+}
+
+// A listed file that its delete leaves where it was: here a name that an earlier installer created as it was stored,
+// "dir \in.txt", which no Windows program can reach and which the held folders, under Wine, take for a link and
+// pass over. The removal is not over: the player is told which file stays, the record stays, and the list still
+// names the file.
+TEST_F(Removal, AListedFileThatStaysAfterItsDeleteLeavesTheGameInstalled) {
+    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(Strings(), Game())));
+    const std::string dir = folder_ / "Stays";
+    ASSERT_EQ(requests::kInstallComplete, Install(dir).end()[-2]);
+    const std::string unix_dir = UnixPath(AnsiToWide(dir));
+    ASSERT_TRUE(RunUnixShell("mkdir '" + unix_dir + "/dir ' && echo in > '" + unix_dir + "/dir /in.txt'"));
+    const std::string listed =
+        ManifestLine(ManifestKind::kDirectory, "dir ") + ManifestLine(ManifestKind::kNewFile, "dir \\in.txt");
+    ASSERT_TRUE(WriteFileText(dir + "\\uninstall.dat", ReadFileText(dir + "\\uninstall.dat") + listed));
+
+    std::wstring told;
+    const Requests seen = RemoveThroughBox(true, IDOK, &told);
+    EXPECT_EQ(std::find(seen.begin(), seen.end(), requests::kRemoveComplete), seen.end());
+    EXPECT_NE(std::wstring::npos, told.find(AnsiToWide(dir) + L"\\dir \\in.txt")) << WideToUtf8(told);
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, user_key_));
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, machine_key_));
+    EXPECT_NE(std::string::npos, ReadFileText(dir + "\\uninstall.dat").find(listed));
+    for (const char* gone : {"readme.txt", "game", "data"})
+        EXPECT_FALSE(PathExists(dir + "\\" + gone)) << gone;
+    RunUnixShell("rm -r '" + unix_dir + "/dir '");
+}
+
+// What removal leaves on purpose does not keep it from being over: a listed name that is a link now, and a listed
+// folder that a link took the place of, lead to the player's files elsewhere, which stay where they are.
+TEST_F(Removal, LinksAtListedNamesAreLeftAndTheRemovalIsOver) {
+    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(Strings(), Game())));
+    const std::string dir = folder_ / "Linked";
+    ASSERT_EQ(requests::kInstallComplete, Install(dir).end()[-2]);
+    const std::string unix_dir = UnixPath(AnsiToWide(dir)), outside = UnixPath(AnsiToWide(folder_ / "Outside"));
+    ASSERT_TRUE(RunUnixShell("mkdir -p '" + outside + "/levels' && echo mine > '" + outside +
+                             "/levels/level1.dat' && echo mine > '" + outside + "/readme.txt' && rm -r '" + unix_dir +
+                             "/data' '" + unix_dir + "/readme.txt' && ln -s '" + outside + "' '" + unix_dir +
+                             "/data' && ln -s '" + outside + "/readme.txt' '" + unix_dir + "/readme.txt'"));
+    EXPECT_EQ(kRemoved, Remove(true));
+    EXPECT_EQ("mine\n", ReadFileText(folder_ / "Outside\\levels\\level1.dat"));
+    EXPECT_EQ("mine\n", ReadFileText(folder_ / "Outside\\readme.txt"));
+    ExpectNoShortcutNorRecord();
+    RunUnixShell("rm -f '" + unix_dir + "/data' '" + unix_dir + "/readme.txt'");
 }
 
 // Without its list, the names of the package's entries and of the uninstaller's copy say what the game is: those

@@ -29,13 +29,14 @@ std::vector<std::string> SplitPath(const std::string& path, unsigned codepage = 
 }
 
 // Whether the installer's reader takes `path` (relative, '\\' or '/' separators, in `codepage`) and writes it
-// where it says: empty when it does, else why not, naming the part at fault as `shown` (the same path in UTF-8)
-// spells it. The reader's own rule decides; the parts are tried one by one only to find the one at fault.
+// where it says, each part as Windows names it (without trailing dots and blanks, as every Windows program opens
+// it): empty when it does, else why not, naming the part at fault as `shown` (the same path in UTF-8) spells it.
+// The reader's own rule decides; the parts are tried one by one only to find the one at fault.
 std::string RefusalOf(const std::string& path, unsigned codepage, const std::string& shown) {
     const std::vector<std::string> parts = SplitPath(path, codepage);
     std::string expected;
     for (const std::string& part : parts)
-        expected += (expected.empty() ? "" : std::string(1, zipfs::kSeparator)) + part;
+        expected += (expected.empty() ? "" : std::string(1, zipfs::kSeparator)) + CZipArchive::WindowsNamePart(part);
     try {
         if (CZipArchive::TargetPath("", path, codepage) == expected)
             return "";

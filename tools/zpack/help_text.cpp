@@ -25,6 +25,8 @@ const char kBuildFooter[] =
     "File names: by default UTF-8, with the UTF-8 flag of the ZIP format on every name beyond ASCII, so that\n"
     "one package installs the same names on every Windows, traditional or simplified Chinese or any other:\n"
     "a name may hold any character but control characters and \\ < > : \" | ? *, at most 259 of them.\n"
+    "A part of a name that ends in dots or blanks is installed as Windows names it, without them: \"notes.txt.\"\n"
+    "as notes.txt, \"docs /a.txt\" as docs\\a.txt (extract writes them so too).\n"
     "With --codepage 950 (traditional Chinese) or 936 (simplified Chinese) names are stored in that code\n"
     "page instead, unflagged and marked as written by MS-DOS, for older readers that take names byte for\n"
     "byte: only a system whose OEM and ANSI code page is that one gets them right. A name the code page\n"
