@@ -210,7 +210,7 @@ TEST_F(HeldFoldersTest, AFileWithASecondNameIsLeftAlone) {
     DWORD error = ERROR_SUCCESS;
     EXPECT_EQ(DeleteResult::kLink, held.ProbeDelete(shared, &error));
     EXPECT_EQ(DeleteResult::kLink, held.DeleteFile(shared, &error));
-    EXPECT_FALSE(RetireFile(held, shared));
+    EXPECT_FALSE(Retirement().RetireFile(held, shared));
     FileHandle fresh;
     ASSERT_EQ(DWORD(ERROR_SUCCESS), held.CreateNewFile(L"fresh.txt", GENERIC_WRITE | DELETE, 0, &fresh));
     EXPECT_EQ(kErrorLinkInTheWay, held.MoveInPlace(fresh.Get(), shared));
