@@ -51,10 +51,12 @@ void OnRemoveGame(HostState& state, CShockwaveflash1& movie, bool flag) {
             case RemovalOutcome::kNotRecorded:
                 return;  // nothing removed, nothing sent
             case RemovalOutcome::kInUse:
-                // Nothing was deleted: the player closes the game and tries again, or leaves it installed.
+                // Nothing was deleted: the player closes the game and tries again, or leaves it installed, which the
+                // movie hears as for an incomplete removal, so that it leaves its removal screen.
                 if (ShowRemovalBox(state.host_window, RemovalText::kInUse, report, MB_RETRYCANCEL | MB_ICONWARNING) ==
                     IDRETRY)
                     continue;
+                ReportInstalledState(movie, state.keys);
                 return;
             case RemovalOutcome::kIncomplete:
                 ShowRemovalBox(state.host_window, RemovalText::kIncomplete, report, MB_OK | MB_ICONERROR);

@@ -428,7 +428,8 @@ TEST_F(Removal, AHeldFileStopsTheRemovalUntilItIsLetGo) {
                                 OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(held);
     std::wstring told;
-    EXPECT_EQ(Requests{}, RemoveThroughBox(true, IDCANCEL, &told));
+    // The movie hears that the game is still installed, and nothing of a removal.
+    EXPECT_EQ(Requests{requests::SetInstalled(true)}, RemoveThroughBox(true, IDCANCEL, &told));
     EXPECT_NE(std::wstring::npos, told.find(AnsiToWide(dir + "\\game\\game.exe"))) << WideToUtf8(told);
     for (const char* kept :
          {"readme.txt", "game\\game.exe", "data\\levels\\level1.dat", "save\\slot1.sav", "uninstall.dat"})
@@ -493,8 +494,7 @@ TEST_F(Removal, AListedFileThatStaysAfterItsDeleteLeavesTheGameInstalled) {
     ASSERT_TRUE(WriteFileText(dir + "\\uninstall.dat", ReadFileText(dir + "\\uninstall.dat") + listed));
 
     std::wstring told;
-    const Requests seen = RemoveThroughBox(true, IDOK, &told);
-    EXPECT_EQ(std::find(seen.begin(), seen.end(), requests::kRemoveComplete), seen.end());
+    EXPECT_EQ(Requests{requests::SetInstalled(true)}, RemoveThroughBox(true, IDOK, &told));
     EXPECT_NE(std::wstring::npos, told.find(AnsiToWide(dir) + L"\\dir \\in.txt")) << WideToUtf8(told);
     EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, user_key_));
     EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, machine_key_));
