@@ -513,32 +513,45 @@ TEST_F(InstallWorker, AnExistingFolderThatCannotBeWrittenFailsAsABadPackage) {
     ExpectNoShortcutNorRecord();
 }
 
-// The installer's own names in the install folder, its list of files and the folder of its copy, are no place for
-// a game's file under either language choice: such a package is refused before anything is written.
-TEST_F(InstallWorker, AFileOnTheInstallersOwnNamesEndsTheRunBeforeAnythingIsWritten) {
-    const char* const reserved[] = {"uninstall.dat", "Uninstall/setup.exe", "UNINSTALL-2.DAT",
-                                    "uninstall-3/game.pkg.cht"};  // only the traditional choice installs it
+// A game's own files on the installer's names in the install folder, its list of files and the folder of its copy,
+// under either language choice: they install, and the installer's list takes a slot whose names none of them uses.
+// Only a package whose files take every slot is refused, before anything is written.
+TEST_F(InstallWorker, AGamesFilesOnTheInstallersNamesLeaveItTheNextFreeSlot) {
+    struct Case {
+        std::vector<const char*> names;
+        const char* list;  // the installer's list
+    };
+    const Case cases[] = {
+        {{"uninstall.dat"}, "uninstall-2.dat"},
+        {{"Uninstall/setup.exe"}, "uninstall-2.dat"},
+        {{"UNINSTALL.DAT", "uninstall-2/x", "uninstall-3.dat.cht"}, "uninstall-4.dat"},  // .cht: traditional only
+        {{"uninstall-2.dat"}, "uninstall.dat"},
+    };
+    // Every slot taken, by a list or a folder: no place for the installer's list, nothing written.
+    std::vector<PackEntry> every = {DataEntry("game/game.exe", "g"), DataEntry("uninstall.dat", "x")};
+    for (int slot = 2; slot <= 9; ++slot)
+        every.push_back(DataEntry("uninstall-" + std::to_string(slot) + (slot % 2 ? ".dat" : "/x"), "x"));
+    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(Strings(), every)));
+    const std::string refused = folder_ / "Every";
+    EXPECT_EQ((Requests{requests::kShowInstallDialog, requests::SetFailReason("damaged"), requests::kInstallFailBad}),
+              Install(refused, "SimSun", "zh-cn"));
+    EXPECT_FALSE(PathExists(refused));
+    ExpectNoShortcutNorRecord();
+    host_.Close();
     int round = 0;
-    for (const char* name : reserved) {
-        SCOPED_TRACE(name);
-        ASSERT_NO_FATAL_FAILURE(
-            StartHost(WritePackageFile(Strings(), {DataEntry("game/game.exe", "g"), DataEntry(name, "mine")})));
-        const std::string dir = folder_ / ("Reserved" + std::to_string(++round));
-        EXPECT_EQ(
-            (Requests{requests::kShowInstallDialog, requests::SetFailReason("damaged"), requests::kInstallFailBad}),
-            Install(dir, "SimSun", "zh-cn"));
-        EXPECT_FALSE(PathExists(dir));
-        ExpectNoShortcutNorRecord();
+    for (const Case& c : cases) {
+        std::vector<PackEntry> entries = {DataEntry("game/game.exe", "g")};
+        for (const char* name : c.names)
+            entries.push_back(DataEntry(name, name));
+        ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(Strings(), entries)));
+        const std::string dir = folder_ / ("Own" + std::to_string(++round));
+        SCOPED_TRACE(dir);
+        EXPECT_EQ(requests::kInstallComplete, Install(dir, "SimSun", "zh-cn").end()[-2]);
+        EXPECT_EQ(dir + "\\" + c.list, RegistryText(HKEY_CURRENT_USER, user_key_, "Manifest"));
+        EXPECT_EQ(0u, ReadFileText(dir + "\\" + c.list).find("ZEPHRA-MANIFEST 1 "));
+        EXPECT_EQ(c.names[0], ReadFileText(dir + "\\" + c.names[0]));
         host_.Close();
     }
-    // Beside them, names that only look alike install.
-    ASSERT_NO_FATAL_FAILURE(
-        StartHost(WritePackageFile(Strings(), {DataEntry("game/game.exe", "g"), DataEntry("uninstall-10.dat", "x"),
-                                               DataEntry("data/uninstall.dat", "x")})));
-    const Requests seen = Install(folder_ / "Alike");
-    ASSERT_GE(seen.size(), 2u);
-    EXPECT_EQ(requests::kInstallComplete, seen[seen.size() - 2]);
-    EXPECT_EQ("x", ReadFileText(folder_ / "Alike\\data\\uninstall.dat"));
 }
 
 TEST_F(InstallWorker, ASecondStartInstallDuringARunIsIgnored) {
