@@ -607,6 +607,26 @@ TEST_F(InstallWorker, ChineseTextCrossesIntact) {
     EXPECT_TRUE(ReadLink(link_).loaded);
 }
 
+// A key path ending in '\\' is the key without it, cut by characters: the last character before it, 功 in Big5 (A5 5C)
+// or 乗 in GBK (81 5C), keeps its second byte. The record and the list's header name that key. Runs under code
+// pages 936 and 950, as the test above.
+TEST_F(InstallWorker, ChineseTextKeyPathLosesOnlyItsTrailingSeparator) {
+    if (!std::getenv("ZEPHRA_EXPECT_ACP"))
+        GTEST_SKIP() << "runs under a Chinese code page only";
+    const std::string base = user_key_;
+    user_key_ = base + "\\" + WideToAnsi(GetACP() == 950 ? L"\x529F" : L"\x4E57");
+    ASSERT_EQ('\x5C', user_key_.back());
+    PackageStrings strings = Strings();
+    strings[IDS_USER_KEY] = AnsiToUtf8(user_key_) + "\\";
+    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(strings, {DataEntry("a.txt", "a")})));
+    const std::string dir = folder_ / "Key";
+    EXPECT_EQ(requests::kInstallComplete, Install(dir).end()[-2]);
+    EXPECT_EQ(dir, RegistryText(HKEY_CURRENT_USER, user_key_, "DataDir"));
+    EXPECT_EQ(0u, ReadFileText(dir + "\\uninstall.dat").find("ZEPHRA-MANIFEST 1 " + user_key_ + "\r\n"));
+    RegDeleteKeyA(HKEY_CURRENT_USER, user_key_.c_str());
+    user_key_ = base;
+}
+
 // A name flagged as UTF-8 with a character that this code page lacks (Thai ko kai under 936 and 950, and 们 under
 // 950): the file and the shortcut get their own names, and the movie, which takes ANSI text, is shown the code
 // page's default character in its place. Runs under code pages 936 and 950, as the test above.
