@@ -180,7 +180,7 @@ std::string ShortcutFileName(std::string_view name) {
             static_cast<unsigned char>(c) < 0x20 || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos;
         file += forbidden ? '_' : c;
     }
-    // A name of dots and blanks only ("..", ". .") is no name of its own to the system: it gets one of '_'.
+    // A name of dots and blanks only ("..", ". .") is no name of its own to the system: each of them becomes '_'.
     if (file.find_first_not_of(". ") == std::string::npos)
         file.replace(0, file.size(), file.size(), '_');
     // "con.lnk" is the console whatever its extension: the device part gets a '_', before its trailing blanks.
