@@ -173,7 +173,8 @@ void CZephraDlg::LoadPackage() {
         DebugLine("RegKeyCU failed");
     if (package.String(IDS_MACHINE_KEY).empty())
         DebugLine("RegKeyLM failed");
-    m_state.keys = RecordKeysOf(package);  // a record outside Software is never written nor deleted
+    // A key path that names no key below its hive stays empty: no record is written, read or deleted there.
+    m_state.keys = RecordKeysOf(package);
     SetWindowTextA(m_hWnd, title.c_str());
 }
 

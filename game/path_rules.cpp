@@ -27,6 +27,31 @@ bool IsDriveLetter(const std::string& part) {
            ((part[0] >= 'A' && part[0] <= 'Z') || (part[0] >= 'a' && part[0] <= 'z'));
 }
 
+// `text` with the ASCII letters among its characters in lower case: the second byte of a double-byte character
+// stays as it is, since it is no letter of its own.
+std::string FoldedAsciiCase(const std::string& text, unsigned codepage) {
+    std::string folded = text;
+    for (size_t at = 0; at < folded.size();) {
+        const size_t next = NextCharIndex(codepage, folded, at);
+        if (next == at + 1 && folded[at] >= 'A' && folded[at] <= 'Z')
+            folded[at] = static_cast<char>(folded[at] - 'A' + 'a');
+        at = next;
+    }
+    return folded;
+}
+
+// Whether the last folder name of `path`, trailing separators aside, is the name of `mark`, in any case as the
+// file system compares names: C:\Games\Varsel_DVD and C:\games\varsel_dvd\ are the game folder, C:\Varsel_DVD_old
+// and C:\Varsel_DVD\save are not.
+bool NamesTheGameFolder(const std::string& path, const std::string& mark, unsigned codepage) {
+    std::string trimmed = path;
+    while (EndsWithCharOf(codepage, trimmed, "\\/"))
+        trimmed.erase(LastCharIndex(codepage, trimmed));
+    const std::string name = LastComponent(codepage, mark);
+    return !name.empty() &&
+           FoldedAsciiCase(LastComponent(codepage, trimmed), codepage) == FoldedAsciiCase(name, codepage);
+}
+
 }  // namespace
 
 GameFolder GameFolderOf(const std::string& default_folder, unsigned codepage) {
@@ -51,7 +76,7 @@ std::string PreselectedFolder(const std::string& movie_directory, const GameFold
 }
 
 std::string ChosenDirectory(const std::string& chosen_path, const GameFolder& game, unsigned codepage) {
-    if (FindByCharacters(chosen_path, game.mark, codepage) != std::string::npos)
+    if (NamesTheGameFolder(chosen_path, game.mark, codepage))
         return chosen_path;
     return chosen_path + game.suffix;
 }

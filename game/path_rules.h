@@ -6,8 +6,8 @@
 
 namespace zephra {
 
-// The game folder that the folder dialog adds to a chosen folder (the suffix), and the name whose presence in a
-// path means that the path names the game folder or lies inside it (the mark, with its leading '\').
+// The game folder that the folder dialog adds to a chosen folder (the suffix), and the name of the game folder
+// itself (the mark, with its leading '\').
 struct GameFolder {
     std::string suffix;
     std::string mark;
@@ -23,9 +23,11 @@ GameFolder GameFolderOf(const std::string& default_folder, unsigned codepage);
 // on, or all that remain), or unchanged. Both searches step by the characters of `codepage`.
 std::string PreselectedFolder(const std::string& movie_directory, const GameFolder& game, unsigned codepage);
 
-// The directory sent for a folder chosen in the dialog: the path unchanged when it holds the game folder mark
-// anywhere, else the path with the suffix appended, whatever its last character. The search steps by the
-// characters of `codepage`, so that the second byte 0x5C of a character before a name is not the mark's '\'.
+// The directory sent for a folder chosen in the dialog: the path unchanged when its last folder name (trailing
+// separators aside) is the mark's name, in any case; else the path with the suffix appended, whatever its last
+// character. A name that merely holds the mark's text is another folder: with the mark \Games, C:\Games\X and
+// C:\MyGames get the suffix. The path is split by the characters of `codepage`, so that the second byte 0x5C of a
+// character is no separator.
 std::string ChosenDirectory(const std::string& chosen_path, const GameFolder& game, unsigned codepage);
 
 // True when `directory` is a folder that removal may reach into, as no more than one installed game lives there:

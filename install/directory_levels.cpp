@@ -5,7 +5,8 @@
 namespace zephra {
 
 std::vector<std::string> DirectoryLevels(const std::string& path, unsigned codepage) {
-    const std::vector<std::string> parts = SplitAtChars(codepage, path, "\\");
+    // '/' separates as '\\' does for the system: "C:/Games/X" is three levels, not one that is never made.
+    const std::vector<std::string> parts = SplitAtChars(codepage, path, "\\/");
     std::vector<std::string> levels;
     std::string level = parts[0] + "\\";
     if (parts.size() > 1)

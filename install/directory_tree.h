@@ -13,13 +13,14 @@ constexpr int kRemoveTreeDirectoryMax = 255;  // room for the search pattern "\*
 constexpr int kRemoveTreeEntryMax = 259;
 
 // The levels that MakeDirectoryPath tests and creates, in order: c0 '\' c1 (c0 '\' alone when c1 is empty or
-// there is no backslash), then one more component at a time until there is none or it is empty (a trailing or
-// doubled backslash ends the walk). The path is split at backslash characters of `codepage`: the second byte of a
-// double-byte character (功 is A5 5C in Big5) splits nothing. Forward slashes are not separators. Portable.
+// there is no separator), then one more component at a time until there is none or it is empty (a trailing or
+// doubled separator ends the walk). The path is split at '\' and '/' characters of `codepage`, as the system
+// splits it, and the levels are joined with '\': the second byte of a double-byte character (功 is A5 5C in Big5)
+// splits nothing. Portable.
 std::vector<std::string> DirectoryLevels(const std::string& path, unsigned codepage);
 
 // Walks the path level by level (DirectoryLevels in the system's code page), creating each level that does not
-// exist; the part before the first backslash, normally the drive, is never created or tested alone. Returns 1
+// exist; the part before the first separator, normally the drive, is never created or tested alone. Returns 1
 // when the path exists afterwards; 0 when a missing level cannot be created (levels created before it stay) or
 // the path does not exist at the end.
 int MakeDirectoryPath(const char* path);

@@ -46,11 +46,12 @@ unsigned long MakeHeldDirectory(const char* path, HeldFolders* held, std::vector
     made->clear();
     if (Utf16Length(path) > static_cast<size_t>(kMakeDirectoryPathMax))
         return ERROR_FILENAME_EXCED_RANGE;
-    // The part before the first backslash, a level of its own that is never made, then MakeDirectoryPath's levels
-    // and the whole path; each as the system reads it (".." and "." resolved, trailing dots cut), since that is what
-    // every later use of the path reaches.
+    // The part before the first separator, a level of its own that is never made (a bare name, which is made, lies
+    // in the folder above it, which is not), then MakeDirectoryPath's levels and the whole path; each as the system
+    // reads it (".." and "." resolved, trailing dots cut), since that is what every later use of the path reaches.
     std::vector<std::string> texts = DirectoryLevels(path, ActiveCodePage());
-    texts.insert(texts.begin(), SplitAtChars(ActiveCodePage(), path, "\\")[0] + "\\");
+    const std::vector<std::string> parts = SplitAtChars(ActiveCodePage(), path, "\\/");
+    texts.insert(texts.begin(), parts.size() > 1 ? parts[0] + "\\" : std::string(path) + "\\..");
     texts.push_back(path);
     std::vector<std::wstring> levels;
     for (const std::string& text : texts) {

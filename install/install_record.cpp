@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "base/ansi_chars.h"
+#include "base/ansi_chars_win.h"
 #include "base/ansi_text_win.h"
 #include "base/own_path_win.h"
 #include "base/owners_win.h"
@@ -14,13 +16,23 @@ namespace zephra {
 
 // The read side: used at start-up, after an installation and by the game commands.
 
+namespace {
+
+// The key path of package string `id` without its trailing '\'s, cut by the characters of the code page: the
+// second byte 0x5C of 功 at the end of "Software\功" is no separator.
+std::string KeyPathOf(const PackageFile& package, unsigned id) {
+    if (!IsUsablePackageString(package, id))
+        return std::string();
+    std::string key = package.String(id);
+    while (EndsWithCharOf(ActiveCodePage(), key, "\\"))
+        key.erase(LastCharIndex(ActiveCodePage(), key));
+    return key;
+}
+
+}  // namespace
+
 RecordKeys RecordKeysOf(const PackageFile& package) {
-    RecordKeys keys;
-    if (IsUsablePackageString(package, IDS_USER_KEY))
-        keys.user = package.String(IDS_USER_KEY);
-    if (IsUsablePackageString(package, IDS_MACHINE_KEY))
-        keys.machine = package.String(IDS_MACHINE_KEY);
-    return keys;
+    return {KeyPathOf(package, IDS_USER_KEY), KeyPathOf(package, IDS_MACHINE_KEY)};
 }
 
 DWORD QueryDataDir(const RecordKeys& keys, char* destination) {

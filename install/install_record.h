@@ -13,8 +13,10 @@ namespace zephra {
 class PackageFile;
 
 // The record's two key paths: package string 103 (below HKEY_CURRENT_USER) and 104 (below HKEY_LOCAL_MACHINE), as
-// LoadStringA gives them. A path that the package lacks, or that names no key below the hive, stays empty:
-// nothing is then written, read or deleted there (an empty path would name the root key itself).
+// LoadStringA gives them, without trailing '\'s, so that "Software\X\" and "Software\X" are the same game's key
+// everywhere the keys go (the record, the installer's guard, the list of installed files). A path that the package
+// lacks, or that names no key below the hive, stays empty: nothing is then written, read or deleted there (an
+// empty path would name the root key itself).
 struct RecordKeys {
     std::string user;
     std::string machine;

@@ -31,28 +31,28 @@ namespace zephra {
 namespace {
 
 // What the package would break, checked before anything is written: a package string that would place something
-// out of its place (package_rules.h), or a file that would land on the installer's own list or uninstaller copy,
-// with either language choice, ends the run as a bad package. Missing strings are no fault here: the steps that
-// need them do nothing. An archive that cannot be read is left to the extraction, which says why.
-bool PackageIsInstallable(const PackageFile& package) {
+// out of its place (package_rules.h) ends the run as a bad package, and so do files that, with either language
+// choice, take the names of every slot of the installer's own list and uninstaller copy. `taken` gets the slots
+// whose names the package's files use, which the run leaves to them. Missing strings are no fault here: the steps
+// that need them do nothing. An archive that cannot be read is left to the extraction, which says why.
+bool PackageIsInstallable(const PackageFile& package, InstallerSlots* taken) {
     for (unsigned id : {IDS_USER_KEY, IDS_MACHINE_KEY, IDS_GAME_EXE, IDS_SHORTCUT_NAME}) {
         if (!IsUsablePackageString(package, id))
             return false;
     }
     CZipArchive zip;
-    bool reserved = false;
     try {
         OpenPackageArchive(zip, package);
         for (VariantChoice choice : {VariantChoice::kTraditional, VariantChoice::kSimplified}) {
             for (const PlannedEntry& entry : PlanInstallation(zip, choice).entries)
-                reserved = reserved || IsReservedInstallerName(entry.install_name);
+                taken->set(InstallerSlotOf(entry.install_name));
         }
     } catch (const CZipException&) {
         zip.Close(1);
         return true;
     }
     zip.Close(0);
-    return !reserved;
+    return FreeInstallerSlot(*taken) != 0;
 }
 
 std::wstring Quoted(const std::wstring& path) {
@@ -64,6 +64,7 @@ std::wstring Quoted(const std::wstring& path) {
 // result to report.
 int MakeInstallFolder(HostState& state,
                       const std::string& directory,
+                      const InstallerSlots& taken,
                       zipfs::TargetFolders& folders,
                       ManifestWriter& manifest,
                       std::vector<int>* missing,
@@ -73,7 +74,7 @@ int MakeInstallFolder(HostState& state,
         *cause = CauseOfSystemError(made);
         return kInstallFailMkdir;
     }
-    bool listed = manifest.Begin(folders.Held(), state.keys.user);
+    bool listed = manifest.Begin(folders.Held(), state.keys.user, taken);
     for (int up : *missing)
         listed = listed && manifest.RecordUp(up);
     if (!listed) {
@@ -174,7 +175,8 @@ int RunInstallation(HostState& state, const ChoiceReader& read, FailureCause* ca
     InstallChoices choices;
     choices.directory = read(kMovieVarInstallDir);
     const std::string& directory = choices.directory;
-    if (!PackageIsInstallable(package)) {
+    InstallerSlots taken;
+    if (!PackageIsInstallable(package, &taken)) {
         NotifyHost(state.host_window, WMU_SHOW_INSTALL);
         return FailBad(FailureCause::kDamaged, cause);
     }
@@ -184,7 +186,7 @@ int RunInstallation(HostState& state, const ChoiceReader& read, FailureCause* ca
     zipfs::TargetFolders folders(true);
     std::vector<int> missing;
     ManifestWriter manifest;
-    const int ready = MakeInstallFolder(state, directory, folders, manifest, &missing, cause);
+    const int ready = MakeInstallFolder(state, directory, taken, folders, manifest, &missing, cause);
     if (ready != kInstallComplete)
         return ready;
     ReadLaterChoices(package, read, &choices);

@@ -5,7 +5,8 @@
 // into another one.
 //
 // The file is text, one record a line, each ending in CR LF:
-//   ZEPHRA-MANIFEST 1 <user key>   first line: the format and the game's registry key (package string 103)
+//   ZEPHRA-MANIFEST 1 <user key>   first line: the format and the game's registry key (package string 103,
+//                                  without trailing '\'s)
 //   R                              a run begins; what follows up to the next R is that run's
 //   U <n>                          the run created the folder n levels above the install folder (0: itself)
 //   D <name>                       the run created this directory

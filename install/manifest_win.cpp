@@ -30,10 +30,12 @@ bool ManifestWriter::ListsAsOwn(const std::wstring& relative) const {
     return owned_.count(ComparableName(relative)) > 0;
 }
 
-bool ManifestWriter::Begin(HeldFolders& folders, const std::string& user_key) {
+bool ManifestWriter::Begin(HeldFolders& folders, const std::string& user_key, const InstallerSlots& taken) {
     held_ = &folders;
     folder_ = TrimSeparators(folders.Root());
-    // This game's own manifest if the folder has one, with the files it lists; else the first free name.
+    // This game's own manifest if the folder has one, with the files it lists; else the first free name that the
+    // package's own files leave alone. An own manifest on a name that the package now installs a file on is read
+    // for the files it lists, and a free name is taken for this run.
     slot_ = FindManifestSlot(folder_, user_key);
     owned_.clear();
     ManifestStream earlier;
@@ -44,8 +46,10 @@ bool ManifestWriter::Begin(HeldFolders& folders, const std::string& user_key) {
                 owned_.insert(ComparableName(Utf8ToWide(entry.name)));
         }
     }
+    if (slot_ != 0 && taken[slot_])
+        slot_ = 0;
     for (int slot = 1; slot_ == 0 && slot <= kManifestSlots; ++slot) {
-        if (!WideExists(folder_ + L"\\" + Utf8ToWide(ManifestFileName(slot))))
+        if (!taken[slot] && !WideExists(folder_ + L"\\" + Utf8ToWide(ManifestFileName(slot))))
             slot_ = slot;
     }
     if (slot_ == 0)

@@ -11,6 +11,7 @@
 #include "base/held_folders_win.h"
 #include "base/owners_win.h"
 #include "install/manifest.h"
+#include "rules/reserved_names.h"
 
 namespace zephra {
 
@@ -26,9 +27,10 @@ class ManifestWriter {
 
     // Opens the manifest of the game of `user_key` in the held install folder, creating it or appending to the
     // one an earlier installation of the same game left, and begins a run. A manifest of another game keeps its
-    // name, and this one takes the next free slot. False when none can be opened, or a link stands at its name.
+    // name, and this one takes the next free slot. No slot of `taken` (those whose names the package's own files
+    // use) is taken. False when none can be opened, or a link stands at its name.
     // Every file and folder of the run is written and taken back through `folders`, which outlive the writer.
-    bool Begin(HeldFolders& folders, const std::string& user_key);
+    bool Begin(HeldFolders& folders, const std::string& user_key, const InstallerSlots& taken = InstallerSlots());
 
     // The run created the folder `levels` above the install folder (0: the install folder itself).
     bool RecordUp(int levels);

@@ -37,12 +37,13 @@ std::vector<std::string> Split(std::string_view text, std::string_view separator
     return parts;
 }
 
-// The registry takes any name below the hive; what breaks is a path that names no key (an empty name, a leading
-// '\') or one that reads as a step up, and a line break in the manifest's header line.
+// The registry takes any name below the hive, and a path that ends in '\'; what breaks is a path that names no key
+// (an empty name, a leading '\') or one that reads as a step up, and a line break in the manifest's header line.
 std::string KeyPathFault(std::string_view text) {
-    if (text[0] == '\\')
+    const std::string_view key = KeyPathWithoutTrailingSeparators(text);
+    if (key.empty() || key[0] == '\\')
         return "a key path below the root key begins without '\\'";
-    for (const std::string& name : Split(text, "\\")) {
+    for (const std::string& name : Split(key, "\\")) {
         if (name.empty())
             return "key names are separated by one '\\' each";
         if (name == "." || name == "..")
@@ -73,14 +74,6 @@ std::string AppendedPathFault(unsigned id, std::string_view text) {
     }
     if (!named)
         return std::string("must name something below ") + folder + " after its leading '\\'";
-    return "";
-}
-
-std::string ShortcutNameFault(std::string_view text) {
-    if (text.find_first_of("\\/") != std::string_view::npos)
-        return "a file name, not a path: no '\\' or '/' (the shortcut would lie in another folder)";
-    if (text == "..")
-        return "\"..\" names the folder above the Start menu's programs";
     return "";
 }
 
@@ -137,8 +130,6 @@ std::string StringFault(unsigned id, std::string_view text) {
         case IDS_DEFAULT_FOLDER:
         case IDS_GAME_EXE:
             return AppendedPathFault(id, text);
-        case IDS_SHORTCUT_NAME:
-            return ShortcutNameFault(text);
         default:
             return "";
     }
@@ -176,13 +167,22 @@ std::string PackageStringFault(unsigned id, std::string_view text) {
                : folded_fault + " (as \"" + folded + "\", which the ANSI text of a Windows code page may read)";
 }
 
+std::string_view KeyPathWithoutTrailingSeparators(std::string_view key) {
+    while (!key.empty() && key.back() == '\\')
+        key.remove_suffix(1);
+    return key;
+}
+
 std::string ShortcutFileName(std::string_view name) {
     std::string file;
     for (char c : name) {
         const bool forbidden =
-            static_cast<unsigned char>(c) < 0x20 || std::string_view(":*?\"<>|").find(c) != std::string_view::npos;
+            static_cast<unsigned char>(c) < 0x20 || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos;
         file += forbidden ? '_' : c;
     }
+    // A name of dots and blanks only ("..", ". .") is no name of its own to the system: each of them becomes '_'.
+    if (file.find_first_not_of(". ") == std::string::npos)
+        file.replace(0, file.size(), file.size(), '_');
     // "con.lnk" is the console whatever its extension: the device part gets a '_', before its trailing blanks.
     if (!CZipArchive::IsSafeNamePart(file + ".lnk")) {
         size_t end = std::min(file.find('.'), file.size());
@@ -193,13 +193,21 @@ std::string ShortcutFileName(std::string_view name) {
     return file;
 }
 
-bool IsReservedInstallerName(std::string_view name) {
+int InstallerSlotOf(std::string_view name) {
     const std::string first = FoldedForWindows(Split(name, "\\/").front());
     for (int slot = 1; slot <= kManifestSlots; ++slot) {
         if (first == ManifestFileName(slot) || first == UninstallerFolderName(slot))
-            return true;
+            return slot;
     }
-    return false;
+    return 0;
+}
+
+int FreeInstallerSlot(const InstallerSlots& used) {
+    for (int slot = 1; slot <= kManifestSlots; ++slot) {
+        if (!used[slot])
+            return slot;
+    }
+    return 0;
 }
 
 std::string ReservedInstallerNames() {

@@ -32,7 +32,12 @@ TEST(DirectoryLevels, WalksComponentByComponent) {
         {"C:\\A\\\\B", {"C:\\A"}},
         {"C:\\\\A", {"C:\\", "C:\\\\A"}},
         {"\\\\server\\share\\dir", {"\\", "\\\\server", "\\\\server\\share", "\\\\server\\share\\dir"}},
-        {"C:/Games/X", {"C:/Games/X\\"}},
+        // '/' separates as '\\' does, and the levels are joined with '\\'.
+        {"C:/Games/X", {"C:\\Games", "C:\\Games\\X"}},
+        {"C:/Games\\X/", {"C:\\Games", "C:\\Games\\X"}},
+        {"C:/", {"C:\\"}},
+        {"C:\\A//B", {"C:\\A"}},
+        {"//server/share/dir", {"\\", "\\\\server", "\\\\server\\share", "\\\\server\\share\\dir"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.levels, DirectoryLevels(c.path, zephra::kBytesCodePage)) << c.path;
@@ -53,6 +58,7 @@ TEST(DirectoryLevels, SecondBytesOfDoubleByteCharactersSplitNothing) {
          {"C:\\" + kXu950, "C:\\" + kXu950 + "\\" + kGames950, "C:\\" + kXu950 + "\\" + kGames950 + "\\Varsel"}},
         {950, "C:\\" + kXu950 + kXu950, {"C:\\" + kXu950 + kXu950}},
         {936, "D:\\" + kCheng936 + "\\a", {"D:\\" + kCheng936, "D:\\" + kCheng936 + "\\a"}},
+        {950, "C:/" + kXu950 + "/" + kWuGong950, {"C:\\" + kXu950, "C:\\" + kXu950 + "\\" + kWuGong950}},
         // Read byte by byte the same text falls apart: the fault that left a stray C:\遊戲\武 behind.
         {zephra::kBytesCodePage, wugong, {"C:\\" + kGames950, "C:\\" + kGames950 + "\\\xAA\x5A\xA5"}},
     };

@@ -1,6 +1,6 @@
 // What a package may hold for the installer, the one rule that the installer and `zpack build` share: the strings
 // that place things are refused only for what would lead out of its place, the shortcut's file name loses what no
-// file name may hold, and the installer's own names in the install folder are kept from the game's files.
+// file name may hold, and the installer's own names in the install folder go to a slot the game's files leave free.
 #include "rules/package_rules.h"
 
 #include <gtest/gtest.h>
@@ -34,8 +34,12 @@ TEST(PackageRules, StringsAreRefusedOnlyForWhatLeadsOutOfTheirPlace) {
         {IDS_USER_KEY, "Software\\" + kGongXu + "\\" + kHuiSi, true},
         {IDS_USER_KEY, "Ondrel/Varsel", true},  // one key name holding '/'
         {IDS_USER_KEY, "Software\\game..v2", true},
+        {IDS_USER_KEY, "Software\\Ondrel\\", true},  // the registry takes the trailing '\': no part of the key
+        {IDS_MACHINE_KEY, "Software\\Ondrel\\\\", true},
+        {IDS_USER_KEY, "Software\\" + kGongXu + "\\", true},
         {IDS_USER_KEY, "\\Software\\Ondrel", false},
-        {IDS_USER_KEY, "Software\\", false},
+        {IDS_USER_KEY, "\\", false},
+        {IDS_USER_KEY, "Software\\..\\", false},
         {IDS_USER_KEY, "Software\\\\Ondrel", false},
         {IDS_MACHINE_KEY, "Software\\..\\Ondrel", false},
         {IDS_MACHINE_KEY, ".", false},
@@ -61,8 +65,9 @@ TEST(PackageRules, StringsAreRefusedOnlyForWhatLeadsOutOfTheirPlace) {
         {IDS_GAME_EXE, "\\lpt1.exe", false},  // the font patch would write to the printer port
         {IDS_DEFAULT_FOLDER, "\\Ondrel\\Varsel_DVD", true},
         {IDS_DEFAULT_FOLDER, "\\Quill\\..\\..\\Windows", false},
-        // The shortcut: a name, not a path.
+        // The shortcut: any name; its file name loses what no file name holds (ShortcutFileName).
         {IDS_SHORTCUT_NAME, "Varsel", true},
+        {IDS_SHORTCUT_NAME, "AC/DC Racing", true},
         {IDS_SHORTCUT_NAME, "Varsel: Origins", true},
         {IDS_SHORTCUT_NAME, "Varsel... Again", true},
         {IDS_SHORTCUT_NAME, "Why? <\"Now\"> | *", true},
@@ -70,9 +75,8 @@ TEST(PackageRules, StringsAreRefusedOnlyForWhatLeadsOutOfTheirPlace) {
         {IDS_SHORTCUT_NAME, "con", true},
         {IDS_SHORTCUT_NAME, ".", true},
         {IDS_SHORTCUT_NAME, "...", true},
-        {IDS_SHORTCUT_NAME, "..", false},
-        {IDS_SHORTCUT_NAME, "..\\Startup\\Varsel", false},
-        {IDS_SHORTCUT_NAME, "Games/Varsel", false},
+        {IDS_SHORTCUT_NAME, "..", true},
+        {IDS_SHORTCUT_NAME, "..\\Startup\\Varsel", true},
         // Loaded as ANSI text, best fit makes fullwidth and look-alike characters ASCII ones: judged as those.
         {IDS_GAME_EXE, "\\\uFF0E\uFF0E\\\uFF0E\uFF0E\\victim4\\font.bin", false},       // \．．\．．\victim4
         {IDS_GAME_EXE, "\\bin\uFF3C\uFF0E\uFF0E\uFF3C\uFF0E\uFF0E\uFF3Cx.exe", false},  // ＼．．＼
@@ -81,8 +85,8 @@ TEST(PackageRules, StringsAreRefusedOnlyForWhatLeadsOutOfTheirPlace) {
         {IDS_GAME_EXE, "\\game\uFF1Astream.exe", false},                                // ：
         {IDS_GAME_EXE, "\\\uFF0E\uFF0Egame\\x.exe", true},                              // ．．game is a name
         {IDS_DEFAULT_FOLDER, "\\Quill\uFF3C\uFF0E\uFF0E\uFF3C\uFF0E\uFF0E\uFF3CWindows", false},
-        {IDS_SHORTCUT_NAME, "\uFF0E\uFF0E\uFF3CStartup\uFF3CVarsel", false},
-        {IDS_SHORTCUT_NAME, "Varsel\u2215Origins", false},  // division slash
+        {IDS_SHORTCUT_NAME, "\uFF0E\uFF0E\uFF3CStartup\uFF3CVarsel", true},  // used as UTF-16: no separators
+        {IDS_SHORTCUT_NAME, "Varsel\u2215Origins", true},                    // division slash
         {IDS_USER_KEY, "Software\\\uFF0E\uFF0E", false},
         // Strings that place nothing, and missing ones, are the concern of the steps that use them.
         {IDS_WEBSITE_URL, "..\\..", true},
@@ -113,26 +117,63 @@ TEST(PackageRules, ShortcutFileNameReplacesWhatNoFileNameHolds) {
         {"aux ", "aux_ "},
         {"com1 Deluxe", "com1 Deluxe"},
         {"console", "console"},
+        // Separators: the shortcut stays in the Programs folder, whatever the name.
+        {"AC/DC Racing", "AC_DC Racing"},
+        {"..\\Startup\\Varsel", ".._Startup_Varsel"},
+        {"a\\..\\..\\b", "a_.._.._b"},
+        {"/", "_"},
+        // Dots and blanks only: no name of its own to the system.
+        {"..", "__"},
+        {". .", "___"},
+        {".", "_"},
+        {"Varsel...", "Varsel..."},
     };
     for (const auto& [name, file] : cases)
         EXPECT_EQ(file, ShortcutFileName(name)) << name;
 }
 
-TEST(PackageRules, TheInstallersOwnNamesAreReservedAsWindowsComparesThem) {
-    const std::pair<std::string, bool> cases[] = {
-        {"uninstall.dat", true},         {"UNINSTALL.DAT", true},
-        {"Uninstall.dat. ", true},  // the system drops trailing dots and blanks
-        {"uninstall-2.dat", true},       {"uninstall-9.dat", true},
-        {"uninstall\\setup.exe", true},  {"Uninstall/zephra.movie", true},
-        {"uninstall-3\\game.pkg", true}, {"uninstall", true},  // a file where the uninstaller's folder goes
-        {"uninstall.dat\\x", true},      {"uninstall-10.dat", false},
-        {"uninstall-1.dat", false},      {"uninstall-0", false},
-        {"uninstall.txt", false},        {"uninstaller\\setup.exe", false},
-        {"data\\uninstall.dat", false},  {"docs\\uninstall\\readme.txt", false},
-        {"uninstall.dat.bak", false},    {kGongXu + "\\uninstall.dat", false},
+TEST(PackageRules, AKeyPathIsTheSameKeyWithoutItsTrailingSeparators) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Software\\Ondrel", "Software\\Ondrel"},
+        {"Software\\Ondrel\\", "Software\\Ondrel"},
+        {"Software\\Ondrel\\\\", "Software\\Ondrel"},
+        {"Software\\Ondrel/", "Software\\Ondrel/"},  // '/' is part of a key's name
+        {"Software\\" + kGongXu + "\\", "Software\\" + kGongXu},
+        {"\\", ""},
     };
-    for (const auto& [name, reserved] : cases)
-        EXPECT_EQ(reserved, IsReservedInstallerName(name)) << name;
+    for (const auto& [key, trimmed] : cases)
+        EXPECT_EQ(trimmed, KeyPathWithoutTrailingSeparators(key)) << key;
+}
+
+TEST(PackageRules, TheSlotOfTheInstallersOwnNamesIsFoundAsWindowsComparesNames) {
+    const std::pair<std::string, int> cases[] = {
+        {"uninstall.dat", 1},         {"UNINSTALL.DAT", 1},
+        {"Uninstall.dat. ", 1},  // the system drops trailing dots and blanks
+        {"uninstall-2.dat", 2},       {"uninstall-9.dat", 9},
+        {"uninstall\\setup.exe", 1},  {"Uninstall/zephra.movie", 1},
+        {"uninstall-3\\game.pkg", 3}, {"uninstall", 1},  // a file where the uninstaller's folder goes
+        {"uninstall.dat\\x", 1},      {"uninstall-10.dat", 0},
+        {"uninstall-1.dat", 0},       {"uninstall-0", 0},
+        {"uninstall.txt", 0},         {"uninstaller\\setup.exe", 0},
+        {"data\\uninstall.dat", 0},   {"docs\\uninstall\\readme.txt", 0},
+        {"uninstall.dat.bak", 0},     {kGongXu + "\\uninstall.dat", 0},
+    };
+    for (const auto& [name, slot] : cases)
+        EXPECT_EQ(slot, InstallerSlotOf(name)) << name;
+}
+
+TEST(PackageRules, TheInstallerTakesTheFirstSlotThatThePackagesNamesLeaveFree) {
+    InstallerSlots used;
+    EXPECT_EQ(1, FreeInstallerSlot(used));
+    used.set(1);  // a game's own Uninstall\ folder
+    EXPECT_EQ(2, FreeInstallerSlot(used));
+    used.set(3);
+    EXPECT_EQ(2, FreeInstallerSlot(used));
+    for (int slot = 1; slot < kManifestSlots; ++slot)
+        used.set(slot);
+    EXPECT_EQ(kManifestSlots, FreeInstallerSlot(used));
+    used.set(kManifestSlots);
+    EXPECT_EQ(0, FreeInstallerSlot(used));
     const std::string names = ReservedInstallerNames();
     for (const char* name : {"uninstall.dat", "uninstall-9.dat", "uninstall,", "uninstall-9 "})
         EXPECT_NE(std::string::npos, names.find(name)) << names;

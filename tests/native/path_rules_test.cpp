@@ -76,22 +76,39 @@ TEST(PathRules, PreselectedFolderCutsAtTheSuffixElseAtTheMark) {
         EXPECT_EQ(c.expected, PreselectedFolder(c.text, kVarsel, c.codepage)) << c.what;
 }
 
-TEST(PathRules, ChosenDirectoryGetsTheSuffixUnlessItHoldsTheMark) {
+TEST(PathRules, ChosenDirectoryGetsTheSuffixUnlessItsLastNameIsTheMark) {
     const TextCase cases[] = {
         {"a folder", "C:\\Games", kBytesCodePage, "C:\\Games\\Ondrel\\Varsel_DVD"},
         {"a drive root: two backslashes", "C:\\", kBytesCodePage, "C:\\\\Ondrel\\Varsel_DVD"},
         {"the game folder", "C:\\Games\\Varsel_DVD", kBytesCodePage, "C:\\Games\\Varsel_DVD"},
-        {"inside the game folder", "C:\\Varsel_DVD\\Ondrel\\x", kBytesCodePage, "C:\\Varsel_DVD\\Ondrel\\x"},
-        {"the mark anywhere", "C:\\Varsel_DVD_old", kBytesCodePage, "C:\\Varsel_DVD_old"},
-        {"case counts", "C:\\varsel_dvd", kBytesCodePage, "C:\\varsel_dvd\\Ondrel\\Varsel_DVD"},
-        // Stepping by bytes, a second byte 0x5C before the name counts as the mark; by the characters of 950 not.
-        {"byte search", "C:\\" + kBig5Xu + "Varsel_DVD", kBytesCodePage, "C:\\" + kBig5Xu + "Varsel_DVD"},
-        {"character search", "C:\\" + kBig5Xu + "Varsel_DVD", 950, "C:\\" + kBig5Xu + "Varsel_DVD\\Ondrel\\Varsel_DVD"},
+        {"the game folder, trailing separators", "C:\\Varsel_DVD\\/", kBytesCodePage, "C:\\Varsel_DVD\\/"},
+        {"the game folder in any case", "C:\\varsel_dvd", kBytesCodePage, "C:\\varsel_dvd"},
+        {"below the game folder", "C:\\Varsel_DVD\\Ondrel\\x", kBytesCodePage,
+         "C:\\Varsel_DVD\\Ondrel\\x\\Ondrel\\Varsel_DVD"},
+        {"a name holding the mark", "C:\\Varsel_DVD_old", kBytesCodePage, "C:\\Varsel_DVD_old\\Ondrel\\Varsel_DVD"},
+        {"a name ending in the mark", "C:\\My_Varsel_DVD", kBytesCodePage, "C:\\My_Varsel_DVD\\Ondrel\\Varsel_DVD"},
+        // By bytes, a second byte 0x5C before the name splits it off; by the characters of 950 it does not.
+        {"byte split", "C:\\" + kBig5Xu + "Varsel_DVD", kBytesCodePage, "C:\\" + kBig5Xu + "Varsel_DVD"},
+        {"character split", "C:\\" + kBig5Xu + "Varsel_DVD", 950, "C:\\" + kBig5Xu + "Varsel_DVD\\Ondrel\\Varsel_DVD"},
         {"double-byte folder, real mark", "D:\\" + kBig5Games + "\\Varsel_DVD", 950,
          "D:\\" + kBig5Games + "\\Varsel_DVD"},
     };
     for (const TextCase& c : cases)
         EXPECT_EQ(c.expected, ChosenDirectory(c.text, kVarsel, c.codepage)) << c.what;
+}
+
+// A package whose default folder is a common name: the player's own folders that hold it are not the game folder.
+TEST(PathRules, ACommonGameFolderNameMatchesOnlyAsAWholeName) {
+    const GameFolder games = GameFolderOf("\\Games", kBytesCodePage);
+    const TextCase cases[] = {
+        {"the player's folder below it", "C:\\Games\\X", kBytesCodePage, "C:\\Games\\X\\Games"},
+        {"a longer name", "C:\\MyGames", kBytesCodePage, "C:\\MyGames\\Games"},
+        {"a name that begins with it", "D:\\Games2", kBytesCodePage, "D:\\Games2\\Games"},
+        {"the game folder", "C:\\Games", kBytesCodePage, "C:\\Games"},
+        {"the game folder in another case, with a separator", "D:\\Old\\GAMES\\", kBytesCodePage, "D:\\Old\\GAMES\\"},
+    };
+    for (const TextCase& c : cases)
+        EXPECT_EQ(c.expected, ChosenDirectory(c.text, games, c.codepage)) << c.what;
 }
 
 // Another package's default folder, \遊戲\功許 in Big5, through both steps of the dialog: its last name ends in
@@ -113,7 +130,10 @@ TEST(PathRules, AnotherPackagesFolderIsAddedAndCutByCharacters) {
         {"a folder", "C:\\Games", 950, "C:\\Games" + suffix},
         {"a drive root", "C:\\", 950, "C:\\" + suffix},
         {"the game folder", "D:\\" + kBig5Gong + kBig5Xu, 950, "D:\\" + kBig5Gong + kBig5Xu},
-        {"inside it", "D:\\" + kBig5Gong + kBig5Xu + "\\save", 950, "D:\\" + kBig5Gong + kBig5Xu + "\\save"},
+        {"the game folder, second byte 0x5C before a separator", "D:\\" + kBig5Gong + kBig5Xu + "\\", 950,
+         "D:\\" + kBig5Gong + kBig5Xu + "\\"},
+        {"below it", "D:\\" + kBig5Gong + kBig5Xu + "\\save", 950, "D:\\" + kBig5Gong + kBig5Xu + "\\save" + suffix},
+        {"its last character alone", "D:\\" + kBig5Xu, 950, "D:\\" + kBig5Xu + suffix},
         {"the mark's bytes behind a second byte", "C:\\" + kBig5Xu + kBig5Gong + kBig5Xu, 950,
          "C:\\" + kBig5Xu + kBig5Gong + kBig5Xu + suffix},
         {"the sample's mark is nothing to it", "C:\\Varsel_DVD", 950, "C:\\Varsel_DVD" + suffix},

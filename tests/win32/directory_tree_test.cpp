@@ -1,13 +1,20 @@
 // Creating and removing directory trees on the real file system.
 #include "install/directory_tree.h"
+#include "base/ansi_text_win.h"
+#include "base/held_folders_win.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+using zephra::AnsiToWide;
+using zephra::HeldFolders;
 using zephra::MakeDirectoryPath;
+using zephra::MakeHeldDirectory;
 using zephra::RemoveDirectoryTree;
 using zephra::test::MakeTree;
 using zephra::test::PathExists;
@@ -32,8 +39,8 @@ TEST(MakeDirectoryPath, WalksLevelByLevel) {
         {t / "E\\\\F", 0, t / "E", t / "E\\F"},  // the doubled backslash ends the walk after E
         {t / "file.txt\\G", 0, "", t / "file.txt\\G"},
         {"\\\\server\\share\\dir", 0, "", ""},
-        {t / "missing/H", 0, "", t / "missing"},  // '/' is no separator: one level, whose parent is missing
-        {t / "slash/I", 1, t / "slash\\I", ""},   // ... which succeeds when its parent exists
+        {t / "missing/H", 1, t / "missing\\H", ""},  // '/' separates as '\\' does
+        {t / "slash/I/", 1, t / "slash\\I", ""},
         {t / std::string(259 - t.Path().size() - 1, 'L'), 0, "", ""},  // over the length limit
     };
     for (const Case& c : cases) {
@@ -59,6 +66,57 @@ TEST(MakeDirectoryPath, RelativePathsStartBelowTheFirstComponent) {
     EXPECT_FALSE(PathExists(t / "Games"));
     EXPECT_EQ(1, MakeDirectoryPath("Games"));  // a single name is its own first level
     EXPECT_TRUE(PathExists(t / "Games"));
+    SetCurrentDirectoryA(saved);
+}
+
+// The run's folder maker, on held handles: the same levels, each as the system reads the path.
+TEST(MakeHeldDirectory, MakesEachMissingLevelOfTheFormsPath) {
+    TempFolder t;
+    std::string forward = t.Path();
+    std::replace(forward.begin(), forward.end(), '\\', '/');
+    struct Case {
+        std::string path;
+        DWORD error;
+        std::vector<int> made;  // levels made, by how far above the folder (0: the folder itself)
+        std::string root;       // the folder held afterwards, when it was made
+    };
+    const Case cases[] = {
+        {forward + "/Games/X", ERROR_SUCCESS, {0, 1}, t / "Games\\X"},  // typed with '/' in the form
+        {t / "Games/Y\\Z/", ERROR_SUCCESS, {0, 1}, t / "Games\\Y\\Z"},
+        {t / "Games", ERROR_SUCCESS, {}, t / "Games"},
+        {"C:\\", ERROR_SUCCESS, {}, "C:\\"},  // a drive root: nothing to make
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        HeldFolders held;
+        std::vector<int> made;
+        EXPECT_EQ(c.error, MakeHeldDirectory(c.path.c_str(), &held, &made));
+        EXPECT_EQ(c.made, made);
+        EXPECT_EQ(AnsiToWide(c.root), held.Root());
+        EXPECT_TRUE(PathExists(c.root));
+    }
+    // A network path's server is no folder that can be made: nothing is held.
+    HeldFolders held;
+    std::vector<int> made;
+    EXPECT_NE(DWORD(ERROR_SUCCESS), MakeHeldDirectory("\\\\server\\share\\dir", &held, &made));
+    EXPECT_FALSE(held.IsOpen());
+}
+
+// A relative path: its first name is made only when it is the whole path, as MakeDirectoryPath does.
+TEST(MakeHeldDirectory, ABareNameIsMadeInTheCurrentFolder) {
+    TempFolder t;
+    char saved[MAX_PATH];
+    GetCurrentDirectoryA(sizeof saved, saved);
+    SetCurrentDirectoryA(t.Path().c_str());
+    {
+        HeldFolders held;
+        std::vector<int> made;
+        EXPECT_NE(DWORD(ERROR_SUCCESS), MakeHeldDirectory("Games\\X", &held, &made));
+        EXPECT_FALSE(PathExists(t / "Games"));
+        EXPECT_EQ(DWORD(ERROR_SUCCESS), MakeHeldDirectory("Games", &held, &made));
+        EXPECT_EQ(std::vector<int>{0}, made);
+        EXPECT_TRUE(PathExists(t / "Games"));
+    }
     SetCurrentDirectoryA(saved);
 }
 

@@ -378,4 +378,57 @@ TEST(Install, AClearedVoiceBoxLeavesTheVoiceOut) {
     EXPECT_EQ(0u, status);
 }
 
+// What the package format allows, installed as a whole: the game's own uninstall.dat and Uninstall\ folder, a name
+// holding '/' ("AC/DC Racing"), key paths ending in '\', and a folder typed in the form with '/'. The installer's
+// list and copy take the next free names, and the removal that Windows' entry runs takes everything away.
+TEST(Install, AGamesOwnUninstallFolderAndASlashInItsName) {
+    TempFolder folder;
+    PackageStrings strings = FixtureStrings();
+    strings[IDS_USER_KEY] = std::string(kFixtureUserKey) + "\\";
+    strings[IDS_MACHINE_KEY] = std::string(kFixtureMachineKey) + "\\";
+    strings[IDS_SHORTCUT_NAME] = "AC/DC Racing";
+    const std::vector<PackEntry> entries = {DataEntry("game.exe", std::string(64, 'g')),
+                                            DataEntry("uninstall.dat", "the game's own list"),
+                                            DataEntry("Uninstall/unins000.exe", "the game's own uninstaller")};
+    const std::string package = folder / "acdc.pkg";
+    std::string error;
+    ASSERT_TRUE(WritePackage(package, strings, entries, PackOptions(), &error)) << error;
+    const std::string media = "C:\\media", typed = "C:/Games/AC-DC", directory = "C:\\Games\\AC-DC";
+    ASSERT_TRUE(LayOutMedia(media, package));
+
+    SetupRun run;
+    ASSERT_TRUE(run.Start(media, folder / "trace.txt"));
+    HWND host = run.PassNotice();
+    ASSERT_NE(nullptr, host);
+    InstallChoices choices;
+    choices.directory = FromUtf8(typed);
+    ASSERT_TRUE(StartInstallFromForm(host, choices));
+    EXPECT_EQ(ShippedFaceText(SystemFaceLanguage(), TextId::kCompleteHeading),
+              WaitForResultHeading(host, kInstallTimeoutMs));
+    DWORD status = ~0u;
+    ASSERT_TRUE(run.LeaveThrough(IDC_FACE_RESULT_BACK, &status));
+    EXPECT_EQ(0u, status);
+
+    EXPECT_EQ("the game's own list", ReadFileText(directory + "\\uninstall.dat"));
+    EXPECT_EQ("the game's own uninstaller", ReadFileText(directory + "\\Uninstall\\unins000.exe"));
+    EXPECT_EQ(0u, ReadFileText(directory + "\\uninstall-2.dat")
+                      .find("ZEPHRA-MANIFEST 1 " + std::string(kFixtureUserKey) + "\r\n"));
+    EXPECT_TRUE(PathExists(directory + "\\uninstall-2\\setup.exe"));
+    std::string display_name, quiet;
+    EXPECT_TRUE(ReadRegistryText(HKEY_LOCAL_MACHINE, kFixtureMachineKey, "DisplayName", &display_name));
+    EXPECT_EQ("AC/DC Racing", display_name);
+    ASSERT_TRUE(ReadRegistryText(HKEY_LOCAL_MACHINE, kFixtureMachineKey, "QuietUninstallString", &quiet));
+    EXPECT_NE(std::string::npos, quiet.find("uninstall-2\\setup.exe")) << quiet;
+    EXPECT_TRUE(RegistryKeyExists(HKEY_CURRENT_USER, kFixtureUserKey));
+    EXPECT_TRUE(PathExists(ShortcutPath("AC_DC Racing")));
+
+    std::string why;
+    ASSERT_TRUE(RemoveMedia(media, &why)) << why;
+    EXPECT_EQ(0u, RunToExit(quiet, folder / "remove-trace.txt"));
+    EXPECT_EQ(std::vector<std::string>{}, ListFiles(directory));
+    EXPECT_FALSE(PathExists(ShortcutPath("AC_DC Racing")));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, kFixtureUserKey));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kFixtureMachineKey));
+}
+
 }  // namespace

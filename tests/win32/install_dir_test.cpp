@@ -102,13 +102,14 @@ struct GameCase {
     std::string mark_name;
 };
 
-// The sample's folder, none (the stored pair), another package's, and under code page 950 one of Big5 names whose
-// last character ends in the byte 0x5C: \遊戲\功許.
+// The sample's folder, none (the stored pair), another package's, one of a name that players' folders hold too
+// (\Games), and under code page 950 one of Big5 names whose last character ends in the byte 0x5C: \遊戲\功許.
 std::vector<GameCase> GameCases() {
     std::vector<GameCase> cases = {
         {"the sample's", "\\Ondrel\\Varsel_DVD", "\\Ondrel\\Varsel_DVD", "Varsel_DVD"},
         {"none", "", "\\Ondrel\\Varsel_DVD", "Varsel_DVD"},
         {"another", "\\Ondrel\\Varsel", "\\Ondrel\\Varsel", "Varsel"},
+        {"a common name", "\\Games", "\\Games", "Games"},
     };
     if (GetACP() == 950)
         cases.push_back({"Big5", "\\\xE9\x81\x8A\xE6\x88\xB2\\\xE5\x8A\x9F\xE8\xA8\xB1",
@@ -258,7 +259,7 @@ TEST_F(InstallDir, DialogOpensOnTheMovieFolderWithoutTheGameFolder) {
     }
 }
 
-TEST_F(InstallDir, ChosenFolderGetsTheGameFolderUnlessItLiesInOne) {
+TEST_F(InstallDir, ChosenFolderGetsTheGameFolderUnlessItIsOne) {
     TempFolder temp(kQuietParent);
     for (const GameCase& game : GameCases()) {
         SCOPED_TRACE(game.what);
@@ -273,8 +274,11 @@ TEST_F(InstallDir, ChosenFolderGetsTheGameFolderUnlessItLiesInOne) {
             std::string sent;
         };
         const std::string behind = temp / (top + "\\" + MarkBehindACharacter(game));
+        // Only a folder whose own name is the mark's is the game folder: a player's C:\Games\X below it is not.
         const Case cases[] = {
-            {temp / (top + "\\" + game.mark_name + "\\Data"), temp / (top + "\\" + game.mark_name + "\\Data")},
+            {temp / (top + "\\" + game.mark_name), temp / (top + "\\" + game.mark_name)},
+            {temp / (top + "\\" + game.mark_name + "\\Data"),
+             temp / (top + "\\" + game.mark_name + "\\Data" + game.suffix)},
             {temp / (top + "\\Plain"), temp / (top + "\\Plain" + game.suffix)},
             {behind, behind + game.suffix},
             {"C:\\", "C:\\" + game.suffix},  // a drive root keeps its backslash

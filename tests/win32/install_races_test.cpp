@@ -303,13 +303,13 @@ TEST_F(InstallRaces, ALinkAtTheShortcutsNameIsNeverWrittenThrough) {
 }
 
 // Under code page 1252, LoadStringA's best fit turns fullwidth '．' and '＼' into '.' and '\': strings that read as
-// paths out of the folder that way end the run before anything is written.
+// paths out of the folder that way end the run before anything is written. The shortcut's name is used as the
+// table holds it, in UTF-16, where they are characters of a name: its link lies in the Programs folder.
 TEST_F(InstallRaces, FullwidthStringsAreJudgedAsTheirAnsiText) {
     ASSERT_EQ(1252u, GetACP()) << "runs under code page 1252";
     const std::pair<unsigned, const char*> cases[] = {
         {IDS_GAME_EXE, "\\\uFF0E\uFF0E\\\uFF0E\uFF0E\\outside\\font.bin"},
         {IDS_GAME_EXE, "\\game\uFF3C\uFF0E\uFF0E\uFF3C\uFF0E\uFF0E\uFF3Coutside\uFF3Cfont.bin"},
-        {IDS_SHORTCUT_NAME, "\uFF0E\uFF0E\uFF3C\uFF0E\uFF0E\uFF3CWorker"},
     };
     int round = 0;
     for (const auto& c : cases) {
@@ -326,6 +326,17 @@ TEST_F(InstallRaces, FullwidthStringsAreJudgedAsTheirAnsiText) {
         ExpectNoShortcutNorRecord();
         host_.Close();
     }
+    const std::wstring name = L"\xFF0E\xFF0E\xFF3C\xFF0E\xFF0E\xFF3CWorker";
+    PackageStrings strings = Strings();
+    strings[IDS_SHORTCUT_NAME] = WideToUtf8(name);
+    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(strings, {DataEntry("game/game.exe", std::string(300, 'g'))})));
+    const Requests seen = Install(folder_ / "Wide\\Named");
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(requests::kInstallComplete, seen[seen.size() - 2]);
+    const std::wstring link = AnsiToWide(ProgramsFolder()) + L"\\" + name + L".lnk";
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(link.c_str()));
+    DeleteFileW(link.c_str());
+    ExpectOutsideUntouched();
 }
 
 }  // namespace

@@ -536,32 +536,45 @@ TEST_F(InstallWorker, AnExistingFolderThatCannotBeWrittenFailsAsABadPackage) {
     ExpectNoShortcutNorRecord();
 }
 
-// The installer's own names in the install folder, its list of files and the folder of its copy, are no place for
-// a game's file under either language choice: such a package is refused before anything is written.
-TEST_F(InstallWorker, AFileOnTheInstallersOwnNamesEndsTheRunBeforeAnythingIsWritten) {
-    const char* const reserved[] = {"uninstall.dat", "Uninstall/setup.exe", "UNINSTALL-2.DAT",
-                                    "uninstall-3/game.pkg.cht"};  // only the traditional choice installs it
+// A game's own files on the installer's names in the install folder, its list of files and the folder of its copy,
+// under either language choice: they install, and the installer's list takes a slot whose names none of them uses.
+// Only a package whose files take every slot is refused, before anything is written.
+TEST_F(InstallWorker, AGamesFilesOnTheInstallersNamesLeaveItTheNextFreeSlot) {
+    struct Case {
+        std::vector<const char*> names;
+        const char* list;  // the installer's list
+    };
+    const Case cases[] = {
+        {{"uninstall.dat"}, "uninstall-2.dat"},
+        {{"Uninstall/setup.exe"}, "uninstall-2.dat"},
+        {{"UNINSTALL.DAT", "uninstall-2/x", "uninstall-3.dat.cht"}, "uninstall-4.dat"},  // .cht: traditional only
+        {{"uninstall-2.dat"}, "uninstall.dat"},
+    };
+    // Every slot taken, by a list or a folder: no place for the installer's list, nothing written.
+    std::vector<PackEntry> every = {DataEntry("game/game.exe", "g"), DataEntry("uninstall.dat", "x")};
+    for (int slot = 2; slot <= 9; ++slot)
+        every.push_back(DataEntry("uninstall-" + std::to_string(slot) + (slot % 2 ? ".dat" : "/x"), "x"));
+    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(Strings(), every)));
+    const std::string refused = folder_ / "Every";
+    EXPECT_EQ((Requests{requests::kShowInstallDialog, requests::SetFailReason("damaged"), requests::kInstallFailBad}),
+              Install(refused, "SimSun", "zh-cn"));
+    EXPECT_FALSE(PathExists(refused));
+    ExpectNoShortcutNorRecord();
+    host_.Close();
     int round = 0;
-    for (const char* name : reserved) {
-        SCOPED_TRACE(name);
-        ASSERT_NO_FATAL_FAILURE(
-            StartHost(WritePackageFile(Strings(), {DataEntry("game/game.exe", "g"), DataEntry(name, "mine")})));
-        const std::string dir = folder_ / ("Reserved" + std::to_string(++round));
-        EXPECT_EQ(
-            (Requests{requests::kShowInstallDialog, requests::SetFailReason("damaged"), requests::kInstallFailBad}),
-            Install(dir, "SimSun", "zh-cn"));
-        EXPECT_FALSE(PathExists(dir));
-        ExpectNoShortcutNorRecord();
+    for (const Case& c : cases) {
+        std::vector<PackEntry> entries = {DataEntry("game/game.exe", "g")};
+        for (const char* name : c.names)
+            entries.push_back(DataEntry(name, name));
+        ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(Strings(), entries)));
+        const std::string dir = folder_ / ("Own" + std::to_string(++round));
+        SCOPED_TRACE(dir);
+        EXPECT_EQ(requests::kInstallComplete, Install(dir, "SimSun", "zh-cn").end()[-2]);
+        EXPECT_EQ(dir + "\\" + c.list, RegistryText(HKEY_CURRENT_USER, user_key_, "Manifest"));
+        EXPECT_EQ(0u, ReadFileText(dir + "\\" + c.list).find("ZEPHRA-MANIFEST 1 "));
+        EXPECT_EQ(c.names[0], ReadFileText(dir + "\\" + c.names[0]));
         host_.Close();
     }
-    // Beside them, names that only look alike install.
-    ASSERT_NO_FATAL_FAILURE(
-        StartHost(WritePackageFile(Strings(), {DataEntry("game/game.exe", "g"), DataEntry("uninstall-10.dat", "x"),
-                                               DataEntry("data/uninstall.dat", "x")})));
-    const Requests seen = Install(folder_ / "Alike");
-    ASSERT_GE(seen.size(), 2u);
-    EXPECT_EQ(requests::kInstallComplete, seen[seen.size() - 2]);
-    EXPECT_EQ("x", ReadFileText(folder_ / "Alike\\data\\uninstall.dat"));
 }
 
 TEST_F(InstallWorker, ASecondStartInstallDuringARunIsIgnored) {
@@ -615,6 +628,26 @@ TEST_F(InstallWorker, ChineseTextCrossesIntact) {
     EXPECT_EQ(wide_dir, data);
     EXPECT_EQ(L"中文遊戲", AnsiToWide(RegistryText(HKEY_LOCAL_MACHINE, machine_key_, "DisplayName")));
     EXPECT_TRUE(ReadLink(link_).loaded);
+}
+
+// A key path ending in '\\' is the key without it, cut by characters: the last character before it, 功 in Big5 (A5 5C)
+// or 乗 in GBK (81 5C), keeps its second byte. The record and the list's header name that key. Runs under code
+// pages 936 and 950, as the test above.
+TEST_F(InstallWorker, ChineseTextKeyPathLosesOnlyItsTrailingSeparator) {
+    if (!std::getenv("ZEPHRA_EXPECT_ACP"))
+        GTEST_SKIP() << "runs under a Chinese code page only";
+    const std::string base = user_key_;
+    user_key_ = base + "\\" + WideToAnsi(GetACP() == 950 ? L"\x529F" : L"\x4E57");
+    ASSERT_EQ('\x5C', user_key_.back());
+    PackageStrings strings = Strings();
+    strings[IDS_USER_KEY] = AnsiToUtf8(user_key_) + "\\";
+    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(strings, {DataEntry("a.txt", "a")})));
+    const std::string dir = folder_ / "Key";
+    EXPECT_EQ(requests::kInstallComplete, Install(dir).end()[-2]);
+    EXPECT_EQ(dir, RegistryText(HKEY_CURRENT_USER, user_key_, "DataDir"));
+    EXPECT_EQ(0u, ReadFileText(dir + "\\uninstall.dat").find("ZEPHRA-MANIFEST 1 " + user_key_ + "\r\n"));
+    RegDeleteKeyA(HKEY_CURRENT_USER, user_key_.c_str());
+    user_key_ = base;
 }
 
 // A name flagged as UTF-8 with a character that this code page lacks (Thai ko kai under 936 and 950, and 们 under

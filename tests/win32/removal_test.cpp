@@ -164,8 +164,8 @@ TEST_F(Removal, AFailedRunLeavesNothingOfItself) {
     ExpectNoShortcutNorRecord();
 }
 
-// Package strings that would place the game executable, the shortcut or the record elsewhere end the run as a bad
-// package before anything is written.
+// Package strings that would place the game executable or the record elsewhere end the run as a bad package before
+// anything is written.
 TEST_F(Removal, HostilePackageStringsWriteNothing) {
     struct Case {
         unsigned id;
@@ -173,8 +173,7 @@ TEST_F(Removal, HostilePackageStringsWriteNothing) {
     };
     const Case cases[] = {
         {IDS_GAME_EXE, "\\..\\victim.bin"},  {IDS_GAME_EXE, "\\\\server\\share\\x.exe"},
-        {IDS_GAME_EXE, "\\game.exe:stream"}, {IDS_SHORTCUT_NAME, "..\\..\\Startup\\Worker"},
-        {IDS_SHORTCUT_NAME, "C:\\Worker"},   {IDS_USER_KEY, "Software\\..\\..\\Worker"},
+        {IDS_GAME_EXE, "\\game.exe:stream"}, {IDS_USER_KEY, "Software\\..\\..\\Worker"},
         {IDS_MACHINE_KEY, "\\System"},
     };
     int round = 0;
@@ -195,12 +194,12 @@ TEST_F(Removal, HostilePackageStringsWriteNothing) {
 }
 
 // Strings that only look odd install and are removed whole: a game executable with dots inside a name, a display
-// name holding what no file name may hold (the shortcut's file has '_' for it, the record and the shortcut's
-// description keep the text), and keys directly below the hive.
+// name holding what no file name may hold, separators included (the shortcut's file has '_' for them and lies in
+// the Programs folder, the record and the shortcut's description keep the text), and keys directly below the hive.
 TEST_F(Removal, OddStringsThatLeadNowhereOutInstallAndRemove) {
     const std::string id = std::to_string(GetCurrentProcessId());
-    const std::string display_name = "Zephra: Worker? Test " + id;
-    const std::string link = ProgramsFolder() + "\\Zephra_ Worker_ Test " + id + ".lnk";
+    const std::string display_name = "Zephra: AC/DC\\..\\Worker? Test " + id;
+    const std::string link = ProgramsFolder() + "\\Zephra_ AC_DC_.._Worker_ Test " + id + ".lnk";
     user_key_ = "Zephra Odd " + id;
     PackageStrings strings = Strings();
     strings[IDS_USER_KEY] = user_key_;

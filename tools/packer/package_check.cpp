@@ -128,8 +128,8 @@ bool CheckPlacingString(unsigned id, const std::string& text, std::vector<std::s
         warnings->push_back(Quoted(id, text) + ": '/' is part of a key's name in the registry, not a separator");
     if (id == IDS_SHORTCUT_NAME && ShortcutFileName(text) != text)
         warnings->push_back(Quoted(id, text) + ": the Start-menu shortcut is named \"" + ShortcutFileName(text) +
-                            ".lnk\" (no file name holds : * ? \" < > | or a device name); the display name keeps "
-                            "the text");
+                            ".lnk\" (no file name holds \\ / : * ? \" < > |, a device name or only dots and "
+                            "blanks); the display name keeps the text");
     return true;
 }
 
@@ -212,6 +212,7 @@ bool CheckEntryNames(const std::vector<PackEntry>& entries, unsigned codepage, s
     // Names not stored in a code page are UTF-8, which the installer reads as such.
     if (codepage == 0)
         codepage = kUtf8CodePage;
+    InstallerSlots taken;  // the installer's own names that the package's files use, which it then leaves to them
     for (bool traditional : {true, false}) {
         Installed installed;
         for (const PackEntry& e : entries) {
@@ -232,9 +233,7 @@ bool CheckEntryNames(const std::vector<PackEntry>& entries, unsigned codepage, s
             const std::string refusal = RefusalOf(stored, codepage, source);
             if (!refusal.empty())
                 return Fail(error, SourceName(e) + ": " + refusal);
-            if (IsReservedInstallerName(source))
-                return Fail(error, SourceName(e) + ": the installer keeps " + ReservedInstallerNames() +
-                                       " in the install folder for itself; rename it");
+            taken.set(InstallerSlotOf(source));
 
             const std::u16string key = FoldForWindows(source);
             const PackEntry* other = nullptr;
@@ -258,6 +257,11 @@ bool CheckEntryNames(const std::vector<PackEntry>& entries, unsigned codepage, s
             installed.files.emplace(key, &e);
         }
     }
+    if (FreeInstallerSlot(taken) == 0)
+        return Fail(error,
+                    "the package's files take every name that the installer keeps for its list and its "
+                    "uninstaller (" +
+                        ReservedInstallerNames() + "); rename one of them");
     return true;
 }
 

@@ -30,7 +30,8 @@ bool CheckStrings(const PackageStrings& strings,
                   std::vector<std::string>* warnings,
                   std::string* error);
 // The entry names: each, as stored in `codepage` (0: UTF-8), taken by the installer's target-path and safety
-// rules under either language choice, and no two of them the same file on Windows.
+// rules under either language choice, no two of them the same file on Windows, and at least one slot of the
+// installer's own names (rules/package_rules.h) left free by them.
 bool CheckEntryNames(const std::vector<PackEntry>& entries, unsigned codepage, std::string* error);
 // IDS_GAME_EXE and IDS_FONT_PATCH_OFFSET against the tree: the executable is installed with either language
 // choice, and the font field lies inside it.
