@@ -11,7 +11,8 @@
 //                              (IPersistStorage only), none; without a bag it takes them as dispatch properties
 //   ZEPHRA_FLASH_STUB_SITE     later: it does not ask for its client site first
 //   ZEPHRA_FLASH_STUB_KEYS     the virtual keys (decimal, space-separated) that its TranslateAccelerator takes;
-//                              it goes UI active (and hands its frame the active object) when asked to
+//                              it goes UI active (and hands its frame the active object) when asked to or
+//                              clicked
 #include <windows.h>
 #include <ocidl.h>
 #include <olectl.h>
@@ -420,6 +421,11 @@ class StubControl final : public DispatchObject<IOleObject,
     }
 
     void OnTimer();
+    // A click goes UI active, as a control does when the user clicks into it.
+    void OnClick() {
+        if (!keys_.empty())
+            ActivateUi();
+    }
 
   private:
     ~StubControl() override {
@@ -460,6 +466,11 @@ LRESULT CALLBACK StubWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
     if (message == WM_TIMER && wparam == kScriptTimer) {
         if (auto* control = reinterpret_cast<StubControl*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
             control->OnTimer();
+        return 0;
+    }
+    if (message == WM_LBUTTONDOWN) {
+        if (auto* control = reinterpret_cast<StubControl*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
+            control->OnClick();
         return 0;
     }
     if (message == WM_KEYDOWN)  // what reached the window itself, past the accelerators and the dialog
