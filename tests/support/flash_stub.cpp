@@ -9,6 +9,7 @@
 //   ZEPHRA_FLASH_STUB_PERSIST  how it takes its settings: bag (the default), refusing-bag (a property bag whose
 //                              Load fails, and a stream), stream (IPersistStreamInit only), storage
 //                              (IPersistStorage only), none; without a bag it takes them as dispatch properties
+//   ZEPHRA_FLASH_STUB_UNKNOWN  names of settings (space-separated) that its IDispatch does not know
 //   ZEPHRA_FLASH_STUB_SITE     later: it does not ask for its client site first
 //   ZEPHRA_FLASH_STUB_KEYS     the virtual keys (decimal, space-separated) that its TranslateAccelerator takes;
 //                              it goes UI active (and hands its frame the active object) when asked to or
@@ -205,7 +206,7 @@ class StubControl final : public DispatchObject<IOleObject,
     // IDispatch: the Flash control's operations by their dispatch ids; the host must use those ids, and a name
     // asked for is logged. The settings' names resolve, to ids of the stub's own but for Movie.
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
-        if (count == 1 && names && names[0] && ids) {
+        if (count == 1 && names && names[0] && ids && !HasWord(Environment(L"ZEPHRA_FLASH_STUB_UNKNOWN"), names[0])) {
             for (DISPID i = 0; i < static_cast<DISPID>(sizeof kSettingNames / sizeof *kSettingNames); ++i) {
                 if (lstrcmpiW(names[0], kSettingNames[i]) == 0) {
                     *ids = lstrcmpiW(names[0], L"Movie") == 0 ? 0x66 : kFirstSettingId + i;

@@ -118,7 +118,7 @@ class FlashPlayer : public ::testing::Test {
         stub_log_ = folder_ / "stub.log";
         SetEnvironmentVariableA("ZEPHRA_FLASH_STUB_LOG", stub_log_.c_str());
         for (const char* mode : {"ZEPHRA_FLASH_STUB_REFUSE", "ZEPHRA_FLASH_STUB_PERSIST", "ZEPHRA_FLASH_STUB_SITE",
-                                 "ZEPHRA_FLASH_STUB_KEYS"})
+                                 "ZEPHRA_FLASH_STUB_KEYS", "ZEPHRA_FLASH_STUB_UNKNOWN"})
             SetEnvironmentVariableA(mode, nullptr);
         TraceSince(&trace_seen_);
         g_events.clear();
@@ -413,6 +413,20 @@ TEST_F(FlashPlayer, AControlWithoutAUsableBagIsInitialisedNewAndGivenTheSettings
         parent_ = nullptr;
         cookie_ = 0;
     }
+}
+
+// A setting that such a control does not know is traced, and the control plays with the others.
+TEST_F(FlashPlayer, ASettingTheControlDoesNotKnowIsTracedAndTheControlPlays) {
+    SetEnvironmentVariableA("ZEPHRA_FLASH_STUB_PERSIST", "stream");
+    SetEnvironmentVariableA("ZEPHRA_FLASH_STUB_UNKNOWN", "Scale");
+    RegisterStub();
+    CreateControl();
+    EXPECT_EQ((Lines{"error Scale 0x80020006", "player flash"}), Trace());
+    EXPECT_EQ(nullptr, FallbackPlayer::last);
+    const Lines log = StubLog();
+    EXPECT_EQ((Lines{"put AllowFullScreen = false", "put AllowNetworking = all", "put Quality = High",
+                     "names asked: Scale", "put WMode = Window", "extent 10795 8625"}),
+              Lines(log.begin() + 3, log.begin() + 9));
 }
 
 // A control that does not ask for its client site first gets it after its settings, as before.
