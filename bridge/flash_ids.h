@@ -1,6 +1,6 @@
 // The Shockwave Flash ActiveX control as the program reaches it: its class, its event interface and the
 // dispatch ids of the operations the program uses. Written from the control's documented interface; the
-// program resolves nothing by name.
+// program resolves no operation by name (only the persisted settings, for a control without a property bag).
 #pragma once
 
 #include <windows.h>

@@ -1,8 +1,10 @@
 // The Shockwave Flash ActiveX control as the movie control's player: the control is held in the movie control's
 // window by a small OLE container of ours (bridge/flash_site.h), on the UI thread, in a single-threaded
-// apartment. The persisted settings go in through the control's property bag before the movie is named; every
-// operation is an IDispatch::Invoke by the control's dispatch id; FSCommand arrives through the connection point
-// of its event interface. A call the control fails is traced and changes nothing in the program.
+// apartment. The persisted settings go in before the movie is named: through the control's property bag, or, for
+// a control that has none or whose bag refuses them, as its dispatch properties after it is initialised new.
+// Every operation is an IDispatch::Invoke by the control's dispatch id; FSCommand arrives through the connection
+// point of its event interface; keys for the control's windows go to its TranslateAccelerator first. A call the
+// control fails is traced and changes nothing in the program.
 #pragma once
 
 #include <memory>
@@ -12,8 +14,8 @@
 
 namespace zephra {
 
-// A player that holds the Flash control when it attaches; when the control cannot be created or refuses to
-// activate, it writes why to the trace and plays through the player that `fallback` makes instead (none when
+// A player that holds the Flash control when it attaches; when the control cannot be created, initialised or
+// activated, it writes why to the trace and plays through the player that `fallback` makes instead (none when
 // null).
 std::unique_ptr<IMoviePlayer> CreateFlashPlayer(MoviePlayerFactory fallback);
 

@@ -35,7 +35,11 @@ std::wstring ArgumentText(const VARIANTARG& argument) {
 class FlashSite final : public DispatchObject<IOleClientSite, IOleInPlaceSite, IOleInPlaceFrame, IOleControlSite> {
   public:
     explicit FlashSite(HWND window) : window_(window) {}
-    void Detach() { window_ = nullptr; }
+    void Detach() {
+        window_ = nullptr;
+        SetActiveObject(nullptr, nullptr);
+    }
+    IOleInPlaceActiveObject* ActiveObject() const { return active_; }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (!out)
@@ -119,7 +123,18 @@ class FlashSite final : public DispatchObject<IOleClientSite, IOleInPlaceSite, I
     HRESULT STDMETHODCALLTYPE GetBorder(LPRECT) override { return INPLACE_E_NOTOOLSPACE; }
     HRESULT STDMETHODCALLTYPE RequestBorderSpace(LPCBORDERWIDTHS) override { return INPLACE_E_NOTOOLSPACE; }
     HRESULT STDMETHODCALLTYPE SetBorderSpace(LPCBORDERWIDTHS) override { return INPLACE_E_NOTOOLSPACE; }
-    HRESULT STDMETHODCALLTYPE SetActiveObject(IOleInPlaceActiveObject*, LPCOLESTR) override { return S_OK; }
+    // The control hands its active object over when it goes UI active, and takes it back (null) when it goes
+    // out of that state: its TranslateAccelerator is offered the keys while it holds the focus.
+    HRESULT STDMETHODCALLTYPE SetActiveObject(IOleInPlaceActiveObject* active, LPCOLESTR) override {
+        if (active && window_)
+            active->AddRef();
+        else
+            active = nullptr;
+        if (active_)
+            active_->Release();
+        active_ = active;
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE InsertMenus(HMENU, LPOLEMENUGROUPWIDTHS) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE SetMenu(HMENU, HOLEMENU, HWND) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE RemoveMenus(HMENU) override { return E_NOTIMPL; }
@@ -168,8 +183,9 @@ class FlashSite final : public DispatchObject<IOleClientSite, IOleInPlaceSite, I
     }
 
   private:
-    ~FlashSite() override = default;
+    ~FlashSite() override { SetActiveObject(nullptr, nullptr); }
     HWND window_;
+    IOleInPlaceActiveObject* active_ = nullptr;
 };
 
 // The sink of the control's events: a dispinterface, so every event is one Invoke by its dispatch id.
@@ -271,6 +287,9 @@ FlashSite* NewFlashSite(HWND window) {
 }
 IOleClientSite* ClientSiteOf(FlashSite* site) {
     return static_cast<IOleClientSite*>(site);
+}
+IOleInPlaceActiveObject* ActiveObjectOf(FlashSite* site) {
+    return site->ActiveObject();
 }
 void DetachSite(FlashSite* site) {
     site->Detach();

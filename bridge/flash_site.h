@@ -18,6 +18,8 @@ namespace zephra {
 class FlashSite;
 FlashSite* NewFlashSite(HWND window);
 IOleClientSite* ClientSiteOf(FlashSite* site);
+// The active object that the control handed the frame as it went UI active, or null; the site holds it.
+IOleInPlaceActiveObject* ActiveObjectOf(FlashSite* site);
 void DetachSite(FlashSite* site);
 void ReleaseSite(FlashSite* site);
 

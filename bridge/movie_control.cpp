@@ -104,7 +104,9 @@ void OnSize(MovieControl* control, HWND window, int width, int height) {
 }
 
 // The dialog gives the focus to the control as its first tab stop; the player's window takes it over.
-void OnSetFocus(HWND window) {
+void OnSetFocus(MovieControl* control, HWND window) {
+    if (control->Player())
+        control->Player()->Focus();
     if (HWND child = GetWindow(window, GW_CHILD))
         SetFocus(child);
 }
@@ -144,7 +146,7 @@ LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
             OnSize(control, window, LOWORD(lparam), HIWORD(lparam));
             return 0;
         case WM_SETFOCUS:
-            OnSetFocus(window);
+            OnSetFocus(control, window);
             return 0;
         case WM_SYSCOLORCHANGE:
         case WM_SETTINGCHANGE:

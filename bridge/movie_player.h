@@ -41,6 +41,9 @@ class IMoviePlayer {
         return false;
     }
 
+    // The control window got the focus, which it hands on to the player's window after this call.
+    virtual void Focus() {}
+
     // The text of the movie variable at `path` (for example _root.my_win.content.m_txtInstallDir.text),
     // empty when the movie has no such variable.
     virtual std::wstring GetVariable(const std::wstring& path) = 0;

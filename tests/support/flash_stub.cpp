@@ -3,12 +3,24 @@
 // a connection point (FSCommand 0x96), property-bag persistence and a window of its own when activated in place.
 // What it does comes from the movie file it is given (tests/support/flash_stub_script.h). Everything the container
 // asks of it is appended to the file that ZEPHRA_FLASH_STUB_LOG names, one UTF-8 line each.
-// ZEPHRA_FLASH_STUB_REFUSE=activate makes it refuse in-place activation.
+// Other environment variables make it a control of another kind, read when it is created:
+//   ZEPHRA_FLASH_STUB_REFUSE   words of what it refuses: activate (in-place activation), sink (the event sink),
+//                              dispatch (it offers no IDispatch)
+//   ZEPHRA_FLASH_STUB_PERSIST  how it takes its settings: bag (the default), refusing-bag (a property bag whose
+//                              Load fails, and a stream), stream (IPersistStreamInit only), storage
+//                              (IPersistStorage only), none; without a bag it takes them as dispatch properties
+//   ZEPHRA_FLASH_STUB_UNKNOWN  names of settings (space-separated) that its IDispatch does not know
+//   ZEPHRA_FLASH_STUB_SITE     later: it does not ask for its client site first
+//   ZEPHRA_FLASH_STUB_KEYS     the virtual keys (decimal, space-separated) that its TranslateAccelerator takes;
+//                              it goes UI active (and hands its frame the active object) when asked to or
+//                              clicked
 #include <windows.h>
 #include <ocidl.h>
 #include <olectl.h>
 
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "base/com_object_win.h"
@@ -46,6 +58,29 @@ void Log(const std::string& line) {
     WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     CloseHandle(file);
 }
+
+bool HasWord(const std::wstring& words, const std::wstring& word) {
+    std::wistringstream in(words);
+    std::wstring each;
+    while (in >> each)
+        if (each == word)
+            return true;
+    return false;
+}
+
+std::set<unsigned> NumbersOf(const std::wstring& words) {
+    std::wistringstream in(words);
+    std::set<unsigned> numbers;
+    unsigned each = 0;
+    while (in >> each)
+        numbers.insert(each);
+    return numbers;
+}
+
+// The properties it takes by dispatch when it has no property bag, with ids of its own; Movie has the Flash id.
+const wchar_t* const kSettingNames[] = {L"WMode",           L"Quality", L"Scale", L"AllowNetworking",
+                                        L"AllowFullScreen", L"Movie",   L"Base",  L"FlashVars"};
+const DISPID kFirstSettingId = 0x1000;
 
 std::wstring TextOf(const VARIANT& value) {
     if (value.vt == VT_BSTR && value.bstrVal)
@@ -90,6 +125,10 @@ class EventPoint final : public IConnectionPoint {
     HRESULT STDMETHODCALLTYPE Advise(IUnknown* sink, DWORD* cookie) override {
         if (sink_)
             return CONNECT_E_ADVISELIMIT;
+        if (HasWord(Environment(L"ZEPHRA_FLASH_STUB_REFUSE"), L"sink")) {
+            Log("sink refused");
+            return CONNECT_E_CANNOTCONNECT;
+        }
         IDispatch* dispatch = nullptr;
         if (FAILED(sink->QueryInterface(kFlashEventsIid, reinterpret_cast<void**>(&dispatch))))
             return CONNECT_E_CANNOTCONNECT;
@@ -115,24 +154,47 @@ class EventPoint final : public IConnectionPoint {
     IDispatch* sink_ = nullptr;
 };
 
-class StubControl final
-    : public DispatchObject<IOleObject, IOleInPlaceObject, IPersistPropertyBag, IConnectionPointContainer> {
+class StubControl final : public DispatchObject<IOleObject,
+                                                IOleInPlaceObject,
+                                                IOleInPlaceActiveObject,
+                                                IPersistPropertyBag,
+                                                IPersistStreamInit,
+                                                IPersistStorage,
+                                                IConnectionPointContainer> {
   public:
-    StubControl() : point_(this), thread_(GetCurrentThreadId()) {
+    StubControl()
+        : point_(this),
+          thread_(GetCurrentThreadId()),
+          persist_(Environment(L"ZEPHRA_FLASH_STUB_PERSIST")),
+          dispatch_(!HasWord(Environment(L"ZEPHRA_FLASH_STUB_REFUSE"), L"dispatch")),
+          site_first_(Environment(L"ZEPHRA_FLASH_STUB_SITE") != L"later"),
+          keys_(NumbersOf(Environment(L"ZEPHRA_FLASH_STUB_KEYS"))) {
+        if (persist_.empty())
+            persist_ = L"bag";
         InterlockedIncrement(&g_objects);
         Log("create");
     }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         *out = nullptr;
-        if (iid == IID_IUnknown || iid == IID_IDispatch)
+        const bool bag = persist_ == L"bag" || persist_ == L"refusing-bag";
+        const bool stream = persist_ == L"stream" || persist_ == L"refusing-bag";
+        if (iid == IID_IDispatch && dispatch_)
             *out = static_cast<IDispatch*>(this);
-        else if (iid == IID_IOleObject)
+        else if (iid == IID_IUnknown || iid == IID_IOleObject)
             *out = static_cast<IOleObject*>(this);
         else if (iid == IID_IOleWindow || iid == IID_IOleInPlaceObject)
             *out = static_cast<IOleInPlaceObject*>(this);
-        else if (iid == IID_IPersist || iid == IID_IPersistPropertyBag)
+        else if (iid == IID_IOleInPlaceActiveObject)
+            *out = static_cast<IOleInPlaceActiveObject*>(this);
+        else if (iid == IID_IPersist && persist_ != L"none")
+            *out = static_cast<IPersistStreamInit*>(this);
+        else if (iid == IID_IPersistPropertyBag && bag)
             *out = static_cast<IPersistPropertyBag*>(this);
+        else if (iid == IID_IPersistStreamInit && stream)
+            *out = static_cast<IPersistStreamInit*>(this);
+        else if (iid == IID_IPersistStorage && persist_ == L"storage")
+            *out = static_cast<IPersistStorage*>(this);
         else if (iid == IID_IConnectionPointContainer)
             *out = static_cast<IConnectionPointContainer*>(this);
         else
@@ -141,9 +203,17 @@ class StubControl final
         return S_OK;
     }
 
-    // IDispatch: the Flash control's operations by their dispatch ids. Names are never asked for: the host must
-    // use the dispatch ids.
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT, LCID, DISPID*) override {
+    // IDispatch: the Flash control's operations by their dispatch ids; the host must use those ids, and a name
+    // asked for is logged. The settings' names resolve, to ids of the stub's own but for Movie.
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+        if (count == 1 && names && names[0] && ids && !HasWord(Environment(L"ZEPHRA_FLASH_STUB_UNKNOWN"), names[0])) {
+            for (DISPID i = 0; i < static_cast<DISPID>(sizeof kSettingNames / sizeof *kSettingNames); ++i) {
+                if (lstrcmpiW(names[0], kSettingNames[i]) == 0) {
+                    *ids = lstrcmpiW(names[0], L"Movie") == 0 ? 0x66 : kFirstSettingId + i;
+                    return S_OK;
+                }
+            }
+        }
         Log("names asked: " + Utf8(names && names[0] ? names[0] : L""));
         return DISP_E_UNKNOWNNAME;
     }
@@ -160,7 +230,16 @@ class StubControl final
         if (!params || params->cArgs != 1)
             return DISP_E_BADPARAMCOUNT;
         const std::wstring text = TextOf(params->rgvarg[0]);
-        if (id == 0x66 && (flags & DISPATCH_PROPERTYPUT))
+        const bool put = (flags & DISPATCH_PROPERTYPUT) && params->cNamedArgs == 1 && params->rgdispidNamedArgs &&
+                         params->rgdispidNamedArgs[0] == DISPID_PROPERTYPUT;
+        if ((flags & DISPATCH_PROPERTYPUT) && !put)
+            return DISP_E_PARAMNOTOPTIONAL;
+        if (put && id >= kFirstSettingId &&
+            id < kFirstSettingId + static_cast<DISPID>(sizeof kSettingNames / sizeof *kSettingNames)) {
+            Log("put " + Utf8(kSettingNames[id - kFirstSettingId]) + " = " + Utf8(text));
+            return S_OK;
+        }
+        if (id == 0x66 && put)
             return PutMovie(text);
         if (id == 0xC6 && (flags & DISPATCH_METHOD))
             return CallFunction(text, result, exception);
@@ -198,11 +277,14 @@ class StubControl final
     HRESULT STDMETHODCALLTYPE DoVerb(LONG verb, LPMSG, IOleClientSite* site, LONG, HWND, LPCRECT) override {
         if (verb != OLEIVERB_INPLACEACTIVATE && verb != OLEIVERB_SHOW && verb != OLEIVERB_UIACTIVATE)
             return OLEOBJ_S_INVALIDVERB;
-        if (Environment(L"ZEPHRA_FLASH_STUB_REFUSE") == L"activate") {
+        if (HasWord(Environment(L"ZEPHRA_FLASH_STUB_REFUSE"), L"activate")) {
             Log("activation refused");
             return E_FAIL;
         }
-        return window_ ? S_OK : ActivateInPlace(site ? site : site_);
+        HRESULT hr = window_ ? S_OK : ActivateInPlace(site ? site : site_);
+        if (SUCCEEDED(hr) && verb == OLEIVERB_UIACTIVATE && !keys_.empty())
+            ActivateUi();
+        return hr;
     }
     HRESULT STDMETHODCALLTYPE EnumVerbs(IEnumOLEVERB**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE Update() override { return S_OK; }
@@ -222,8 +304,9 @@ class StubControl final
     HRESULT STDMETHODCALLTYPE Unadvise(DWORD) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE EnumAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetMiscStatus(DWORD, DWORD* status) override {
-        *status =
-            OLEMISC_SETCLIENTSITEFIRST | OLEMISC_ACTIVATEWHENVISIBLE | OLEMISC_INSIDEOUT | OLEMISC_RECOMPOSEONRESIZE;
+        *status = OLEMISC_ACTIVATEWHENVISIBLE | OLEMISC_INSIDEOUT | OLEMISC_RECOMPOSEONRESIZE;
+        if (site_first_)
+            *status |= OLEMISC_SETCLIENTSITEFIRST;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE SetColorScheme(LOGPALETTE*) override { return E_NOTIMPL; }
@@ -237,6 +320,13 @@ class StubControl final
     HRESULT STDMETHODCALLTYPE InPlaceDeactivate() override {
         if (!window_)
             return S_OK;
+        if (frame_) {
+            if (ui_active_)
+                frame_->SetActiveObject(nullptr, nullptr);
+            frame_->Release();
+            frame_ = nullptr;
+        }
+        ui_active_ = false;
         DestroyWindow(window_);
         window_ = nullptr;
         if (in_place_site_) {
@@ -259,16 +349,35 @@ class StubControl final
     }
     HRESULT STDMETHODCALLTYPE ReactivateAndUndo() override { return E_NOTIMPL; }
 
+    // IOleInPlaceActiveObject: what the host offers it of the keys; it takes those it was told to take.
+    HRESULT STDMETHODCALLTYPE TranslateAccelerator(LPMSG message) override {
+        if (!message)
+            return E_POINTER;
+        const bool taken = keys_.count(static_cast<unsigned>(message->wParam)) != 0;
+        Log("accelerator " + std::to_string(message->message) + " " + std::to_string(message->wParam) +
+            (taken ? " taken" : " passed"));
+        return taken ? S_OK : S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE OnFrameWindowActivate(BOOL) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnDocWindowActivate(BOOL) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, BOOL) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE EnableModeless(BOOL) override { return S_OK; }
+
     // IPersistPropertyBag: the settings a page's <param> elements would give.
     HRESULT STDMETHODCALLTYPE GetClassID(CLSID* clsid) override {
         *clsid = kFlashClsid;
         return S_OK;
     }
+    // IPersistPropertyBag::InitNew and IPersistStreamInit::InitNew alike.
     HRESULT STDMETHODCALLTYPE InitNew() override {
         Log("init new");
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE Load(IPropertyBag* bag, IErrorLog* errors) override {
+        if (persist_ == L"refusing-bag") {
+            Log("bag refused");
+            return E_FAIL;
+        }
         for (const wchar_t* name : {L"WMode", L"Quality", L"Scale", L"AllowNetworking", L"AllowFullScreen", L"Movie",
                                     L"Base", L"FlashVars"}) {
             VARIANT value;
@@ -281,6 +390,22 @@ class StubControl final
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE Save(IPropertyBag*, BOOL, BOOL) override { return E_NOTIMPL; }
+
+    // IPersistStreamInit and IPersistStorage: nothing is ever loaded or saved, only initialised new.
+    HRESULT STDMETHODCALLTYPE IsDirty() override { return S_FALSE; }
+    HRESULT STDMETHODCALLTYPE Load(IStream*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Save(IStream*, BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetSizeMax(ULARGE_INTEGER*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE InitNew(IStorage* storage) override {
+        if (!storage)
+            return E_POINTER;
+        Log("init new storage");
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Load(IStorage*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Save(IStorage*, BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SaveCompleted(IStorage*) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE HandsOffStorage() override { return S_OK; }
 
     // IConnectionPointContainer
     HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints** out) override {
@@ -297,6 +422,11 @@ class StubControl final
     }
 
     void OnTimer();
+    // A click goes UI active, as a control does when the user clicks into it.
+    void OnClick() {
+        if (!keys_.empty())
+            ActivateUi();
+    }
 
   private:
     ~StubControl() override {
@@ -309,6 +439,7 @@ class StubControl final
     }
 
     HRESULT ActivateInPlace(IOleClientSite* site);
+    void ActivateUi();
     HRESULT PutMovie(const std::wstring& path);
     HRESULT CallFunction(const std::wstring& request, VARIANT* result, EXCEPINFO* exception);
     HRESULT GetVariable(const std::wstring& path, VARIANT* result);
@@ -317,7 +448,13 @@ class StubControl final
     EventPoint point_;
     DWORD thread_;
     IOleClientSite* site_ = nullptr;
+    std::wstring persist_;
+    bool dispatch_;
+    bool site_first_;
+    std::set<unsigned> keys_;
     IOleInPlaceSite* in_place_site_ = nullptr;
+    IOleInPlaceFrame* frame_ = nullptr;  // kept while in place, to hand it the active object
+    bool ui_active_ = false;
     HWND window_ = nullptr;
     Script script_;
     size_t next_step_ = 0;
@@ -332,6 +469,13 @@ LRESULT CALLBACK StubWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
             control->OnTimer();
         return 0;
     }
+    if (message == WM_LBUTTONDOWN) {
+        if (auto* control = reinterpret_cast<StubControl*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
+            control->OnClick();
+        return 0;
+    }
+    if (message == WM_KEYDOWN)  // what reached the window itself, past the accelerators and the dialog
+        Log("window key " + std::to_string(wparam));
     return DefWindowProcW(window, message, wparam, lparam);
 }
 
@@ -349,8 +493,7 @@ HRESULT StubControl::ActivateInPlace(IOleClientSite* site) {
     OLEINPLACEFRAMEINFO info = {};
     info.cb = sizeof info;
     in_place_site_->GetWindowContext(&frame, &document, &position, &clip, &info);
-    if (frame)
-        frame->Release();
+    frame_ = frame;
     if (document)
         document->Release();
     WNDCLASSW window_class = {};
@@ -362,11 +505,27 @@ HRESULT StubControl::ActivateInPlace(IOleClientSite* site) {
     window_ = CreateWindowExW(0, kWindowClass, L"Flash stub", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, position.left,
                               position.top, position.right - position.left, position.bottom - position.top, parent,
                               nullptr, g_module, nullptr);
-    if (!window_)
+    if (!window_) {
+        if (frame_)
+            frame_->Release();
+        frame_ = nullptr;
         return E_FAIL;
+    }
     SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     Log("activate");
     return S_OK;
+}
+
+// As a control that takes keys does when it is UI-activated: the frame learns the active object, and the focus
+// goes into its window.
+void StubControl::ActivateUi() {
+    if (ui_active_ || !frame_)
+        return;
+    ui_active_ = true;
+    in_place_site_->OnUIActivate();
+    frame_->SetActiveObject(static_cast<IOleInPlaceActiveObject*>(this), L"flash_stub");
+    SetFocus(window_);
+    Log("ui activate");
 }
 
 HRESULT StubControl::PutMovie(const std::wstring& path) {

@@ -282,6 +282,50 @@ TEST_F(Flash, ReadsAndCommandsGoOnWhileTheFolderDialogIsOpenAndInsideACall) {
     InstallWhileABoxIsOpen("browsefolder", folder_ / "trace.txt", stub_log());
 }
 
+// A control that persists its settings only as a stream plays in the host, given them as dispatch properties; and
+// once the player has clicked into it, the host's modal loop offers it each key first: what it takes (Tab, Enter)
+// goes no further, a letter it passes reaches its window through the dialog.
+TEST_F(Flash, AStreamOnlyControlPlaysAndGetsItsKeysFirst) {
+    RegisterStub();
+    SetEnvironmentVariableA("ZEPHRA_FLASH_STUB_PERSIST", "stream");
+    SetEnvironmentVariableA("ZEPHRA_FLASH_STUB_KEYS", "9 13");
+    LayOutFlashMedia(std::string());
+    SetupRun run;
+    ASSERT_TRUE(run.Start(kMedia, folder_ / "trace.txt"));
+    HWND notice = run.WaitForBox(L"Notice");
+    ASSERT_NE(nullptr, notice);
+    HWND host = GetWindow(notice, GW_OWNER);
+    PostCommand(notice, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(host) != FALSE; }, kWindowTimeoutMs));
+    const Lines trace = run.Trace();
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ("player flash", trace[0]);
+    HWND control = FindChild(host, L"Flash stub", L"ZephraFlashStub");
+    ASSERT_NE(nullptr, control);
+    const auto logged = [&](const std::string& line) {
+        const Lines log = StubLog();
+        return std::find(log.begin(), log.end(), line) != log.end();
+    };
+    PostMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));  // the player clicks into the movie
+    ASSERT_TRUE(WaitUntil([&] { return logged("ui activate"); }, kWindowTimeoutMs)) << ReadFileText(stub_log());
+    for (WPARAM key : {WPARAM(VK_TAB), WPARAM(VK_RETURN), WPARAM('A')})
+        PostMessageA(control, WM_KEYDOWN, key, 1);
+    ASSERT_TRUE(WaitUntil([&] { return logged("window key 65"); }, kWindowTimeoutMs)) << ReadFileText(stub_log());
+    Lines keys = LinesStartingWith(StubLog(), "accelerator 256 ");  // WM_KEYDOWN; the letter's WM_CHAR may follow
+    for (const std::string& line : LinesStartingWith(StubLog(), "window key "))
+        keys.push_back(line);
+    EXPECT_EQ(
+        (Lines{"accelerator 256 9 taken", "accelerator 256 13 taken", "accelerator 256 65 passed", "window key 65"}),
+        keys);
+    EXPECT_EQ((Lines{"put AllowFullScreen = false", "put AllowNetworking = all", "put Quality = High",
+                     "put Scale = ShowAll", "put WMode = Window"}),
+              LinesStartingWith(StubLog(), "put "));
+    PostCommand(host, IDCANCEL);
+    DWORD exit_code = ~0u;
+    ASSERT_TRUE(run.WaitForExit(&exit_code));
+    EXPECT_EQ(0u, exit_code);
+}
+
 // Quiet mode installs without a window, so it never creates the control, even for a Flash movie.
 TEST_F(Flash, QuietModeCreatesNoControl) {
     RegisterStub();

@@ -1,8 +1,9 @@
 // The Flash control held by the movie control, with the tests' stand-in control (flash_stub.dll) registered in
 // this process under the Flash class: the containment's order (settings before the movie), the operations by
 // dispatch id with texts in the ANSI code page, FSCommand through the connection point (also from inside a call),
-// failures that are survived, the worker's reads on the UI thread, and the fallback player when the control is
-// missing or refuses to activate.
+// failures that are survived, the worker's reads on the UI thread, controls that persist their settings another
+// way, keys offered to the control first, and the fallback player when the control is missing or cannot be given
+// its movie.
 #include <windows.h>
 #include <ole2.h>
 
@@ -116,7 +117,9 @@ class FlashPlayer : public ::testing::Test {
     void SetUp() override {
         stub_log_ = folder_ / "stub.log";
         SetEnvironmentVariableA("ZEPHRA_FLASH_STUB_LOG", stub_log_.c_str());
-        SetEnvironmentVariableA("ZEPHRA_FLASH_STUB_REFUSE", nullptr);
+        for (const char* mode : {"ZEPHRA_FLASH_STUB_REFUSE", "ZEPHRA_FLASH_STUB_PERSIST", "ZEPHRA_FLASH_STUB_SITE",
+                                 "ZEPHRA_FLASH_STUB_KEYS", "ZEPHRA_FLASH_STUB_UNKNOWN"})
+            SetEnvironmentVariableA(mode, nullptr);
         TraceSince(&trace_seen_);
         g_events.clear();
         g_call_back.clear();
@@ -183,6 +186,17 @@ class FlashPlayer : public ::testing::Test {
     HWND control_ = nullptr;
     CShockwaveflash1 movie_;
 };
+
+// What the stub logs of the persisted settings read from its property bag.
+const Lines kBagLines = {"bag WMode = Window", "bag Quality = High", "bag Scale = ShowAll", "bag AllowNetworking = all",
+                         "bag AllowFullScreen = false"};
+
+Lines Joined(std::initializer_list<Lines> parts) {
+    Lines all;
+    for (const Lines& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
 
 TEST_F(FlashPlayer, SettingsGoInBeforeTheMovieIsNamedAndOperationsGoByDispatchId) {
     RegisterStub();
@@ -362,16 +376,158 @@ TEST_F(FlashPlayer, WithoutTheControlTheFallbackPlays) {
     EXPECT_EQ("fallback", movie_.GetVariable("_root.a"));
 }
 
-TEST_F(FlashPlayer, AControlThatRefusesToActivateIsLetGoAndTheFallbackPlays) {
-    SetEnvironmentVariableA("ZEPHRA_FLASH_STUB_REFUSE", "activate");
+// A control that persists its settings another way is kept: initialised new and given each setting as its
+// dispatch property, by name, before the site (where the control asks for it later), the extent and the sink,
+// and it plays.
+TEST_F(FlashPlayer, AControlWithoutAUsableBagIsInitialisedNewAndGivenTheSettingsByDispatch) {
+    const Lines puts = {"put AllowFullScreen = false", "put AllowNetworking = all", "put Quality = High",
+                        "put Scale = ShowAll", "put WMode = Window"};
+    struct Case {
+        const char* persist;
+        Lines initialised;
+    };
+    const Case cases[] = {
+        {"stream", {"init new"}},
+        {"storage", {"init new storage"}},
+        {"refusing-bag", {"bag refused", "init new"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.persist);
+        SetEnvironmentVariableA("ZEPHRA_FLASH_STUB_PERSIST", c.persist);
+        DeleteFileA(stub_log_.c_str());
+        RegisterStub();
+        CreateControl();
+        EXPECT_EQ(Lines{"player flash"}, Trace());
+        EXPECT_EQ(nullptr, FallbackPlayer::last);
+        const std::string path = WriteMovie("set _root.a = 1\n");
+        movie_.SetMovie(path);
+        EXPECT_EQ("1", movie_.GetVariable("_root.a"));
+        EXPECT_EQ(
+            Joined({{"create", "site"},
+                    c.initialised,
+                    puts,
+                    {"extent 10795 8625", "advise", "activate", "rects 800 600", "movie " + path, "get _root.a = 1"}}),
+            StubLog());
+        Trace();
+        TearDown();
+        parent_ = nullptr;
+        cookie_ = 0;
+    }
+}
+
+// A setting that such a control does not know is traced, and the control plays with the others.
+TEST_F(FlashPlayer, ASettingTheControlDoesNotKnowIsTracedAndTheControlPlays) {
+    SetEnvironmentVariableA("ZEPHRA_FLASH_STUB_PERSIST", "stream");
+    SetEnvironmentVariableA("ZEPHRA_FLASH_STUB_UNKNOWN", "Scale");
     RegisterStub();
     CreateControl();
-    EXPECT_EQ(Lines{"player face: the Flash control refused to activate (0x80004005)"}, Trace());
-    ASSERT_NE(nullptr, FallbackPlayer::last);
+    EXPECT_EQ((Lines{"error Scale 0x80020006", "player flash"}), Trace());
+    EXPECT_EQ(nullptr, FallbackPlayer::last);
     const Lines log = StubLog();
-    ASSERT_LE(4u, log.size());
-    EXPECT_EQ((Lines{"activation refused", "unadvise", "close", "site none", "destroy"}),
-              Lines(log.end() - 5, log.end()));
+    EXPECT_EQ((Lines{"put AllowFullScreen = false", "put AllowNetworking = all", "put Quality = High",
+                     "names asked: Scale", "put WMode = Window", "extent 10795 8625"}),
+              Lines(log.begin() + 3, log.begin() + 9));
+}
+
+// A control that does not ask for its client site first gets it after its settings, as before.
+TEST_F(FlashPlayer, AControlThatWantsItsSiteLaterGetsItAfterTheSettings) {
+    SetEnvironmentVariableA("ZEPHRA_FLASH_STUB_SITE", "later");
+    RegisterStub();
+    CreateControl();
+    EXPECT_EQ(Lines{"player flash"}, Trace());
+    EXPECT_EQ(Joined({{"create"}, kBagLines, {"site", "extent 10795 8625", "advise", "activate", "rects 800 600"}}),
+              StubLog());
+}
+
+// A control that can be neither initialised nor given its movie and its commands is let go, in order, with the
+// reason traced, and the fallback plays.
+TEST_F(FlashPlayer, AControlThatCannotPlayIsLetGoAndTheFallbackPlays) {
+    struct Case {
+        const char* refuse;
+        const char* persist;
+        std::string reason;
+        Lines log;
+    };
+    const Case cases[] = {
+        {"activate", nullptr, "the Flash control refused to activate (0x80004005)",
+         Joined({{"create", "site"},
+                 kBagLines,
+                 {"extent 10795 8625", "advise", "activation refused", "unadvise", "close", "site none", "destroy"}})},
+        {"sink", nullptr, "the Flash control refused the event sink (0x80040202)",
+         Joined(
+             {{"create", "site"}, kBagLines, {"extent 10795 8625", "sink refused", "close", "site none", "destroy"}})},
+        {"dispatch",
+         nullptr,
+         "the Flash control offers no IDispatch (0x80004002)",
+         {"create", "close", "site none", "destroy"}},
+        {nullptr,
+         "none",
+         "the Flash control takes no settings (property bag 0x80004002, new 0x80004002)",
+         {"create", "site", "close", "site none", "destroy"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        SetEnvironmentVariableA("ZEPHRA_FLASH_STUB_REFUSE", c.refuse);
+        SetEnvironmentVariableA("ZEPHRA_FLASH_STUB_PERSIST", c.persist);
+        DeleteFileA(stub_log_.c_str());
+        RegisterStub();
+        CreateControl();
+        EXPECT_EQ(Lines{"player face: " + c.reason}, Trace());
+        ASSERT_NE(nullptr, FallbackPlayer::last);
+        movie_.CallFunction(Invoke("setLanguage", "<number>1</number>"));
+        EXPECT_EQ(1u, FallbackPlayer::last->calls.size());
+        EXPECT_EQ(c.log, StubLog());
+        Trace();
+        TearDown();
+        parent_ = nullptr;
+        cookie_ = 0;
+    }
+}
+
+// One key message for `window`, through the dialog's handling as the host's modal loop gives it.
+void PressKey(HWND dialog, HWND window, WPARAM key) {
+    MSG message = {};
+    message.hwnd = window;
+    message.message = WM_KEYDOWN;
+    message.wParam = key;
+    message.lParam = 1;
+    message.time = GetTickCount();
+    IsDialogMessageW(dialog, &message);
+}
+
+// While the control is UI active with the focus, each key goes to its TranslateAccelerator first; what it takes
+// goes no further, the rest goes on to the dialog and the window. Keys for other windows never reach it.
+TEST_F(FlashPlayer, KeysGoToTheControlsAcceleratorsFirst) {
+    SetEnvironmentVariableA("ZEPHRA_FLASH_STUB_KEYS", "9 13 38");
+    RegisterStub();
+    CreateControl();
+    HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 610, 100, 20, parent_, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+    ShowWindow(parent_, SW_SHOW);
+    HWND stub_window = GetWindow(control_, GW_CHILD);
+    ASSERT_NE(nullptr, stub_window);
+    const size_t created = StubLog().size();
+
+    // Not yet UI active: the control has handed over no active object, and the key goes to the window.
+    PressKey(parent_, stub_window, 'A');
+    SetFocus(control_);  // as the dialog gives it to its first tab stop
+    EXPECT_EQ(stub_window, GetFocus());
+    for (WPARAM key : {WPARAM(VK_TAB), WPARAM(VK_RETURN), WPARAM(VK_UP), WPARAM('A')})
+        PressKey(parent_, stub_window, key);
+    EXPECT_EQ(stub_window, GetFocus());  // Tab stayed in the movie
+    // A key for another window of the dialog is not the control's.
+    SetFocus(edit);
+    PressKey(parent_, edit, VK_TAB);
+    const Lines log = StubLog();
+    EXPECT_EQ((Lines{"window key 65", "ui activate", "accelerator 256 9 taken", "accelerator 256 13 taken",
+                     "accelerator 256 38 taken", "accelerator 256 65 passed", "window key 65"}),
+              Lines(log.begin() + static_cast<long>(created), log.end()));
+
+    // Once the control is gone, keys take the dialog's way alone.
+    DestroyWindow(control_);
+    const size_t gone = StubLog().size();
+    PressKey(parent_, edit, VK_TAB);
+    EXPECT_EQ(gone, StubLog().size());
 }
 
 // The movie file decides which player the program installs.
