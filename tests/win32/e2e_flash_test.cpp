@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -357,6 +358,45 @@ TEST_F(Flash, AMovieThatThrowsFromCallFunctionIsSurvived) {
     EXPECT_EQ("error CallFunction 0x80020009: setInstallTotalPb threw", errors[0]);
     std::string value;
     EXPECT_TRUE(ReadRegistryText(HKEY_CURRENT_USER, kUserKey, "DataDir", &value));
+}
+
+// A movie without the additions of ours (each throws, as a function that a movie lacks does): every request of
+// its own still comes, in its place. The form's folder has a name too long for the system, so that the run fails
+// and tells why first.
+TEST_F(Flash, AMovieWithoutTheAdditionsGetsEveryRequestOfItsOwn) {
+    RegisterStub();
+    std::string script = FormScript();
+    script.replace(script.find(kDirectory), std::strlen(kDirectory), "C:\\Games\\" + std::string(300, 'x'));
+    LayOutFlashMedia(script +
+                     "throw setFailReason\nthrow setSpaceNeeded\nthrow setInstalledFolder\nthrow setVoiceFolder\n"
+                     "command setdefaultdir\ncommand startinstall\nwait installFailMkdir 600\ncommand exit\n");
+    SetupRun run;
+    ASSERT_TRUE(run.Start(kMedia, folder_ / "trace.txt"));
+    HWND notice = run.WaitForBox(L"Notice");
+    ASSERT_NE(nullptr, notice);
+    PostCommand(notice, IDOK);
+    DWORD exit_code = ~0u;
+    ASSERT_TRUE(run.WaitForExit(&exit_code, kInstallTimeoutMs));
+    EXPECT_EQ(1603u, exit_code);
+    // Each addition that was called failed, and the next request of the movie's own followed it.
+    const Lines trace = run.Trace();
+    const std::pair<const char*, const char*> followed[] = {{"setSpaceNeeded", nullptr},
+                                                            {"setFailReason", "installFailMkdir"}};
+    for (const auto& pair : followed) {
+        const std::string call = std::string("call <invoke name=\"") + pair.first + "\"";
+        const auto at =
+            std::find_if(trace.begin(), trace.end(), [&](const std::string& line) { return line.rfind(call, 0) == 0; });
+        ASSERT_NE(trace.end(), at) << pair.first;
+        ASSERT_NE(trace.end(), at + 1);
+        EXPECT_EQ(std::string("error CallFunction 0x80020009: ") + pair.first + " threw", at[1]);
+        if (!pair.second)
+            continue;
+        const auto next =
+            std::find_if(at + 1, trace.end(), [](const std::string& line) { return line.rfind("call ", 0) == 0; });
+        ASSERT_NE(trace.end(), next) << pair.first;
+        EXPECT_EQ(0u, next->rfind(std::string("call <invoke name=\"") + pair.second + "\"", 0)) << *next;
+    }
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, kUserKey));
 }
 
 // The movie closes the window from inside the first setInstallFile, while the worker waits in that notification:
