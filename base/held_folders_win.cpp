@@ -31,20 +31,6 @@ constexpr auto kIdBothDirectoryInformation = static_cast<FILE_INFORMATION_CLASS>
 constexpr DWORD kChangingAccess = GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA |
                                   FILE_WRITE_ATTRIBUTES | DELETE | WRITE_DAC | WRITE_OWNER;
 
-// The path the system has for an open object, or empty where it cannot say.
-std::wstring FinalPath(HANDLE object) {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetFinalPathNameByHandleW(object, &path[0], static_cast<DWORD>(path.size()), 0);
-        if (length == 0)
-            return std::wstring();
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        path.resize(length + 1);
-    }
-}
 
 // Whether the path of `object` lies directly in that of `folder`, under the name `listed` that the folder's listing
 // gives it: an object reached through a link lies where the link points, under its name there (a link to a file
@@ -599,6 +585,20 @@ DeleteResult HeldFolders::ProbeDelete(const std::wstring& relative, DWORD* error
 
 DeleteResult HeldFolders::RemoveEmptyFolder(const std::wstring& relative, DWORD* error) {
     return Delete(relative, true, false, error);
+}
+
+std::wstring FinalPath(HANDLE object) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFinalPathNameByHandleW(object, &path[0], static_cast<DWORD>(path.size()), 0);
+        if (length == 0)
+            return std::wstring();
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(length + 1);
+    }
 }
 
 std::wstring ComparableName(std::wstring name) {

@@ -173,6 +173,9 @@ DWORD MoveOpenFile(HANDLE file, const std::wstring& path);
 // name stays the file's while it is open). ERROR_SUCCESS, kErrorLinkInTheWay or the system's error.
 DWORD OpenFileAnew(const std::wstring& path, DWORD share, FileHandle* file);
 
+// The full path that the system has for an open object now, or empty where it cannot say.
+std::wstring FinalPath(HANDLE object);
+
 // A relative name as the file system compares it: '\' between the parts, letters in one case. For sets of names
 // that must find one file under either spelling.
 std::wstring ComparableName(std::wstring name);

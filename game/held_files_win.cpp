@@ -136,21 +136,6 @@ void Retirement::DeleteAtRestart() {
 
 namespace {
 
-// The full path that the system has for an open object now, or empty where it cannot say.
-std::wstring CurrentPath(HANDLE object) {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetFinalPathNameByHandleW(object, &path[0], static_cast<DWORD>(path.size()), 0);
-        if (length == 0)
-            return std::wstring();
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        path.resize(length + 1);
-    }
-}
-
 // A path as the system may give it for one object: each part without its trailing dots and blanks (Wine drops them
 // from the last part of a path it reports).
 std::wstring WithoutTrailingDotsAndBlanks(const std::wstring& path) {
@@ -198,8 +183,8 @@ bool StaysAtItsName(HeldFolders& held, const std::wstring& relative) {
         (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && info.nNumberOfLinks > 1))
         return false;  // a link, or a file that is someone else's too: left alone on purpose
     // Where the name leads, and where it would lie without a link on its way: the same path, or a link led there.
-    std::wstring folder = CurrentPath(root);
-    const std::wstring found = CurrentPath(object.Get());
+    std::wstring folder = FinalPath(root);
+    const std::wstring found = FinalPath(object.Get());
     while (!folder.empty() && folder.back() == L'\\')
         folder.pop_back();
     return !folder.empty() && !found.empty() &&

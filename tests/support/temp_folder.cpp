@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include <atomic>
+#include <cstdlib>
 
 #include "base/ansi_text_win.h"
 
@@ -87,6 +88,16 @@ std::string ReadFileText(const std::string& path) {
 
 bool PathExists(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string LinkFixtureFolder() {
+    const char* fixture = std::getenv("ZEPHRA_LINK_FIXTURE");
+    if (!fixture)
+        return std::string();
+    std::string root = std::string("Z:") + fixture;
+    for (char& c : root)
+        c = c == '/' ? '\\' : c;
+    return root;
 }
 
 void MakeTree(const std::string& root, const std::string& relative) {

@@ -29,6 +29,9 @@ class TempFolder {
 bool WriteFileText(const std::string& path, const std::string& text);
 std::string ReadFileText(const std::string& path);
 bool PathExists(const std::string& path);
+// The folder in which the test's wrapper made its links on the Unix side (ZEPHRA_LINK_FIXTURE), as Wine names it
+// (Z:\...); empty when the test runs without its wrapper.
+std::string LinkFixtureFolder();
 // Creates every folder of `relative` below `root`, and the file at its end when it does not end in '\'.
 void MakeTree(const std::string& root, const std::string& relative);
 

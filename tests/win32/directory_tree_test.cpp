@@ -181,12 +181,9 @@ TEST(RemoveDirectoryTree, MissingAndOverlongPathsTouchNothing) {
 // by the test's wrapper (Wine shows a Unix symbolic link to a folder as a reparse point), which names the
 // fixture folder in ZEPHRA_LINK_FIXTURE: tree\link -> outside\ (holding keep.txt).
 TEST(RemoveDirectoryTree, NeverFollowsALink) {
-    const char* fixture = std::getenv("ZEPHRA_LINK_FIXTURE");
-    if (!fixture)
+    const std::string root = zephra::test::LinkFixtureFolder();
+    if (root.empty())
         GTEST_SKIP() << "runs under its wrapper, which makes the link";
-    std::string root = std::string("Z:") + fixture;
-    for (char& c : root)
-        c = c == '/' ? '\\' : c;
     ASSERT_TRUE(PathExists(root + "\\tree\\link\\keep.txt"));
     RemoveDirectoryTree((root + "\\tree").c_str(), true);
     EXPECT_TRUE(PathExists(root + "\\outside\\keep.txt"));
@@ -198,12 +195,9 @@ TEST(RemoveDirectoryTree, NeverFollowsALink) {
 // Under code page 1252 an ANSI listing hands out "x\..\..\Other" for a name that holds a fullwidth backslash and
 // fullwidth dots; joined to the folder it would lead two levels up. Made on the Unix side by the wrapper.
 TEST(RemoveDirectoryTree, NoListedNameLeadsOutOfTheFolder) {
-    const char* fixture = std::getenv("ZEPHRA_LINK_FIXTURE");
-    if (!fixture)
+    const std::string root = zephra::test::LinkFixtureFolder();
+    if (root.empty())
         GTEST_SKIP() << "runs under its wrapper, which makes the names";
-    std::string root = std::string("Z:") + fixture;
-    for (char& c : root)
-        c = c == '/' ? '\\' : c;
     RemoveDirectoryTree((root + "\\bestfit").c_str(), true);
     EXPECT_TRUE(PathExists(root + "\\Other"));
     EXPECT_TRUE(PathExists(root + "\\Other2\\keep.txt"));

@@ -105,6 +105,14 @@ void ForgetInstallation() {
 class Flash : public ::testing::Test {
   protected:
     void SetUp() override { SetEnvironmentVariableA("ZEPHRA_FLASH_STUB_LOG", stub_log().c_str()); }
+    // setup.exe on the media, tracing into `trace`, its notice box answered, to its end.
+    void RunPastTheNotice(SetupRun& run, const std::string& trace, DWORD* exit_code) {
+        ASSERT_TRUE(run.Start(kMedia, trace));
+        HWND notice = run.WaitForBox(L"Notice");
+        ASSERT_NE(nullptr, notice);
+        PostCommand(notice, IDOK);
+        ASSERT_TRUE(run.WaitForExit(exit_code, kInstallTimeoutMs));
+    }
     std::string stub_log() const { return folder_ / "stub.txt"; }
     Lines StubLog() const { return SplitLines(ReadFileText(stub_log())); }
 
@@ -138,12 +146,8 @@ TEST_F(Flash, AWholeInstallationCrossesAsTheRecordingMovieDoes) {
     ForgetInstallation();
 
     SetupRun run;
-    ASSERT_TRUE(run.Start(kMedia, folder_ / "flash.txt"));
-    HWND notice = run.WaitForBox(L"Notice");
-    ASSERT_NE(nullptr, notice);
-    PostCommand(notice, IDOK);
     DWORD exit_code = ~0u;
-    ASSERT_TRUE(run.WaitForExit(&exit_code, kInstallTimeoutMs));
+    ASSERT_NO_FATAL_FAILURE(RunPastTheNotice(run, folder_ / "flash.txt", &exit_code));
     EXPECT_EQ(0u, exit_code);
 
     const Lines trace = run.Trace();
@@ -344,12 +348,8 @@ TEST_F(Flash, AMovieThatThrowsFromCallFunctionIsSurvived) {
     LayOutFlashMedia(FormScript() +
                      "throw setInstallTotalPb\ncommand startinstall\nwait installComplete 600\ncommand exit\n");
     SetupRun run;
-    ASSERT_TRUE(run.Start(kMedia, folder_ / "trace.txt"));
-    HWND notice = run.WaitForBox(L"Notice");
-    ASSERT_NE(nullptr, notice);
-    PostCommand(notice, IDOK);
     DWORD exit_code = ~0u;
-    ASSERT_TRUE(run.WaitForExit(&exit_code, kInstallTimeoutMs));
+    ASSERT_NO_FATAL_FAILURE(RunPastTheNotice(run, folder_ / "trace.txt", &exit_code));
     EXPECT_EQ(0u, exit_code);
     const Lines trace = run.Trace();
     const Lines errors = LinesStartingWith(trace, "error CallFunction");
@@ -371,12 +371,8 @@ TEST_F(Flash, AMovieWithoutTheAdditionsGetsEveryRequestOfItsOwn) {
                      "throw setFailReason\nthrow setSpaceNeeded\nthrow setInstalledFolder\nthrow setVoiceFolder\n"
                      "command setdefaultdir\ncommand startinstall\nwait installFailMkdir 600\ncommand exit\n");
     SetupRun run;
-    ASSERT_TRUE(run.Start(kMedia, folder_ / "trace.txt"));
-    HWND notice = run.WaitForBox(L"Notice");
-    ASSERT_NE(nullptr, notice);
-    PostCommand(notice, IDOK);
     DWORD exit_code = ~0u;
-    ASSERT_TRUE(run.WaitForExit(&exit_code, kInstallTimeoutMs));
+    ASSERT_NO_FATAL_FAILURE(RunPastTheNotice(run, folder_ / "trace.txt", &exit_code));
     EXPECT_EQ(1603u, exit_code);
     // Each addition that was called failed, and the next request of the movie's own followed it.
     const Lines trace = run.Trace();
@@ -405,12 +401,8 @@ TEST_F(Flash, TheWindowClosedInTheMiddleOfAnInstallation) {
     RegisterStub();
     LayOutFlashMedia(FormScript() + "raise setInstallFile exit\ncommand startinstall\n");
     SetupRun run;
-    ASSERT_TRUE(run.Start(kMedia, folder_ / "trace.txt"));
-    HWND notice = run.WaitForBox(L"Notice");
-    ASSERT_NE(nullptr, notice);
-    PostCommand(notice, IDOK);
     DWORD exit_code = ~0u;
-    ASSERT_TRUE(run.WaitForExit(&exit_code, kInstallTimeoutMs));
+    ASSERT_NO_FATAL_FAILURE(RunPastTheNotice(run, folder_ / "trace.txt", &exit_code));
     EXPECT_EQ(1602u, exit_code);
     EXPECT_EQ(1u, LinesStartingWith(run.Trace(), "command exit").size());
     const Lines log = StubLog();

@@ -319,12 +319,9 @@ TEST_F(Removal, TheManifestIsTrustedOnlyForItsOwnFolder) {
 // A link already in the install folder: the entry that would be written through it ends the run as a bad
 // package, and nothing lands where the link points.
 TEST_F(Removal, ALinkInTheInstallFolderIsNeverWrittenThrough) {
-    const char* fixture = std::getenv("ZEPHRA_LINK_FIXTURE");
-    if (!fixture)
+    const std::string root = LinkFixtureFolder();
+    if (root.empty())
         GTEST_SKIP() << "runs under its wrapper, which makes the link";
-    std::string root = std::string("Z:") + fixture;
-    for (char& c : root)
-        c = c == '/' ? '\\' : c;
     // tree\link -> outside: an install folder whose "data" is a link to a folder elsewhere.
     ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(
         Strings(), {DataEntry("first.txt", "first"), DataEntry("link/level1.dat", "level"), DataEntry("z.txt", "z")})));
@@ -341,12 +338,9 @@ TEST_F(Removal, ALinkInTheInstallFolderIsNeverWrittenThrough) {
 // player's saves as they are and writes nothing through the link, while the rest of the game installs; removing
 // everything leaves the link and what it leads to.
 TEST_F(Removal, ALinkedSaveFolderIsPassedOver) {
-    const char* fixture = std::getenv("ZEPHRA_LINK_FIXTURE");
-    if (!fixture)
+    const std::string root = LinkFixtureFolder();
+    if (root.empty())
         GTEST_SKIP() << "runs under its wrapper, which makes the link";
-    std::string root = std::string("Z:") + fixture;
-    for (char& c : root)
-        c = c == '/' ? '\\' : c;
     // game\save -> synced, holding the player's slot1.sav.
     ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(
         Strings(), {DataEntry("game/game.exe", std::string(300, 'g')), DataEntry("save/slot1.sav", "fresh 1"),
