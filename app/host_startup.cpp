@@ -76,9 +76,10 @@ BOOL CZephraDlg::OnInitDialog() {
     // own: Play and Remove then go where the game lies.
     AdoptMachineInstallation(m_state.keys);
     ReportInstalledState(m_movie, m_state.keys);
-    // Where the installed game lies, for a reinstallation into the same folder: an addition a movie may ignore.
+    // Where the installed game lies, for a reinstallation into the same folder: an addition a movie may ignore. A
+    // DataDir that names a folder without the game's list is no such folder.
     std::wstring installed;
-    if (QueryDataDir(m_state.keys) > 0 && QueryDataDirW(m_state.keys, &installed))
+    if (FindRecordedFolder(m_state.keys, &installed))
         m_movie.CallFunction(requests::SetInstalledFolder(WideToAnsi(installed)));
     // Voice files the player may leave out: an addition a movie may ignore (it then installs them).
     const std::string voice = m_state.package.String(IDS_VOICE_FOLDER);
