@@ -13,6 +13,7 @@
 #include "base/own_path_win.h"
 #include "bridge/requests.h"
 #include "install/install_record.h"
+#include "install/installed_game_win.h"
 #include "install/worker_notify.h"
 #include "package/image_end_win.h"
 #include "package/package_format.h"
@@ -71,10 +72,14 @@ BOOL CZephraDlg::OnInitDialog() {
     LoadPackage();
     MarkInstallerWindow(m_hWnd, m_state.keys);  // where a second start of this game's installer finds it
     m_movie.CallFunction(requests::SetLanguage(GetACP()));
+    // An account that has no record of its own, of a game that the machine's entry names, takes that folder as its
+    // own: Play and Remove then go where the game lies.
+    AdoptMachineInstallation(m_state.keys);
     ReportInstalledState(m_movie, m_state.keys);
-    // Where the installed game lies, for a reinstallation into the same folder: an addition a movie may ignore.
+    // Where the installed game lies, for a reinstallation into the same folder: an addition a movie may ignore. A
+    // DataDir that names a folder without the game's list is no such folder.
     std::wstring installed;
-    if (QueryDataDir(m_state.keys) > 0 && QueryDataDirW(m_state.keys, &installed))
+    if (FindRecordedFolder(m_state.keys, &installed))
         m_movie.CallFunction(requests::SetInstalledFolder(WideToAnsi(installed)));
     // Voice files the player may leave out: an addition a movie may ignore (it then installs them).
     const std::string voice = m_state.package.String(IDS_VOICE_FOLDER);

@@ -132,7 +132,7 @@ bool RunQuietInstallIfAsked(const char* command_line, int* exit_code) {
     const bool traditional = language.empty() ? GetACP() != 936 : language == "traditional";
     std::string directory = AnsiEnvironment(L"ZEPHRA_QUIET_DIR");
     if (directory.empty())
-        directory = DefaultInstallDirectory(state.package);
+        directory = ReinstallDirectory(state.package, state.keys);
     const std::string font = DefaultFontName(GetACP(), traditional);
     run.log.Line("package " + state.package.Path());
     run.log.Line("folder " + directory);

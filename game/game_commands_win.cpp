@@ -12,6 +12,7 @@
 #include "game/removal_texts.h"
 #include "game/removal_win.h"
 #include "install/install_record.h"
+#include "install/installed_game_win.h"
 #include "install/worker_notify.h"
 #include "package/package_format.h"
 
@@ -78,8 +79,10 @@ void OnRemoveGame(HostState& state, CShockwaveflash1& movie, bool flag) {
 
 void OnStartGame(HostState& state, CShockwaveflash1&, bool) {
     // Read whole, and used wide: a folder of any length, in characters that no code page stands between.
+    // The account's own record, else the folder that the machine's entry names where it holds the game's list.
     std::wstring directory;
-    if (QueryDataDir(state.keys) == 0 || !QueryDataDirW(state.keys, &directory))
+    if ((QueryDataDir(state.keys) == 0 || !QueryDataDirW(state.keys, &directory)) &&
+        !FindMachineFolder(state.keys, &directory))
         return;
     // The directory and the package string joined directly, with no separator: the string brings its own.
     const std::wstring path = directory + state.package.WideString(IDS_GAME_EXE);

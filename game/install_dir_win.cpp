@@ -4,12 +4,14 @@
 #include <string>
 
 #include "base/ansi_chars_win.h"
+#include "base/ansi_text_win.h"
 #include "base/owners_win.h"
 #include "bridge/movie_variables.h"
 #include "bridge/requests.h"
 #include "bridge/shockwave_flash.h"
 #include "game/install_dir.h"
 #include "game/path_rules.h"
+#include "install/installed_game_win.h"
 #include "install/package_measure_win.h"
 #include "install/package_strings_win.h"
 #include "package/package_file_win.h"
@@ -67,8 +69,13 @@ std::string DefaultInstallDirectory(const PackageFile& package) {
            (IsUsablePackageString(package, IDS_DEFAULT_FOLDER) ? package.String(IDS_DEFAULT_FOLDER) : std::string());
 }
 
+std::string ReinstallDirectory(const PackageFile& package, const RecordKeys& keys) {
+    std::wstring recorded;
+    return FindRecordedFolder(keys, &recorded) ? WideToAnsi(recorded) : DefaultInstallDirectory(package);
+}
+
 void OnSetDefaultDir(HostState& state, CShockwaveflash1& movie, bool) {
-    movie.CallFunction(requests::SetDirectory(DefaultInstallDirectory(state.package)));
+    movie.CallFunction(requests::SetDirectory(ReinstallDirectory(state.package, state.keys)));
     // What each language variant needs on disk, for the form's space line: an addition a movie may ignore.
     uint64_t traditional = 0, simplified = 0;
     if (MeasurePackage(state.package, &traditional, &simplified))

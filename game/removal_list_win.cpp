@@ -54,16 +54,33 @@ bool IsPlainAbsoluteFolder(const std::wstring& path) {
     return IsRemovableInstallDir(WideToUtf8(path), kUtf8);
 }
 
+// The list read on the handle that found it; each rewind reads its first line again, and a list that no longer names
+// the game it named (rewritten meanwhile) is read no further.
 class StreamedEntries final : public ListedEntries {
   public:
-    bool Open(const std::wstring& path) { return stream_.Open(path); }
-    bool Rewind() override { return stream_.Rewind(); }
-    bool Next(ManifestEntry* entry) override { return stream_.Next(entry); }
-    void Close() override { stream_.Close(); }
+    explicit StreamedEntries(std::shared_ptr<ManifestStream> stream)
+        : stream_(std::move(stream)), user_key_(stream_->UserKey()) {}
+    bool Rewind() override { return stream_->Rewind() && stream_->UserKey() == user_key_; }
+    bool Next(ManifestEntry* entry) override { return stream_->Next(entry); }
+    void Close() override { stream_->Close(); }
 
   private:
-    ManifestStream stream_;
+    std::shared_ptr<ManifestStream> stream_;
+    std::string user_key_;
 };
+
+// The game's list in `folder`: the first slot whose list names the game of `user_key`, open. Null when there is none.
+std::shared_ptr<ManifestStream> OpenGameList(const std::wstring& folder, const std::string& user_key, int* slot) {
+    for (int at = 1; at <= kManifestSlots; ++at) {
+        auto list = std::make_shared<ManifestStream>();
+        if (list->Open(folder + L"\\" + Utf8ToWide(ManifestFileName(at))) && list->UserKey() == user_key) {
+            *slot = at;
+            return list;
+        }
+    }
+    *slot = 0;
+    return nullptr;
+}
 
 // What a file holds when an entry of the package put it there, as the archive's directory says. The game's
 // executable then had the player's font written into it (the font patch, at the offset of string 109): `field` holds
@@ -286,11 +303,12 @@ bool FindOwnInstallation(const RecordKeys& keys, Installation* found) {
     if (slot == 0 || folder.empty())
         return false;
     const std::wstring manifest = folder + L"\\" + Utf8ToWide(ManifestFileName(slot));
-    ManifestStream list;
-    if (!list.Open(manifest) || list.UserKey() != keys.user)
+    auto list = std::make_shared<ManifestStream>();
+    if (!list->Open(manifest) || list->UserKey() != keys.user)
         return false;
     found->folder = folder;
     found->manifest = manifest;
+    found->list = std::move(list);
     found->slot = slot;
     found->own_copy = true;
     return true;
@@ -304,20 +322,36 @@ bool FindRecordedInstallation(const RecordKeys& keys, Installation* found) {
     found->own_copy = false;
     // Only this game's list in the recorded folder itself counts: a Manifest value that names a file elsewhere, or
     // a list of another game, is not followed.
-    found->slot = IsPlainAbsoluteFolder(found->folder) ? FindManifestSlot(found->folder, keys.user) : 0;
+    found->slot = 0;
+    found->list = IsPlainAbsoluteFolder(found->folder) ? OpenGameList(found->folder, keys.user, &found->slot) : nullptr;
     found->manifest =
         found->slot > 0 ? found->folder + L"\\" + Utf8ToWide(ManifestFileName(found->slot)) : std::wstring();
+    return true;
+}
+
+bool FindMachineInstallation(const RecordKeys& keys, Installation* found) {
+    std::wstring location;
+    if (!QueryInstallLocation(keys, &location))
+        return false;
+    const std::wstring folder = TrimSeparators(location);
+    int slot = 0;
+    std::shared_ptr<ManifestStream> list =
+        IsPlainAbsoluteFolder(folder) ? OpenGameList(folder, keys.user, &slot) : nullptr;
+    if (!list)
+        return false;
+    found->folder = folder;
+    found->manifest = folder + L"\\" + Utf8ToWide(ManifestFileName(slot));
+    found->slot = slot;
+    found->own_copy = false;
+    found->list = std::move(list);
     return true;
 }
 
 std::unique_ptr<ListedEntries> OpenListedEntries(const Installation& installation, const PackageFile& package) {
     if (!IsPlainAbsoluteFolder(installation.folder))
         return nullptr;
-    if (!installation.manifest.empty()) {
-        auto streamed = std::make_unique<StreamedEntries>();
-        if (streamed->Open(installation.manifest))
-            return streamed;
-    }
+    if (!installation.manifest.empty() && installation.list)
+        return std::make_unique<StreamedEntries>(installation.list);
     std::vector<ManifestEntry> entries;
     ContentsByName contents;
     if (IsProtectedFolder(installation.folder) || !PackageInstallNames(package, &entries, &contents))

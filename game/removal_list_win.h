@@ -9,6 +9,7 @@
 
 #include "base/owners_win.h"
 #include "install/manifest.h"
+#include "install/manifest_stream_win.h"
 
 namespace zephra {
 
@@ -21,6 +22,8 @@ struct Installation {
     std::wstring manifest;  // its list of what the installations wrote; empty when there is none
     int slot = 0;           // the list's slot (uninstall.dat: 1), 0 without one
     bool own_copy = false;  // this program is that installation's uninstaller copy
+    // The list as it was found to name the game: removal reads it on this handle, not by its name again.
+    std::shared_ptr<ManifestStream> list;
 };
 
 // This program as the uninstaller copy in `<folder>\uninstall\` (or `uninstall-N\`) of an installation of the
@@ -29,6 +32,9 @@ bool FindOwnInstallation(const RecordKeys& keys, Installation* found);
 // The installation that the current user's record names (DataDir, read whole), with the game's list in that
 // folder where there is one.
 bool FindRecordedInstallation(const RecordKeys& keys, Installation* found);
+// The installation that the machine's entry names (InstallLocation), for an account without a record of its own:
+// only where that folder holds the game's list.
+bool FindMachineInstallation(const RecordKeys& keys, Installation* found);
 
 // The entries of a list, read again from the start as often as removal needs.
 class ListedEntries {

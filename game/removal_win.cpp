@@ -383,24 +383,28 @@ std::wstring ShortcutTarget(const std::wstring& link) {
     return target;
 }
 
-// The Start-menu shortcut that the installation made (the Programs folder, package string 107 as a file name,
-// ".lnk"), when it points into `folder`: a shortcut of another installation of the game stays.
+// The Start-menu shortcut that the installation made (package string 107 as a file name, ".lnk"), when it points
+// into `folder`: a shortcut of another installation of the game stays. The installation puts it among every
+// account's programs; one among the running account's own programs is an earlier version's, and goes the same way.
 void DeleteGameShortcut(const PackageFile& package, const std::wstring& folder) {
     const std::string display_name = package.Utf8String(IDS_SHORTCUT_NAME);
     const std::wstring name = Utf8ToWide(ShortcutFileName(display_name));
-    wchar_t programs[MAX_PATH];
-    if (display_name.empty() || !IsUsablePackageString(package, IDS_SHORTCUT_NAME) ||
-        FAILED(SHGetFolderPathW(nullptr, CSIDL_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, programs)))
+    if (display_name.empty() || !IsUsablePackageString(package, IDS_SHORTCUT_NAME))
         return;
-    const std::wstring link = std::wstring(programs) + L"\\" + name + L".lnk";
-    const std::wstring target = ShortcutTarget(link);
-    const std::wstring inside = NormalisedPath(folder) + L"\\";
-    if (!target.empty() && NormalisedPath(target).compare(0, inside.size(), inside) == 0) {
-        // From the held Programs folder: a link at the shortcut's name is left alone, never deleted through.
-        HeldFolders held;
-        DWORD error = ERROR_SUCCESS;
-        if (held.Open(programs) == ERROR_SUCCESS)
-            held.DeleteFile(name + L".lnk", &error);
+    for (int csidl : {CSIDL_COMMON_PROGRAMS, CSIDL_PROGRAMS}) {
+        wchar_t programs[MAX_PATH];
+        if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, programs)))
+            continue;
+        const std::wstring link = std::wstring(programs) + L"\\" + name + L".lnk";
+        const std::wstring target = ShortcutTarget(link);
+        const std::wstring inside = NormalisedPath(folder) + L"\\";
+        if (!target.empty() && NormalisedPath(target).compare(0, inside.size(), inside) == 0) {
+            // From the held Programs folder: a link at the shortcut's name is left alone, never deleted through.
+            HeldFolders held;
+            DWORD error = ERROR_SUCCESS;
+            if (held.Open(programs) == ERROR_SUCCESS)
+                held.DeleteFile(name + L".lnk", &error);
+        }
     }
 }
 
@@ -454,7 +458,8 @@ RemovalReport RemoveInstalledGame(const PackageFile& package, const RecordKeys& 
     WorkingFolderAway away;
     RemovalReport report;
     Installation installation;
-    if (!FindOwnInstallation(keys, &installation) && !FindRecordedInstallation(keys, &installation))
+    if (!FindOwnInstallation(keys, &installation) && !FindRecordedInstallation(keys, &installation) &&
+        !FindMachineInstallation(keys, &installation))
         return report;
     report.folder = installation.folder;
     std::unique_ptr<ListedEntries> list = OpenListedEntries(installation, package);

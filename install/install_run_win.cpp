@@ -156,14 +156,15 @@ void DescribeInstallation(const PackageFile& package,
     entry->manifest = manifest.Path();
 }
 
-// The shortcut to the game among the player's programs, when the package names one; returns its display name. The
-// display name keeps what no file name may hold; the shortcut's file name has it replaced.
+// The shortcut to the game among every account's programs (the installation is the machine's, and runs elevated),
+// when the package names one; returns its display name. The display name keeps what no file name may hold; the
+// shortcut's file name has it replaced.
 std::wstring MakeShortcut(const PackageFile& package, const std::wstring& executable) {
     const std::wstring shortcut_name = package.WideString(IDS_SHORTCUT_NAME);
     CShortcut shortcut;
     if (!shortcut_name.empty()) {
         const std::wstring file_name = Utf8ToWide(ShortcutFileName(package.Utf8String(IDS_SHORTCUT_NAME)));
-        shortcut.Create(executable, file_name, CSIDL_PROGRAMS, shortcut_name, L"", 0);
+        shortcut.Create(executable, file_name, CSIDL_COMMON_PROGRAMS, shortcut_name, L"", 0);
     }
     return shortcut_name;
 }

@@ -5,6 +5,7 @@
 #include "bridge/shockwave_flash.h"
 #include "install/failure_cause.h"
 #include "install/install_record.h"
+#include "install/installed_game_win.h"
 
 namespace zephra {
 
@@ -60,7 +61,7 @@ LRESULT OnInstallResult(CShockwaveflash1& movie, const RecordKeys& keys, WPARAM 
 }
 
 void ReportInstalledState(CShockwaveflash1& movie, const RecordKeys& keys) {
-    movie.CallFunction(requests::SetInstalled(QueryDataDir(keys) > 0));
+    movie.CallFunction(requests::SetInstalled(GameIsInstalled(keys)));
 }
 
 }  // namespace zephra

@@ -10,6 +10,12 @@ namespace test {
 
 std::string ProgramsFolder() {
     char path[MAX_PATH] = "";
+    SHGetSpecialFolderPathA(nullptr, path, CSIDL_COMMON_PROGRAMS, FALSE);
+    return path;
+}
+
+std::string UserProgramsFolder() {
+    char path[MAX_PATH] = "";
     SHGetSpecialFolderPathA(nullptr, path, CSIDL_PROGRAMS, FALSE);
     return path;
 }

@@ -12,8 +12,11 @@ struct LinkInfo {
     int icon_index = -1;
 };
 
-// The Start menu's Programs folder of the current user (CSIDL_PROGRAMS), without a trailing backslash.
+// The Start menu's Programs folder of every account (CSIDL_COMMON_PROGRAMS), where an installation puts its
+// shortcut, without a trailing backslash.
 std::string ProgramsFolder();
+// The Start menu's Programs folder of the current user (CSIDL_PROGRAMS), where earlier versions put it.
+std::string UserProgramsFolder();
 
 // The link at `path` (ANSI): its target as stored, description, arguments and icon location.
 LinkInfo ReadLink(const std::string& path);

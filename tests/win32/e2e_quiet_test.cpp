@@ -1,6 +1,7 @@
 // The unattended installer, as an administrator's script runs it: setup.exe /S with the folder, the language and
 // a log, no window at all, the exit code as the verdict; then the uninstaller's copy with --remove /S.
 #include <windows.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,10 @@
 
 #include "base/ansi_text_win.h"
 #include "base/owners_win.h"
+#include "bridge/requests.h"
+#include "movie/face_ids.h"
 #include "tests/support/driver.h"
+#include "tests/support/face_driver.h"
 #include "tests/support/held_folders_hook.h"
 #include "tests/support/host_harness.h"
 #include "tests/support/installer_walk.h"
@@ -23,6 +27,7 @@ using namespace zephra;
 using namespace zephra::test;
 
 const char kUserKey[] = "Software\\Ondrel\\Varsel";  // the sample game's record
+const char kMachineKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Varsel";
 
 // The names in a folder, sorted.
 std::vector<std::string> FolderNames(const std::string& path) {
@@ -114,6 +119,55 @@ TEST(Quiet, PlantedLinksInTheFolderAreNeverWrittenThrough) {
         EXPECT_EQ("another program", ReadFileText("C:\\other\\setup.exe"));
         EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, kUserKey));
     }
+}
+
+// An administrator's installation is the machine's. A quiet reinstallation without /D= goes into the folder where
+// the game lies, over the player's saves, whatever a DataDir planted in the account's key names. An account without
+// a record of its own (the record taken away, as for another account) is offered Play and Remove, finds the
+// shortcut among every account's programs, and removes the game: the machine's entry and the shortcut go.
+TEST(Quiet, TheInstallationIsTheMachinesAndAReinstallationKeepsItsFolder) {
+    TempFolder folder;
+    ASSERT_TRUE(LayOutMedia("C:\\media", ProgramFolder() + "game.pkg"));
+    const std::string directory = WideToAnsi(L"C:\\遊戲\\四季 Varsel");
+    ASSERT_EQ(0u, RunToExit("C:\\media\\setup.exe /S /D=" + directory, folder / "t1.txt"));
+    ASSERT_TRUE(WriteFileText(directory + "\\save\\slot2.sav", "the player's own"));
+    const std::string shortcut = ShortcutPath("Varsel");
+    ASSERT_TRUE(PathExists(shortcut));
+
+    MakeTree("C:\\", "planted\\Varsel\\");
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_CURRENT_USER, kUserKey, &key));
+    RegSetValueExA(key, "DataDir", 0, REG_SZ, reinterpret_cast<const BYTE*>("C:\\planted\\Varsel"), 18);
+    RegCloseKey(key);
+    const std::string log = "C:\\reinstall.log";
+    ASSERT_EQ(0u, RunToExit("C:\\media\\setup.exe /S /LOG=" + log, folder / "t2.txt"));
+    EXPECT_TRUE(Has(FileLines(log), "folder " + AnsiToUtf8(directory)));
+    EXPECT_EQ("the player's own", ReadFileText(directory + "\\save\\slot2.sav"));
+    EXPECT_TRUE(FolderNames("C:\\planted\\Varsel").empty());
+    char program_files[MAX_PATH] = "";
+    ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, program_files, CSIDL_PROGRAM_FILES, FALSE));
+    EXPECT_FALSE(PathExists(std::string(program_files) + "\\Ondrel"));
+
+    RegDeleteKeyA(HKEY_CURRENT_USER, kUserKey);
+    SetupRun run;
+    ASSERT_TRUE(run.Start("C:\\media", folder / "trace.txt"));
+    HWND host = run.PassNotice();
+    ASSERT_NE(nullptr, host);
+    EXPECT_TRUE(Has(run.Trace(), "call " + requests::SetInstalled(true)));
+    ASSERT_TRUE(WaitForFaceControl(host, IDC_FACE_REMOVE, kWindowTimeoutMs));
+    EXPECT_TRUE(FaceControlShown(host, IDC_FACE_PLAY));
+    ASSERT_TRUE(ClickFace(host, IDC_FACE_REMOVE));
+    EXPECT_EQ(ShippedFaceText(SystemFaceLanguage(), TextId::kRemovedHeading),
+              WaitForResultHeading(host, kWindowTimeoutMs));
+    EXPECT_FALSE(PathExists(directory + "\\varsel.exe"));
+    EXPECT_EQ("the player's own", ReadFileText(directory + "\\save\\slot2.sav"));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kMachineKey));
+    EXPECT_FALSE(PathExists(shortcut));
+    ASSERT_TRUE(ClickFace(host, IDC_FACE_RESULT_BACK));
+    ASSERT_TRUE(WaitForFaceControl(host, IDC_FACE_INSTALL, kWindowTimeoutMs));
+    ASSERT_TRUE(ClickFace(host, IDC_FACE_EXIT));
+    DWORD status = ~0u;
+    EXPECT_TRUE(run.WaitForExit(&status));
 }
 
 // A folder whose path in the system's code page is longer than MAX_PATH bytes, though far shorter in characters:

@@ -124,7 +124,7 @@ std::wstring RegistryTextW(HKEY root, const std::string& key, const wchar_t* val
 
 std::wstring ProgramsFolderW() {
     wchar_t path[MAX_PATH] = L"";
-    SHGetFolderPathW(nullptr, CSIDL_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, path);
+    SHGetFolderPathW(nullptr, CSIDL_COMMON_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, path);
     return path;
 }
 

@@ -235,6 +235,36 @@ TEST_F(GameCommands, StartGameJoinsWithoutASeparatorAndAlwaysCloses) {
     }
 }
 
+// An account without a record of its own plays the game that the machine's entry names, where that folder holds
+// the game's list; an entry that names a folder without it starts nothing. The list is put there after the host's
+// start, which would otherwise have taken the folder as the account's own record.
+TEST_F(GameCommands, StartGameFromTheMachineEntryWhereItsFolderHoldsTheList) {
+    for (bool listed : {false, true}) {
+        SCOPED_TRACE(listed ? "listed" : "no list");
+        const std::string name = listed ? "Listed" : "Bare", folder = temp_ / name;
+        MakeTree(temp_.Path(), name + "\\");
+        PlaceGame(folder + "\\game.exe");
+        ASSERT_NO_FATAL_FAILURE(StartHost());
+        if (listed) {
+            ASSERT_TRUE(WriteFileText(folder + "\\uninstall.dat", ManifestHeader(user_key_) + ManifestRunLine()));
+        }
+        HKEY key = nullptr;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_LOCAL_MACHINE, machine_key_.c_str(), &key));
+        RegSetValueExA(key, "InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                       static_cast<DWORD>(folder.size() + 1));
+        RegCloseKey(key);
+        movie_->PostCommand("startgame", "");
+        if (listed) {
+            EXPECT_TRUE(WaitForWindowGone(host_->Window(), 10000));
+            EXPECT_TRUE(GameRan(folder + "\\game.exe"));
+        } else {
+            EXPECT_EQ(Requests{}, SentBeforeMark());
+            EXPECT_TRUE(IsWindow(host_->Window()));
+            EXPECT_FALSE(PathExists(folder + "\\game.exe.ran"));
+        }
+    }
+}
+
 TEST_F(GameCommands, WebsiteOpensThePackageAddressAndStaysOpen) {
     // The address is a program of ours, so that opening it shows.
     const std::string site = temp_ / "site.exe";

@@ -10,6 +10,7 @@
 
 #include "base/ansi_text_win.h"
 #include "bridge/requests.h"
+#include "install/manifest.h"
 #include "res/resource.h"
 #include "tests/support/debuggee.h"
 #include "tests/support/driver.h"
@@ -267,21 +268,36 @@ TEST(HostProcess, PackageThatCannotBeUsedGoesOnWithoutIt) {
     }
 }
 
+// Then where the game lies, for a reinstallation: an addition that a movie without it ignores, sent where the folder
+// holds the game's list (its first line names the game's user key). A DataDir naming a folder without it still
+// counts as installed, but is no folder to reinstall into.
 TEST(HostProcess, InstalledStateComesFromTheRecord) {
-    HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_CURRENT_USER, kPackageUserKey, &key));
-    const char dir[] = "C:\\Games\\Minimal";
-    RegSetValueExA(key, "DataDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(dir), sizeof dir);
-    RegCloseKey(key);
+    TempFolder temp;
+    const std::string dir = temp / "Minimal";
+    MakeTree(temp.Path(), "Minimal\\");
+    for (bool listed : {false, true}) {
+        SCOPED_TRACE(listed ? "listed" : "no list");
+        if (listed) {
+            ASSERT_TRUE(WriteFileText(dir + "\\uninstall.dat", ManifestHeader(kPackageUserKey) + ManifestRunLine()));
+        }
+        HKEY key = nullptr;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_CURRENT_USER, kPackageUserKey, &key));
+        RegSetValueExA(key, "DataDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(dir.c_str()),
+                       static_cast<DWORD>(dir.size() + 1));
+        RegCloseKey(key);
 
-    HostRun run(Package() + "|" + Movie() + "|0");
-    ASSERT_TRUE(run.Started());
-    ASSERT_NE(nullptr, run.PassNotice());
-    // Then where the game lies, for a reinstallation: an addition that a movie without it ignores.
-    EXPECT_EQ((Lines{Call(requests::SetLanguage(GetACP())), Call(requests::SetInstalled(true)),
-                     Call(requests::SetInstalledFolder(dir))}),
-              run.Trace());
-    RegDeleteKeyA(HKEY_CURRENT_USER, kPackageUserKey);
+        HostRun run(Package() + "|" + Movie() + "|0");
+        ASSERT_TRUE(run.Started());
+        HWND host = run.PassNotice();
+        ASSERT_NE(nullptr, host);
+        Lines expected = {Call(requests::SetLanguage(GetACP())), Call(requests::SetInstalled(true))};
+        if (listed)
+            expected.push_back(Call(requests::SetInstalledFolder(dir)));
+        EXPECT_EQ(expected, run.Trace());
+        PostCommand(host, IDCANCEL);
+        EXPECT_EQ(0u, run.WaitForExit());
+        RegDeleteKeyA(HKEY_CURRENT_USER, kPackageUserKey);
+    }
 }
 
 TEST(HostProcess, SystemCommands16To31OpenTheAboutBox) {

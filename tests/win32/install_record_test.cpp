@@ -7,13 +7,17 @@
 #include <cstring>
 #include <string>
 
+#include "base/ansi_text_win.h"
 #include "bridge/movie_control.h"
 #include "bridge/requests.h"
 #include "bridge/shockwave_flash.h"
 #include "install/install_record.h"
+#include "install/installed_game_win.h"
+#include "install/manifest.h"
 #include "install/worker_notify.h"
 #include "res/resource.h"
 #include "tests/support/recording_movie.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -131,6 +135,62 @@ std::string ReadText(HKEY root, const std::string& path, const char* name, DWORD
     if (size)
         *size = bytes;
     return status == ERROR_SUCCESS ? std::string(text) : "<no value>";
+}
+
+// The installation is the machine's: an account without a DataDir of its own finds the game through the machine's
+// InstallLocation, but only where that folder holds this game's list. A DataDir naming a folder without the list
+// (left over, or planted) is no folder to reinstall into.
+TEST_F(InstallRecord, TheMachineEntryCountsWhereItsFolderHoldsTheGamesList) {
+    keys_.machine = key_path_;
+    test::TempFolder temp;
+    const std::string listed = temp / "Listed", bare = temp / "Bare", other = temp / "Other";
+    test::MakeTree(temp.Path(), "Listed\\uninstall.dat");
+    test::MakeTree(temp.Path(), "Bare\\game.exe");
+    test::MakeTree(temp.Path(), "Other\\uninstall.dat");
+    ASSERT_TRUE(test::WriteFileText(listed + "\\uninstall.dat", ManifestHeader(keys_.user) + ManifestRunLine()));
+    ASSERT_TRUE(test::WriteFileText(other + "\\uninstall.dat", ManifestHeader("Software\\Another Game")));
+    auto set = [&](HKEY root, const char* value, const std::string& text) {
+        HKEY key = nullptr;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(root, key_path_.c_str(), &key));
+        RegSetValueExA(key, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                       static_cast<DWORD>(text.size() + 1));
+        RegCloseKey(key);
+    };
+    struct Case {
+        const char* what;
+        const char* data_dir;  // nullptr: no user record
+        std::string location;  // empty: no InstallLocation
+        bool installed;
+        std::string recorded;  // the folder a reinstallation offers; empty: none
+    };
+    const Case cases[] = {
+        {"nothing", nullptr, "", false, ""},
+        {"machine entry with the list", nullptr, listed, true, listed},
+        {"machine entry with a trailing separator", nullptr, listed + "\\", true, listed},
+        {"machine entry without the list", nullptr, bare, false, ""},
+        {"machine entry with another game's list", nullptr, other, false, ""},
+        {"machine entry, relative", nullptr, "Listed", false, ""},
+        {"own record with the list", listed.c_str(), "", true, listed},
+        {"planted record, machine entry with the list", bare.c_str(), listed, true, listed},
+        {"planted record alone", bare.c_str(), "", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RegDeleteKeyA(HKEY_CURRENT_USER, key_path_.c_str());
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, key_path_.c_str());
+        if (c.data_dir)
+            set(HKEY_CURRENT_USER, "DataDir", c.data_dir);
+        if (!c.location.empty())
+            set(HKEY_LOCAL_MACHINE, "InstallLocation", c.location);
+        EXPECT_EQ(c.installed, GameIsInstalled(keys_));
+        std::wstring recorded;
+        EXPECT_EQ(!c.recorded.empty(), FindRecordedFolder(keys_, &recorded));
+        EXPECT_EQ(c.recorded, c.recorded.empty() ? std::string() : WideToAnsi(recorded));
+        // The first start by an account without its own record takes the machine's folder as its DataDir.
+        EXPECT_EQ(!c.data_dir && c.installed, AdoptMachineInstallation(keys_));
+        const std::string data_dir = c.data_dir ? c.data_dir : c.installed ? c.recorded : "<no key>";
+        EXPECT_EQ(data_dir, ReadText(HKEY_CURRENT_USER, key_path_, "DataDir"));
+    }
 }
 
 TEST_F(InstallRecord, WrittenWholeThenDeleted) {

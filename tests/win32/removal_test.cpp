@@ -12,6 +12,7 @@
 
 #include "install/directory_tree.h"
 #include "install/manifest.h"
+#include "install/shortcut.h"
 #include "tests/support/driver.h"
 #include "tests/support/held_folders_hook.h"
 #include "tests/support/host_harness.h"
@@ -222,6 +223,30 @@ TEST_F(Removal, OddStringsThatLeadNowhereOutInstallAndRemove) {
     EXPECT_FALSE(PathExists(dir));
     ExpectNoShortcutNorRecord();
     DeleteFileA(link.c_str());
+}
+
+// The installation is the machine's: an account without a record of its own (here the record taken away, as for
+// another account) removes it by the machine's entry, whose folder holds the game's list. The shortcut among every
+// account's programs goes, and so does one that an earlier version put among this account's own programs where it
+// points into the game's folder; the saves stay.
+TEST_F(Removal, AnotherAccountRemovesByTheMachineEntry) {
+    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(Strings(), Game())));
+    const std::string dir = folder_ / WideToAnsi(L"功能 Machine");
+    const Requests seen = Install(dir);
+    ASSERT_GE(seen.size(), 2u);
+    ASSERT_EQ(requests::kInstallComplete, seen[seen.size() - 2]);
+    ASSERT_TRUE(PathExists(link_));
+    const std::string earlier = UserProgramsFolder() + "\\" + kShortcutName + ".lnk";
+    CShortcut shortcut;
+    ASSERT_EQ(1, shortcut.Create(dir + "\\game\\game.exe", kShortcutName, CSIDL_PROGRAMS, kShortcutName, "", 0));
+    RegDeleteKeyA(HKEY_CURRENT_USER, user_key_.c_str());
+
+    EXPECT_EQ(kRemoved, Remove(false));
+    EXPECT_EQ("slot 1", ReadFileText(dir + "\\save\\slot1.sav"));
+    EXPECT_FALSE(PathExists(dir + "\\game"));
+    EXPECT_FALSE(PathExists(earlier));
+    ExpectNoShortcutNorRecord();
+    DeleteFileA(earlier.c_str());
 }
 
 // Keys shared with another program: removal takes the record's own values and leaves theirs, and a key goes only

@@ -11,8 +11,8 @@
 
 using zephra::CShortcut;
 using zephra::test::LinkInfo;
-using zephra::test::ProgramsFolder;
 using zephra::test::ReadLink;
+using zephra::test::UserProgramsFolder;
 
 namespace {
 
@@ -26,7 +26,7 @@ TEST(Shortcut, MakesALinkInTheProgramsFolder) {
     zephra::test::TempFolder t;
     const std::string target = t / "Game\\game.exe";
     zephra::test::MakeTree(t.Path(), "Game\\game.exe");
-    const std::string link = ProgramsFolder() + "\\Zephra Test Game.lnk";
+    const std::string link = UserProgramsFolder() + "\\Zephra Test Game.lnk";
     DeleteFileA(link.c_str());
 
     CShortcut shortcut;
@@ -46,7 +46,7 @@ TEST(Shortcut, MakesALinkInTheProgramsFolder) {
 }
 
 TEST(Shortcut, ThisMeansTheProgramItselfAndOnlyInThatSpelling) {
-    const std::string folder = ProgramsFolder();
+    const std::string folder = UserProgramsFolder();
     CShortcut shortcut;
     ASSERT_EQ(1, shortcut.Create("_this", "Zephra Self", CSIDL_PROGRAMS, "", "C:\\icons.dll", 3));
     LinkInfo self = ReadLink(folder + "\\Zephra Self.lnk");
