@@ -383,13 +383,15 @@ std::wstring ShortcutTarget(const std::wstring& link) {
     return target;
 }
 
-// The Start-menu shortcut that the installation made (the Programs folder, package string 107 as a file name,
-// ".lnk"), when it points into `folder`: a shortcut of another installation of the game stays.
+// The Start-menu shortcut that the installation made (the Programs folder, package string 107, or 114 where this
+// system shows that form, as a file name, ".lnk"), when it points into `folder`: a shortcut of another installation
+// of the game stays.
 void DeleteGameShortcut(const PackageFile& package, const std::wstring& folder) {
-    const std::string display_name = package.Utf8String(IDS_SHORTCUT_NAME);
+    const unsigned name_id = ShownFormId(package, IDS_SHORTCUT_NAME);
+    const std::string display_name = package.Utf8String(name_id);
     const std::wstring name = Utf8ToWide(ShortcutFileName(display_name));
     wchar_t programs[MAX_PATH];
-    if (display_name.empty() || !IsUsablePackageString(package, IDS_SHORTCUT_NAME) ||
+    if (display_name.empty() || !IsUsablePackageString(package, name_id) ||
         FAILED(SHGetFolderPathW(nullptr, CSIDL_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, programs)))
         return;
     const std::wstring link = std::wstring(programs) + L"\\" + name + L".lnk";

@@ -36,7 +36,7 @@ namespace {
 // whose names the package's files use, which the run leaves to them. Missing strings are no fault here: the steps
 // that need them do nothing. An archive that cannot be read is left to the extraction, which says why.
 bool PackageIsInstallable(const PackageFile& package, InstallerSlots* taken) {
-    for (unsigned id : {IDS_USER_KEY, IDS_MACHINE_KEY, IDS_GAME_EXE, IDS_SHORTCUT_NAME}) {
+    for (unsigned id : {IDS_USER_KEY, IDS_MACHINE_KEY, IDS_GAME_EXE, ShownFormId(package, IDS_SHORTCUT_NAME)}) {
         if (!IsUsablePackageString(package, id))
             return false;
     }
@@ -159,10 +159,11 @@ void DescribeInstallation(const PackageFile& package,
 // The shortcut to the game among the player's programs, when the package names one; returns its display name. The
 // display name keeps what no file name may hold; the shortcut's file name has it replaced.
 std::wstring MakeShortcut(const PackageFile& package, const std::wstring& executable) {
-    const std::wstring shortcut_name = package.WideString(IDS_SHORTCUT_NAME);
+    const unsigned name_id = ShownFormId(package, IDS_SHORTCUT_NAME);
+    const std::wstring shortcut_name = package.WideString(name_id);
     CShortcut shortcut;
     if (!shortcut_name.empty()) {
-        const std::wstring file_name = Utf8ToWide(ShortcutFileName(package.Utf8String(IDS_SHORTCUT_NAME)));
+        const std::wstring file_name = Utf8ToWide(ShortcutFileName(package.Utf8String(name_id)));
         shortcut.Create(executable, file_name, CSIDL_PROGRAMS, shortcut_name, L"", 0);
     }
     return shortcut_name;

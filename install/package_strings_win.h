@@ -4,6 +4,7 @@
 #include "base/ansi_text_win.h"
 #include "package/package_file_win.h"
 #include "package/package_format.h"
+#include "rules/install_rules.h"
 #include "rules/package_rules.h"
 
 namespace zephra {
@@ -16,8 +17,19 @@ namespace zephra {
 inline bool IsUsablePackageString(const PackageFile& package, unsigned id) {
     if (!IsSafePackageString(id, package.Utf8String(id)))
         return false;
-    const bool used_wide = id == IDS_GAME_EXE || id == IDS_SHORTCUT_NAME;
+    const bool used_wide = id == IDS_GAME_EXE || id == IDS_SHORTCUT_NAME || id == IDS_SHORTCUT_NAME_SIMPLIFIED;
     return used_wide || IsSafePackageString(id, AnsiToUtf8(package.String(id)));
+}
+
+// Which of the two forms of a name that a package may give in both scripts the installer shows on this system:
+// `first_id` (IDS_WINDOW_TITLE or IDS_SHORTCUT_NAME) or its Simplified form beside it (113 or 114), as the ANSI
+// code page decides (ShowsSimplifiedForm). A package without the Simplified form always gets `first_id`.
+inline unsigned ShownFormId(const PackageFile& package, unsigned first_id) {
+    const unsigned simplified_id =
+        first_id == IDS_WINDOW_TITLE ? IDS_WINDOW_TITLE_SIMPLIFIED : IDS_SHORTCUT_NAME_SIMPLIFIED;
+    const bool simplified = ShowsSimplifiedForm(GetACP(), !package.WideString(first_id).empty(),
+                                                !package.WideString(simplified_id).empty());
+    return simplified ? simplified_id : first_id;
 }
 
 }  // namespace zephra
