@@ -287,7 +287,7 @@ bool FindOwnInstallation(const RecordKeys& keys, Installation* found) {
         return false;
     const std::wstring manifest = folder + L"\\" + Utf8ToWide(ManifestFileName(slot));
     ManifestStream list;
-    if (!list.Open(manifest) || list.UserKey() != keys.user)
+    if (!list.Open(manifest) || list.UserKey() != WideToAnsi(keys.user))
         return false;
     found->folder = folder;
     found->manifest = manifest;
@@ -304,7 +304,7 @@ bool FindRecordedInstallation(const RecordKeys& keys, Installation* found) {
     found->own_copy = false;
     // Only this game's list in the recorded folder itself counts: a Manifest value that names a file elsewhere, or
     // a list of another game, is not followed.
-    found->slot = IsPlainAbsoluteFolder(found->folder) ? FindManifestSlot(found->folder, keys.user) : 0;
+    found->slot = IsPlainAbsoluteFolder(found->folder) ? FindManifestSlot(found->folder, WideToAnsi(keys.user)) : 0;
     found->manifest =
         found->slot > 0 ? found->folder + L"\\" + Utf8ToWide(ManifestFileName(found->slot)) : std::wstring();
     return true;

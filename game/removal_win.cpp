@@ -486,7 +486,7 @@ RemovalReport RemoveInstalledGame(const PackageFile& package, const RecordKeys& 
     if (remove_all)
         RemoveSaveTrees(run);
     RemoveListedDirectories(run);
-    RewriteList(run, keys.user, all_gone);
+    RewriteList(run, WideToAnsi(keys.user), all_gone);
     if (!all_gone) {
         // What stays stays listed, and the record with it, so that removal can be asked again.
         report.outcome = RemovalOutcome::kIncomplete;

@@ -74,7 +74,7 @@ int MakeInstallFolder(HostState& state,
         *cause = CauseOfSystemError(made);
         return kInstallFailMkdir;
     }
-    bool listed = manifest.Begin(folders.Held(), state.keys.user, taken);
+    bool listed = manifest.Begin(folders.Held(), WideToAnsi(state.keys.user), taken);
     for (int up : *missing)
         listed = listed && manifest.RecordUp(up);
     if (!listed) {
@@ -111,7 +111,7 @@ RunSite SiteOf(const HostState& state,
     if (FindUninstallerSources(state.package.Path(), state.movie_path, sources))
         site.sources = sources;
     site.slot = manifest.Slot();
-    site.user_key = state.keys.user;
+    site.user_key = WideToAnsi(state.keys.user);
     return site;
 }
 

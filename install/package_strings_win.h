@@ -11,13 +11,14 @@ namespace zephra {
 
 // Whether package string `id` can be used: its text as the table holds it keeps the rules (package_rules.h), and so
 // does the exact ANSI text that loading it gives in this system's code page (best fit included, which can make
-// separators and dots of other characters) wherever that text is what the program uses: the record's keys and the
-// default folder. The game executable and the shortcut's name are used as the table holds them, in UTF-16, and only
+// separators and dots of other characters) wherever that text is what the program uses: the default folder. The
+// record's keys, the game executable and the shortcut's name are used as the table holds them, in UTF-16, and only
 // that text is judged, so a name of characters that this code page lacks still installs.
 inline bool IsUsablePackageString(const PackageFile& package, unsigned id) {
     if (!IsSafePackageString(id, package.Utf8String(id)))
         return false;
-    const bool used_wide = id == IDS_GAME_EXE || id == IDS_SHORTCUT_NAME || id == IDS_SHORTCUT_NAME_SIMPLIFIED;
+    const bool used_wide = id == IDS_USER_KEY || id == IDS_MACHINE_KEY || id == IDS_GAME_EXE ||
+                           id == IDS_SHORTCUT_NAME || id == IDS_SHORTCUT_NAME_SIMPLIFIED;
     return used_wide || IsSafePackageString(id, AnsiToUtf8(package.String(id)));
 }
 

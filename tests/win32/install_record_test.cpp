@@ -23,7 +23,7 @@ class InstallRecord : public ::testing::Test {
   protected:
     void SetUp() override {
         key_path_ = "Software\\Zephra Test\\Record " + std::to_string(GetCurrentProcessId());
-        keys_.user = key_path_;
+        keys_.user = std::wstring(key_path_.begin(), key_path_.end());
         RegDeleteKeyA(HKEY_CURRENT_USER, key_path_.c_str());
     }
     void TearDown() override {
@@ -134,7 +134,7 @@ std::string ReadText(HKEY root, const std::string& path, const char* name, DWORD
 }
 
 TEST_F(InstallRecord, WrittenWholeThenDeleted) {
-    keys_.machine = key_path_;
+    keys_.machine = std::wstring(key_path_.begin(), key_path_.end());
     const std::string name(259, 'N');  // the longest package string, stored whole
     WriteInstallRecord(keys_, std::wstring(name.begin(), name.end()), "D:\\Games\\Varsel\\");
     DWORD size = 0;
