@@ -7,7 +7,10 @@
 
 namespace zephra {
 
-// The Program Files folder followed directly by package string 105; either alone when the other is missing.
+// The Program Files folder followed directly by package string 105 as the table holds it; either alone when the
+// other is missing.
+std::wstring DefaultInstallFolder(const PackageFile& package);
+// The same in the ANSI code page, as the movie gets it.
 std::string DefaultInstallDirectory(const PackageFile& package);
 
 void OnBrowseFolder(HostState& state, CShockwaveflash1& movie, bool flag);   // the folder dialog, then setDirectory

@@ -51,11 +51,6 @@ DWORD QueryDataDir(const RecordKeys& keys, char* destination) {
 
 namespace {
 
-void SetText(HKEY key, const char* name, const std::string& text) {
-    RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                   static_cast<DWORD>(text.size() + 1));
-}
-
 void SetText(HKEY key, const char* name, const std::wstring& text) {
     RegSetValueExW(key, AnsiToWide(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                    static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
@@ -69,7 +64,7 @@ void SetNumber(HKEY key, const char* name, DWORD number) {
 
 void WriteInstallRecord(const RecordKeys& keys,
                         const std::wstring& display_name,
-                        const std::string& install_dir,
+                        const std::wstring& install_dir,
                         const UninstallEntry* entry) {
     // A path cut at the buffer's end names no file; such an UninstallString is left out.
     std::wstring uninstall = OwnPathW();

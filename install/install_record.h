@@ -56,7 +56,7 @@ struct UninstallEntry {
 // path is empty is left alone: nothing is ever written into a root key.
 void WriteInstallRecord(const RecordKeys& keys,
                         const std::wstring& display_name,
-                        const std::string& install_dir,
+                        const std::wstring& install_dir,
                         const UninstallEntry* entry = nullptr);
 
 // A text value of the record read whole, whatever its length, in wide text (the registry keeps it so; no code

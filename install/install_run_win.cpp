@@ -63,13 +63,13 @@ std::wstring Quoted(const std::wstring& path) {
 // and begins its manifest with them. Returns kInstallComplete when the folder can take the game's files, else the
 // result to report.
 int MakeInstallFolder(HostState& state,
-                      const std::string& directory,
+                      const std::wstring& directory,
                       const InstallerSlots& taken,
                       zipfs::TargetFolders& folders,
                       ManifestWriter& manifest,
                       std::vector<int>* missing,
                       FailureCause* cause) {
-    const DWORD made = MakeHeldDirectory(directory.c_str(), &folders.Held(), missing);
+    const DWORD made = MakeHeldDirectoryW(directory, &folders.Held(), missing);
     if (made != ERROR_SUCCESS) {
         *cause = CauseOfSystemError(made);
         return kInstallFailMkdir;
@@ -101,12 +101,12 @@ void ReadLaterChoices(const PackageFile& package, const ChoiceReader& read, Inst
 // Where the run writes, once its folder and manifest exist; `sources` holds the uninstaller's sources for as long
 // as the site names them.
 RunSite SiteOf(const HostState& state,
-               const std::string& directory,
+               const std::wstring& directory,
                const std::vector<int>& missing,
                const ManifestWriter& manifest,
                UninstallerSources* sources) {
     RunSite site;
-    site.folder = TrimSeparators(AnsiToWide(directory));
+    site.folder = TrimSeparators(directory);
     site.made = !missing.empty() && missing.front() == 0;
     if (FindUninstallerSources(state.package.Path(), state.movie_path, sources))
         site.sources = sources;
@@ -139,7 +139,7 @@ int CopyUninstallerFor(const RunSite& site,
 // The record's description of the installation: the package's version, publisher and website, today's date, the
 // folder, what its files hold, and the manifest.
 void DescribeInstallation(const PackageFile& package,
-                          const std::string& directory,
+                          const std::wstring& directory,
                           uint64_t bytes,
                           const ManifestWriter& manifest,
                           UninstallEntry* entry) {
@@ -151,7 +151,7 @@ void DescribeInstallation(const PackageFile& package,
     wchar_t date[16];
     wsprintfW(date, L"%04u%02u%02u", today.wYear, today.wMonth, today.wDay);
     entry->install_date = date;
-    entry->install_location = AnsiToWide(directory);
+    entry->install_location = directory;
     entry->estimated_kb = static_cast<uint32_t>(std::min<uint64_t>((bytes + 1023) / 1024, 0xFFFFFFFFu));
     entry->manifest = manifest.Path();
 }
@@ -171,11 +171,21 @@ std::wstring MakeShortcut(const PackageFile& package, const std::wstring& execut
 
 }  // namespace
 
-int RunInstallation(HostState& state, const ChoiceReader& read, FailureCause* cause) {
+int RunInstallation(HostState& state,
+                    const ChoiceReader& read,
+                    const WideChoiceReader& read_wide,
+                    FailureCause* cause) {
     const PackageFile& package = state.package;
     InstallChoices choices;
-    choices.directory = read(kMovieVarInstallDir);
-    const std::string& directory = choices.directory;
+    std::wstring typed;
+    if (read_wide) {
+        typed = read_wide(kMovieVarInstallDir);
+        choices.directory = WideToAnsi(typed);
+    } else {
+        choices.directory = read(kMovieVarInstallDir);
+    }
+    choices.folder = InstallFolderOf(state, choices.directory, typed);
+    const std::wstring& directory = choices.folder;
     InstallerSlots taken;
     if (!PackageIsInstallable(package, &taken)) {
         NotifyHost(state.host_window, WMU_SHOW_INSTALL);
@@ -212,7 +222,7 @@ int RunInstallation(HostState& state, const ChoiceReader& read, FailureCause* ca
     // that name files, links and the record are used as the package holds them, in UTF-16, so that a name the ANSI
     // code page lacks names the very file that its entry made.
     const std::wstring game_exe = package.WideString(IDS_GAME_EXE);
-    const std::wstring executable = AnsiToWide(directory) + game_exe;
+    const std::wstring executable = directory + game_exe;
     if (!game_exe.empty())
         entry.display_icon = executable;
     DescribeInstallation(package, directory, bytes, manifest, &entry);

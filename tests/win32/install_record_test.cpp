@@ -136,7 +136,7 @@ std::string ReadText(HKEY root, const std::string& path, const char* name, DWORD
 TEST_F(InstallRecord, WrittenWholeThenDeleted) {
     keys_.machine = std::wstring(key_path_.begin(), key_path_.end());
     const std::string name(259, 'N');  // the longest package string, stored whole
-    WriteInstallRecord(keys_, std::wstring(name.begin(), name.end()), "D:\\Games\\Varsel\\");
+    WriteInstallRecord(keys_, std::wstring(name.begin(), name.end()), L"D:\\Games\\Varsel\\");
     DWORD size = 0;
     EXPECT_EQ(name, ReadText(HKEY_LOCAL_MACHINE, key_path_, "DisplayName", &size));
     EXPECT_EQ(260u, size);
@@ -161,7 +161,7 @@ TEST_F(InstallRecord, WrittenWholeThenDeleted) {
 // With package strings 103 and 104 missing, the paths are empty: no root key is written into or deleted.
 TEST_F(InstallRecord, EmptyKeyPathsTouchNoRootKey) {
     keys_ = RecordKeys();
-    WriteInstallRecord(keys_, L"Varsel", "C:\\Games\\Varsel");
+    WriteInstallRecord(keys_, L"Varsel", L"C:\\Games\\Varsel");
     EXPECT_EQ("<no value>", ReadText(HKEY_CURRENT_USER, "", "DataDir"));
     EXPECT_EQ("<no value>", ReadText(HKEY_LOCAL_MACHINE, "", "DisplayName"));
     DeleteInstallRecord(keys_);  // must not try to delete a root key
