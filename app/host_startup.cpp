@@ -14,6 +14,7 @@
 #include "bridge/requests.h"
 #include "install/install_record.h"
 #include "install/installed_game_win.h"
+#include "install/package_strings_win.h"
 #include "install/worker_notify.h"
 #include "package/image_end_win.h"
 #include "package/package_format.h"
@@ -171,7 +172,9 @@ void CZephraDlg::FitToMovie(int left, int top) {
 void CZephraDlg::LoadPackage() {
     const PackageFile& package = m_state.package;
     DebugLine(package.Mapped() ? "handle valid" : "handle invalid");
-    const std::string title = package.String(IDS_WINDOW_TITLE);
+    // The title in the form of this system's script, as the table holds it: the title bar shows characters that
+    // the ANSI code page lacks, and the face's banner, which reads it from here, follows.
+    const std::wstring title = package.WideString(ShownFormId(package, IDS_WINDOW_TITLE));
     if (title.empty())
         DebugLine("g_restext failed");
     if (package.String(IDS_USER_KEY).empty())
@@ -180,7 +183,7 @@ void CZephraDlg::LoadPackage() {
         DebugLine("RegKeyLM failed");
     // A key path that names no key below its hive stays empty: no record is written, read or deleted there.
     m_state.keys = RecordKeysOf(package);
-    SetWindowTextA(m_hWnd, title.c_str());
+    SetWindowTextW(m_hWnd, title.c_str());
 }
 
 // Centred on the primary monitor's work area before it is first shown; on an axis where the window is larger,

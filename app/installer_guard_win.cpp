@@ -203,7 +203,7 @@ GuardTake TakeInstallerGuardObject(const std::string& name, KernelHandle* guard,
 }
 
 bool TakeInstallerGuard(const RecordKeys& keys, bool interactive, std::string* refusal) {
-    const std::string name = InstallerGuardName(keys.machine, keys.user);
+    const std::string name = InstallerGuardName(WideToAnsi(keys.machine), WideToAnsi(keys.user));
     if (name.empty())
         return true;
     KernelHandle guard;
@@ -248,7 +248,7 @@ bool TakeInstallerGuardOf(const char* command_line) {
 }
 
 void MarkInstallerWindow(HWND window, const RecordKeys& keys) {
-    const std::string name = InstallerGuardName(keys.machine, keys.user);
+    const std::string name = InstallerGuardName(WideToAnsi(keys.machine), WideToAnsi(keys.user));
     if (!name.empty())
         SetPropW(window, kWindowMark, MarkOf(name));
 }

@@ -130,12 +130,14 @@ bool RunQuietInstallIfAsked(const char* command_line, int* exit_code) {
 
     const std::string language = AnsiEnvironment(L"ZEPHRA_QUIET_LANG");
     const bool traditional = language.empty() ? GetACP() != 936 : language == "traditional";
-    std::string directory = AnsiEnvironment(L"ZEPHRA_QUIET_DIR");
-    if (directory.empty())
-        directory = ReinstallDirectory(state.package, state.keys);
+    std::wstring folder = WideEnvironment(L"ZEPHRA_QUIET_DIR");
+    if (folder.empty())
+        folder = ReinstallFolder(state.package, state.keys);
+    // Read back as the form's directory would be: the folder itself, whatever the code page holds of it.
+    const std::string directory = NoteSentFolder(state, folder);
     const std::string font = DefaultFontName(GetACP(), traditional);
     run.log.Line("package " + state.package.Path());
-    run.log.Line("folder " + directory);
+    run.log.Utf8Line("folder " + WideToUtf8(folder));
     run.log.Line(std::string("language ") + (traditional ? "traditional" : "simplified"));
     run.log.Line("font " + font);
 

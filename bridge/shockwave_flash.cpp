@@ -33,4 +33,14 @@ std::string CShockwaveflash1::GetVariable(const std::string& path) {
     return value;
 }
 
+std::wstring CShockwaveflash1::GetVariableW(const std::string& path) {
+    std::wstring wide_path = AnsiToWide(path);
+    std::wstring wide_value;
+    MovieVariableQuery query = {&wide_path, &wide_value};
+    SendMessageW(m_hWnd, ZMC_GETVARIABLE, 0, reinterpret_cast<LPARAM>(&query));
+    if (MovieTraceEnabled())
+        MovieTraceLine("get " + AnsiToUtf8(path) + " = " + WideToUtf8(wide_value));
+    return wide_value;
+}
+
 }  // namespace zephra

@@ -26,6 +26,9 @@ class CShockwaveflash1 {
     // Reads a movie variable; empty when the movie has none or the control is gone. Any thread: see the
     // definition for how a read from the install worker reaches the UI thread.
     std::string GetVariable(const std::string& path);
+    // The same read, unconverted: the player's wide text, for a field that may hold characters that the ANSI code
+    // page lacks. The movie sees the one read that GetVariable makes.
+    std::wstring GetVariableW(const std::string& path);
 
   private:
     HWND m_hWnd = nullptr;

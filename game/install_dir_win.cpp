@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "base/ansi_chars.h"
 #include "base/ansi_chars_win.h"
 #include "base/ansi_text_win.h"
 #include "base/owners_win.h"
@@ -22,7 +23,7 @@ namespace zephra {
 
 namespace {
 
-const char kDialogTitle[] = "Choose a folder";
+const wchar_t kDialogTitle[] = L"Choose a folder";
 
 // BIF_RETURNONLYFSDIRS | BIF_EDITBOX | BIF_VALIDATE | BIF_NEWDIALOGSTYLE
 constexpr UINT kBrowseFlags = 0x71;
@@ -60,22 +61,22 @@ GameFolder PackageGameFolder(const PackageFile& package) {
 
 }  // namespace
 
-std::string DefaultInstallDirectory(const PackageFile& package) {
+std::wstring DefaultInstallFolder(const PackageFile& package) {
     // Each piece that cannot be found adds nothing: the other one is used alone.
-    char program_files[MAX_PATH] = "";
-    if (!SHGetSpecialFolderPathA(nullptr, program_files, CSIDL_PROGRAM_FILES, FALSE))
-        program_files[0] = '\0';
-    return program_files +
-           (IsUsablePackageString(package, IDS_DEFAULT_FOLDER) ? package.String(IDS_DEFAULT_FOLDER) : std::string());
+    wchar_t program_files[MAX_PATH] = L"";
+    if (!SHGetSpecialFolderPathW(nullptr, program_files, CSIDL_PROGRAM_FILES, FALSE))
+        program_files[0] = L'\0';
+    return program_files + (IsUsablePackageString(package, IDS_DEFAULT_FOLDER) ? package.WideString(IDS_DEFAULT_FOLDER)
+                                                                               : std::wstring());
 }
 
-std::string ReinstallDirectory(const PackageFile& package, const RecordKeys& keys) {
+std::wstring ReinstallFolder(const PackageFile& package, const RecordKeys& keys) {
     std::wstring recorded;
-    return FindRecordedFolder(keys, &recorded) ? WideToAnsi(recorded) : DefaultInstallDirectory(package);
+    return FindRecordedFolder(keys, &recorded) ? recorded : DefaultInstallFolder(package);
 }
 
 void OnSetDefaultDir(HostState& state, CShockwaveflash1& movie, bool) {
-    movie.CallFunction(requests::SetDirectory(ReinstallDirectory(state.package, state.keys)));
+    movie.CallFunction(requests::SetDirectory(NoteSentFolder(state, ReinstallFolder(state.package, state.keys))));
     // What each language variant needs on disk, for the form's space line: an addition a movie may ignore.
     uint64_t traditional = 0, simplified = 0;
     if (MeasurePackage(state.package, &traditional, &simplified))
@@ -86,18 +87,26 @@ void OnBrowseFolder(HostState& state, CShockwaveflash1& movie, bool) {
     // The dialog's new style needs COM in an apartment on this thread.
     ComInit com;
     const DialogData data{&movie, PackageGameFolder(state.package)};
-    BROWSEINFOA info = {};
+    const std::wstring package_folder = IsUsablePackageString(state.package, IDS_DEFAULT_FOLDER)
+                                            ? state.package.WideString(IDS_DEFAULT_FOLDER)
+                                            : std::wstring();
+    BROWSEINFOW info = {};
     info.hwndOwner = nullptr;  // no owner: the host window and the movie stay usable while it is open
     info.lpszTitle = kDialogTitle;
     info.ulFlags = kBrowseFlags;
     info.lpfn = PreselectCallback;
     info.lParam = reinterpret_cast<LPARAM>(&data);
-    LPITEMIDLIST items = SHBrowseForFolderA(&info);
+    LPITEMIDLIST items = SHBrowseForFolderW(&info);
     if (!items)
         return;  // cancelled: the movie keeps its directory
-    char path[MAX_PATH] = "";
-    if (SHGetPathFromIDListA(items, path))
-        movie.CallFunction(requests::SetDirectory(ChosenDirectory(path, data.game, ActiveCodePage())));
+    // The folder as the system names it, the game folder added in UTF-8, where no byte of a longer character is a
+    // separator: a folder of characters that the code page lacks installs into itself.
+    wchar_t path[MAX_PATH] = L"";
+    if (SHGetPathFromIDListW(items, path)) {
+        const GameFolder game = GameFolderOf(WideToUtf8(package_folder), kUtf8CodePage);
+        const std::string chosen = ChosenDirectory(WideToUtf8(path), game, kUtf8CodePage);
+        movie.CallFunction(requests::SetDirectory(NoteSentFolder(state, Utf8ToWide(chosen))));
+    }
     CoTaskMemFree(items);
 }
 

@@ -304,7 +304,7 @@ bool FindOwnInstallation(const RecordKeys& keys, Installation* found) {
         return false;
     const std::wstring manifest = folder + L"\\" + Utf8ToWide(ManifestFileName(slot));
     auto list = std::make_shared<ManifestStream>();
-    if (!list->Open(manifest) || list->UserKey() != keys.user)
+    if (!list->Open(manifest) || list->UserKey() != WideToAnsi(keys.user))
         return false;
     found->folder = folder;
     found->manifest = manifest;
@@ -323,7 +323,9 @@ bool FindRecordedInstallation(const RecordKeys& keys, Installation* found) {
     // Only this game's list in the recorded folder itself counts: a Manifest value that names a file elsewhere, or
     // a list of another game, is not followed.
     found->slot = 0;
-    found->list = IsPlainAbsoluteFolder(found->folder) ? OpenGameList(found->folder, keys.user, &found->slot) : nullptr;
+    found->list = IsPlainAbsoluteFolder(found->folder)
+                      ? OpenGameList(found->folder, WideToAnsi(keys.user), &found->slot)
+                      : nullptr;
     found->manifest =
         found->slot > 0 ? found->folder + L"\\" + Utf8ToWide(ManifestFileName(found->slot)) : std::wstring();
     return true;
@@ -336,7 +338,7 @@ bool FindMachineInstallation(const RecordKeys& keys, Installation* found) {
     const std::wstring folder = TrimSeparators(location);
     int slot = 0;
     std::shared_ptr<ManifestStream> list =
-        IsPlainAbsoluteFolder(folder) ? OpenGameList(folder, keys.user, &slot) : nullptr;
+        IsPlainAbsoluteFolder(folder) ? OpenGameList(folder, WideToAnsi(keys.user), &slot) : nullptr;
     if (!list)
         return false;
     found->folder = folder;

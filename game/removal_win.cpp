@@ -383,13 +383,15 @@ std::wstring ShortcutTarget(const std::wstring& link) {
     return target;
 }
 
-// The Start-menu shortcut that the installation made (package string 107 as a file name, ".lnk"), when it points
-// into `folder`: a shortcut of another installation of the game stays. The installation puts it among every
-// account's programs; one among the running account's own programs is an earlier version's, and goes the same way.
+// The Start-menu shortcut that the installation made (package string 107, or 114 where this system shows that form,
+// as a file name, ".lnk"), when it points into `folder`: a shortcut of another installation of the game stays. The
+// installation puts it among every account's programs; one among the running account's own programs is an earlier
+// version's, and goes the same way.
 void DeleteGameShortcut(const PackageFile& package, const std::wstring& folder) {
-    const std::string display_name = package.Utf8String(IDS_SHORTCUT_NAME);
+    const unsigned name_id = ShownFormId(package, IDS_SHORTCUT_NAME);
+    const std::string display_name = package.Utf8String(name_id);
     const std::wstring name = Utf8ToWide(ShortcutFileName(display_name));
-    if (display_name.empty() || !IsUsablePackageString(package, IDS_SHORTCUT_NAME))
+    if (display_name.empty() || !IsUsablePackageString(package, name_id))
         return;
     for (int csidl : {CSIDL_COMMON_PROGRAMS, CSIDL_PROGRAMS}) {
         wchar_t programs[MAX_PATH];
@@ -489,7 +491,7 @@ RemovalReport RemoveInstalledGame(const PackageFile& package, const RecordKeys& 
     if (remove_all)
         RemoveSaveTrees(run);
     RemoveListedDirectories(run);
-    RewriteList(run, keys.user, all_gone);
+    RewriteList(run, WideToAnsi(keys.user), all_gone);
     if (!all_gone) {
         // What stays stays listed, and the record with it, so that removal can be asked again.
         report.outcome = RemovalOutcome::kIncomplete;

@@ -34,6 +34,8 @@ class HeldFolders;
 // ERROR_FILENAME_EXCED_RANGE past MakeDirectoryPath's limit; a link at the folder itself is refused. On failure
 // nothing that was made stays.
 unsigned long MakeHeldDirectory(const char* path, HeldFolders* held, std::vector<int>* made);
+// The same on a wide path, which may hold characters that the ANSI code page lacks.
+unsigned long MakeHeldDirectoryW(const std::wstring& path, HeldFolders* held, std::vector<int>* made);
 
 // Removes everything below `path` depth first, then `path` itself, and returns the result of removing `path`
 // (nonzero on success). Names beginning with '.' are never touched, nor entered. With `bRemoveAll` false every

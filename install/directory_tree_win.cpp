@@ -43,19 +43,25 @@ int MakeDirectoryPath(const char* path) {
 }
 
 unsigned long MakeHeldDirectory(const char* path, HeldFolders* held, std::vector<int>* made) {
+    return MakeHeldDirectoryW(AnsiToWide(path), held, made);
+}
+
+unsigned long MakeHeldDirectoryW(const std::wstring& path, HeldFolders* held, std::vector<int>* made) {
     made->clear();
-    if (Utf16Length(path) > static_cast<size_t>(kMakeDirectoryPathMax))
+    if (path.size() > static_cast<size_t>(kMakeDirectoryPathMax))
         return ERROR_FILENAME_EXCED_RANGE;
     // The part before the first separator, a level of its own that is never made (a bare name, which is made, lies
     // in the folder above it, which is not), then MakeDirectoryPath's levels and the whole path; each as the system
     // reads it (".." and "." resolved, trailing dots cut), since that is what every later use of the path reaches.
-    std::vector<std::string> texts = DirectoryLevels(path, ActiveCodePage());
-    const std::vector<std::string> parts = SplitAtChars(ActiveCodePage(), path, "\\/");
-    texts.insert(texts.begin(), parts.size() > 1 ? parts[0] + "\\" : std::string(path) + "\\..");
-    texts.push_back(path);
+    // Split in UTF-8, where no byte of a longer character is a separator.
+    const std::string utf8 = WideToUtf8(path);
+    std::vector<std::string> texts = DirectoryLevels(utf8, kUtf8CodePage);
+    const std::vector<std::string> parts = SplitAtChars(kUtf8CodePage, utf8, "\\/");
+    texts.insert(texts.begin(), parts.size() > 1 ? parts[0] + "\\" : utf8 + "\\..");
+    texts.push_back(utf8);
     std::vector<std::wstring> levels;
     for (const std::string& text : texts) {
-        const std::wstring wide = AnsiToWide(text);
+        const std::wstring wide = Utf8ToWide(text);
         std::wstring full(MAX_PATH + 1, L'\0');
         const DWORD length = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
         if (wide.empty() || length == 0 || length >= full.size())

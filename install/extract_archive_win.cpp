@@ -210,7 +210,7 @@ int ExtractArchive(HostState& state,
                    zipfs::TargetFolders& folders,
                    uint64_t* bytes,
                    FailureCause* cause) {
-    const std::string directory = AnsiToUtf8(choices.directory);
+    const std::string directory = WideToUtf8(choices.folder);
     const bool traditional = choices.traditional;
     // The archive is declared after the reporter, so it is closed and gone before the reporter goes.
     NotifyingSink sink(state.host_window);

@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "base/ansi_chars.h"
-#include "base/ansi_chars_win.h"
 #include "base/ansi_text_win.h"
 #include "base/own_path_win.h"
 #include "base/owners_win.h"
@@ -18,14 +16,13 @@ namespace zephra {
 
 namespace {
 
-// The key path of package string `id` without its trailing '\'s, cut by the characters of the code page: the
-// second byte 0x5C of 功 at the end of "Software\功" is no separator.
-std::string KeyPathOf(const PackageFile& package, unsigned id) {
+// The key path of package string `id` as the table holds it, without its trailing '\'s.
+std::wstring KeyPathOf(const PackageFile& package, unsigned id) {
     if (!IsUsablePackageString(package, id))
-        return std::string();
-    std::string key = package.String(id);
-    while (EndsWithCharOf(ActiveCodePage(), key, "\\"))
-        key.erase(LastCharIndex(ActiveCodePage(), key));
+        return std::wstring();
+    std::wstring key = package.WideString(id);
+    while (!key.empty() && key.back() == L'\\')
+        key.pop_back();
     return key;
 }
 
@@ -39,7 +36,7 @@ DWORD QueryDataDir(const RecordKeys& keys, char* destination) {
     if (keys.user.empty())
         return 0;
     RegKey key;
-    if (RegOpenKeyA(HKEY_CURRENT_USER, keys.user.c_str(), key.Put()) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, keys.user.c_str(), 0, KEY_QUERY_VALUE, key.Put()) != ERROR_SUCCESS)
         return 0;
     // Without a destination the call reports the stored size whatever it is; with one, a value longer than the
     // destination fails with ERROR_MORE_DATA. The type is not looked at.
@@ -54,11 +51,6 @@ DWORD QueryDataDir(const RecordKeys& keys, char* destination) {
 
 namespace {
 
-void SetText(HKEY key, const char* name, const std::string& text) {
-    RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                   static_cast<DWORD>(text.size() + 1));
-}
-
 void SetText(HKEY key, const char* name, const std::wstring& text) {
     RegSetValueExW(key, AnsiToWide(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                    static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
@@ -72,7 +64,7 @@ void SetNumber(HKEY key, const char* name, DWORD number) {
 
 void WriteInstallRecord(const RecordKeys& keys,
                         const std::wstring& display_name,
-                        const std::string& install_dir,
+                        const std::wstring& install_dir,
                         const UninstallEntry* entry) {
     // A path cut at the buffer's end names no file; such an UninstallString is left out.
     std::wstring uninstall = OwnPathW();
@@ -83,7 +75,7 @@ void WriteInstallRecord(const RecordKeys& keys,
 
     RegKey machine;
     if (!keys.machine.empty() &&
-        RegCreateKeyA(HKEY_LOCAL_MACHINE, keys.machine.c_str(), machine.Put()) == ERROR_SUCCESS) {
+        RegCreateKeyW(HKEY_LOCAL_MACHINE, keys.machine.c_str(), machine.Put()) == ERROR_SUCCESS) {
         SetText(machine.Get(), "DisplayName", display_name);
         if (!uninstall.empty())
             SetText(machine.Get(), "UninstallString", uninstall);
@@ -105,18 +97,18 @@ void WriteInstallRecord(const RecordKeys& keys,
         }
     }
     RegKey user;
-    if (!keys.user.empty() && RegCreateKeyA(HKEY_CURRENT_USER, keys.user.c_str(), user.Put()) == ERROR_SUCCESS) {
+    if (!keys.user.empty() && RegCreateKeyW(HKEY_CURRENT_USER, keys.user.c_str(), user.Put()) == ERROR_SUCCESS) {
         SetText(user.Get(), "DataDir", install_dir);
         if (entry && !entry->manifest.empty())
             SetText(user.Get(), "Manifest", entry->manifest);
     }
 }
 
-bool QueryRecordTextW(HKEY root, const std::string& key_path, const wchar_t* value, std::wstring* text) {
+bool QueryRecordTextW(HKEY root, const std::wstring& key_path, const wchar_t* value, std::wstring* text) {
     if (key_path.empty())
         return false;
     RegKey key;
-    if (RegOpenKeyExW(root, AnsiToWide(key_path).c_str(), 0, KEY_QUERY_VALUE, key.Put()) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(root, key_path.c_str(), 0, KEY_QUERY_VALUE, key.Put()) != ERROR_SUCCESS)
         return false;
     // The value may change size between the two calls: asked again until it fits.
     for (int attempt = 0; attempt < 4; ++attempt) {
@@ -158,12 +150,12 @@ const char* const kMachineValues[] = {
 const char* const kUserValues[] = {"DataDir", "Manifest"};
 
 template <size_t N>
-void DeleteOwnValues(HKEY root, const std::string& path, const char* const (&values)[N]) {
+void DeleteOwnValues(HKEY root, const std::wstring& path, const char* const (&values)[N]) {
     if (path.empty())
         return;
     {
         RegKey key;
-        if (RegOpenKeyExA(root, path.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, key.Put()) != ERROR_SUCCESS)
+        if (RegOpenKeyExW(root, path.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, key.Put()) != ERROR_SUCCESS)
             return;
         for (const char* value : values)
             RegDeleteValueA(key.Get(), value);
@@ -173,7 +165,7 @@ void DeleteOwnValues(HKEY root, const std::string& path, const char* const (&val
             subkeys > 0 || others > 0)
             return;
     }
-    RegDeleteKeyA(root, path.c_str());
+    RegDeleteKeyW(root, path.c_str());
 }
 
 }  // namespace

@@ -13,13 +13,15 @@ namespace zephra {
 class PackageFile;
 
 // The record's two key paths: package string 103 (below HKEY_CURRENT_USER) and 104 (below HKEY_LOCAL_MACHINE), as
-// LoadStringA gives them, without trailing '\'s, so that "Software\X\" and "Software\X" are the same game's key
-// everywhere the keys go (the record, the installer's guard, the list of installed files). A path that the package
-// lacks, or that names no key below the hive, stays empty: nothing is then written, read or deleted there (an
-// empty path would name the root key itself).
+// the table holds them, in UTF-16, without trailing '\'s, so that "Software\X\" and "Software\X" are the same
+// game's key everywhere the keys go (the record, the installer's guard, the list of installed files). The registry
+// is asked by these names whatever the ANSI code page: two games named in characters that it lacks keep two
+// entries. The installer's guard and the list of installed files name the game by the user key in the ANSI code
+// page (WideToAnsi), as they always have. A path that the package lacks, or that names no key below the hive, stays
+// empty: nothing is then written, read or deleted there (an empty path would name the root key itself).
 struct RecordKeys {
-    std::string user;
-    std::string machine;
+    std::wstring user;
+    std::wstring machine;
 };
 RecordKeys RecordKeysOf(const PackageFile& package);
 
@@ -54,12 +56,12 @@ struct UninstallEntry {
 // path is empty is left alone: nothing is ever written into a root key.
 void WriteInstallRecord(const RecordKeys& keys,
                         const std::wstring& display_name,
-                        const std::string& install_dir,
+                        const std::wstring& install_dir,
                         const UninstallEntry* entry = nullptr);
 
 // A text value of the record read whole, whatever its length, in wide text (the registry keeps it so; no code
 // page stands between it and the file system). False when the key or the value cannot be read or is no text.
-bool QueryRecordTextW(HKEY root, const std::string& key_path, const wchar_t* value, std::wstring* text);
+bool QueryRecordTextW(HKEY root, const std::wstring& key_path, const wchar_t* value, std::wstring* text);
 // The recorded install directory (user key, DataDir), read whole; an empty value is a record too, as it is for
 // QueryDataDir.
 bool QueryDataDirW(const RecordKeys& keys, std::wstring* directory);

@@ -36,7 +36,7 @@ namespace {
 // whose names the package's files use, which the run leaves to them. Missing strings are no fault here: the steps
 // that need them do nothing. An archive that cannot be read is left to the extraction, which says why.
 bool PackageIsInstallable(const PackageFile& package, InstallerSlots* taken) {
-    for (unsigned id : {IDS_USER_KEY, IDS_MACHINE_KEY, IDS_GAME_EXE, IDS_SHORTCUT_NAME}) {
+    for (unsigned id : {IDS_USER_KEY, IDS_MACHINE_KEY, IDS_GAME_EXE, ShownFormId(package, IDS_SHORTCUT_NAME)}) {
         if (!IsUsablePackageString(package, id))
             return false;
     }
@@ -63,18 +63,18 @@ std::wstring Quoted(const std::wstring& path) {
 // and begins its manifest with them. Returns kInstallComplete when the folder can take the game's files, else the
 // result to report.
 int MakeInstallFolder(HostState& state,
-                      const std::string& directory,
+                      const std::wstring& directory,
                       const InstallerSlots& taken,
                       zipfs::TargetFolders& folders,
                       ManifestWriter& manifest,
                       std::vector<int>* missing,
                       FailureCause* cause) {
-    const DWORD made = MakeHeldDirectory(directory.c_str(), &folders.Held(), missing);
+    const DWORD made = MakeHeldDirectoryW(directory, &folders.Held(), missing);
     if (made != ERROR_SUCCESS) {
         *cause = CauseOfSystemError(made);
         return kInstallFailMkdir;
     }
-    bool listed = manifest.Begin(folders.Held(), state.keys.user, taken);
+    bool listed = manifest.Begin(folders.Held(), WideToAnsi(state.keys.user), taken);
     for (int up : *missing)
         listed = listed && manifest.RecordUp(up);
     if (!listed) {
@@ -101,17 +101,17 @@ void ReadLaterChoices(const PackageFile& package, const ChoiceReader& read, Inst
 // Where the run writes, once its folder and manifest exist; `sources` holds the uninstaller's sources for as long
 // as the site names them.
 RunSite SiteOf(const HostState& state,
-               const std::string& directory,
+               const std::wstring& directory,
                const std::vector<int>& missing,
                const ManifestWriter& manifest,
                UninstallerSources* sources) {
     RunSite site;
-    site.folder = TrimSeparators(AnsiToWide(directory));
+    site.folder = TrimSeparators(directory);
     site.made = !missing.empty() && missing.front() == 0;
     if (FindUninstallerSources(state.package.Path(), state.movie_path, sources))
         site.sources = sources;
     site.slot = manifest.Slot();
-    site.user_key = state.keys.user;
+    site.user_key = WideToAnsi(state.keys.user);
     return site;
 }
 
@@ -139,7 +139,7 @@ int CopyUninstallerFor(const RunSite& site,
 // The record's description of the installation: the package's version, publisher and website, today's date, the
 // folder, what its files hold, and the manifest.
 void DescribeInstallation(const PackageFile& package,
-                          const std::string& directory,
+                          const std::wstring& directory,
                           uint64_t bytes,
                           const ManifestWriter& manifest,
                           UninstallEntry* entry) {
@@ -151,7 +151,7 @@ void DescribeInstallation(const PackageFile& package,
     wchar_t date[16];
     wsprintfW(date, L"%04u%02u%02u", today.wYear, today.wMonth, today.wDay);
     entry->install_date = date;
-    entry->install_location = AnsiToWide(directory);
+    entry->install_location = directory;
     entry->estimated_kb = static_cast<uint32_t>(std::min<uint64_t>((bytes + 1023) / 1024, 0xFFFFFFFFu));
     entry->manifest = manifest.Path();
 }
@@ -160,10 +160,11 @@ void DescribeInstallation(const PackageFile& package,
 // when the package names one; returns its display name. The display name keeps what no file name may hold; the
 // shortcut's file name has it replaced.
 std::wstring MakeShortcut(const PackageFile& package, const std::wstring& executable) {
-    const std::wstring shortcut_name = package.WideString(IDS_SHORTCUT_NAME);
+    const unsigned name_id = ShownFormId(package, IDS_SHORTCUT_NAME);
+    const std::wstring shortcut_name = package.WideString(name_id);
     CShortcut shortcut;
     if (!shortcut_name.empty()) {
-        const std::wstring file_name = Utf8ToWide(ShortcutFileName(package.Utf8String(IDS_SHORTCUT_NAME)));
+        const std::wstring file_name = Utf8ToWide(ShortcutFileName(package.Utf8String(name_id)));
         shortcut.Create(executable, file_name, CSIDL_COMMON_PROGRAMS, shortcut_name, L"", 0);
     }
     return shortcut_name;
@@ -171,11 +172,21 @@ std::wstring MakeShortcut(const PackageFile& package, const std::wstring& execut
 
 }  // namespace
 
-int RunInstallation(HostState& state, const ChoiceReader& read, FailureCause* cause) {
+int RunInstallation(HostState& state,
+                    const ChoiceReader& read,
+                    const WideChoiceReader& read_wide,
+                    FailureCause* cause) {
     const PackageFile& package = state.package;
     InstallChoices choices;
-    choices.directory = read(kMovieVarInstallDir);
-    const std::string& directory = choices.directory;
+    std::wstring typed;
+    if (read_wide) {
+        typed = read_wide(kMovieVarInstallDir);
+        choices.directory = WideToAnsi(typed);
+    } else {
+        choices.directory = read(kMovieVarInstallDir);
+    }
+    choices.folder = InstallFolderOf(state, choices.directory, typed);
+    const std::wstring& directory = choices.folder;
     InstallerSlots taken;
     if (!PackageIsInstallable(package, &taken)) {
         NotifyHost(state.host_window, WMU_SHOW_INSTALL);
@@ -212,7 +223,7 @@ int RunInstallation(HostState& state, const ChoiceReader& read, FailureCause* ca
     // that name files, links and the record are used as the package holds them, in UTF-16, so that a name the ANSI
     // code page lacks names the very file that its entry made.
     const std::wstring game_exe = package.WideString(IDS_GAME_EXE);
-    const std::wstring executable = AnsiToWide(directory) + game_exe;
+    const std::wstring executable = directory + game_exe;
     if (!game_exe.empty())
         entry.display_icon = executable;
     DescribeInstallation(package, directory, bytes, manifest, &entry);

@@ -27,7 +27,8 @@ class TargetFolders;
 // What the player chose on the install form, each read from the movie once: the directory first, the font and
 // the language once the directory exists (a run that cannot create it reads nothing more).
 struct InstallChoices {
-    std::string directory;
+    std::string directory;  // as the movie gives it, in the ANSI code page
+    std::wstring folder;    // the folder it names (InstallFolderOf)
     std::string font;
     bool traditional = false;
     std::string left_out;  // the folder of voice files that the player leaves out (UTF-8), or empty
@@ -79,6 +80,6 @@ int ExtractArchive(HostState& state,
                    FailureCause* cause);
 
 // One run; returns the result code to report. A run that does not complete takes back what it wrote.
-int RunInstallation(HostState& state, const ChoiceReader& read, FailureCause* cause);
+int RunInstallation(HostState& state, const ChoiceReader& read, const WideChoiceReader& read_wide, FailureCause* cause);
 
 }  // namespace zephra

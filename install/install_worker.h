@@ -16,11 +16,14 @@ void OnStartInstall(HostState& state, CShockwaveflash1& movie, bool flag);
 // Where a run's choices come from, by the movie variable that holds each: the movie's install form, or the options
 // of an unattended installation.
 using ChoiceReader = std::function<std::string(const char* variable)>;
+// The same read in UTF-16, where the movie can give it so (the form's directory, which the player may type in
+// characters that the ANSI code page lacks); then the run asks it, not the ANSI reader, for that variable.
+using WideChoiceReader = std::function<std::wstring(const char* variable)>;
 
 // One whole run on the calling thread, as the worker's thread runs it: its notifications go to
 // `state.host_window` (a window of this thread, or of a thread that keeps handling messages), the last one
 // WMU_INSTALL_RESULT. Returns the result code.
-int RunInstallationNow(HostState& state, const ChoiceReader& read);
+int RunInstallationNow(HostState& state, const ChoiceReader& read, const WideChoiceReader& read_wide = nullptr);
 
 // `terminstall`: sets the cancel flag, nothing else.
 void OnTermInstall(HostState& state, CShockwaveflash1& movie, bool flag);

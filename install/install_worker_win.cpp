@@ -31,7 +31,9 @@ DWORD WINAPI InstallWorkerProc(LPVOID parameter) {
     const WorkerStart start = *static_cast<WorkerStart*>(parameter);
     delete static_cast<WorkerStart*>(parameter);
     CShockwaveflash1* movie = start.movie;
-    RunInstallationNow(*start.state, [movie](const char* variable) { return movie->GetVariable(variable); });
+    RunInstallationNow(
+        *start.state, [movie](const char* variable) { return movie->GetVariable(variable); },
+        [movie](const char* variable) { return movie->GetVariableW(variable); });
     return 0;
 }
 
@@ -39,11 +41,11 @@ DWORD WINAPI InstallWorkerProc(LPVOID parameter) {
 
 // The result goes out last, once the archive is closed and the guard is clear: a startinstall that the movie
 // raises on hearing it starts a fresh run.
-int RunInstallationNow(HostState& state, const ChoiceReader& read) {
+int RunInstallationNow(HostState& state, const ChoiceReader& read, const WideChoiceReader& read_wide) {
     int result = kInstallFailBad;
     FailureCause cause = FailureCause::kNone;
     try {
-        result = RunInstallation(state, read, &cause);
+        result = RunInstallation(state, read, read_wide, &cause);
     } catch (...) {
         // Out of memory or the like: the movie still hears that the run has ended.
     }

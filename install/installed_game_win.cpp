@@ -22,7 +22,8 @@ bool IsAbsoluteFolder(const std::wstring& folder) {
 }  // namespace
 
 bool HoldsGameList(const std::wstring& folder, const RecordKeys& keys) {
-    return !keys.user.empty() && IsAbsoluteFolder(folder) && FindManifestSlot(TrimSeparators(folder), keys.user) > 0;
+    return !keys.user.empty() && IsAbsoluteFolder(folder) &&
+           FindManifestSlot(TrimSeparators(folder), WideToAnsi(keys.user)) > 0;
 }
 
 bool FindMachineFolder(const RecordKeys& keys, std::wstring* folder) {
@@ -52,8 +53,8 @@ bool AdoptMachineInstallation(const RecordKeys& keys) {
     if (keys.user.empty() || QueryDataDirW(keys, &recorded) || !FindMachineFolder(keys, &folder))
         return false;
     RegKey user;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, AnsiToWide(keys.user).c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                        user.Put(), nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, keys.user.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, user.Put(),
+                        nullptr) != ERROR_SUCCESS)
         return false;
     return RegSetValueExW(user.Get(), L"DataDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
                           static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;

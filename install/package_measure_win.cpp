@@ -25,8 +25,8 @@ bool MeasurePackage(const PackageFile& package, uint64_t* traditional, uint64_t*
     const std::string directory = QueryDataDirW(keys, &recorded) ? WideToUtf8(recorded) : std::string();
     site.folder = TrimSeparators(recorded);
     site.made = directory.empty() || !WideExists(site.folder);
-    site.user_key = keys.user;
-    const int slot = site.made ? 0 : FindManifestSlot(site.folder, keys.user);
+    site.user_key = WideToAnsi(keys.user);
+    const int slot = site.made ? 0 : FindManifestSlot(site.folder, site.user_key);
     site.slot = slot == 0 ? 1 : slot;
     UninstallerSources sources;
     const std::wstring host = OwnPathW();

@@ -381,7 +381,14 @@ void ApplyScreenTexts(FaceState* face) {
         }
     }
     SetText(face->panel, IDC_FACE_HEADING, Text(face, heading));
-    SetText(face->panel, IDC_FACE_MESSAGE, Text(face, message));
+    std::wstring message_text = Text(face, message);
+    // A folder that could not be made is named, as the form holds it: the player sees which one to check.
+    if (face->screen == FaceScreen::kResult && face->result == FaceResult::kFailMkdir) {
+        const std::wstring folder = ControlText(GetDlgItem(face->panel, IDC_FACE_DIR_EDIT));
+        if (!folder.empty())
+            message_text += L"\n" + folder;
+    }
+    SetText(face->panel, IDC_FACE_MESSAGE, message_text);
 }
 
 // The two items of the language choice, in the face's language: 0 simplified, 1 traditional (an unsorted list).

@@ -18,10 +18,12 @@ const PackageStringInfo kPackageStrings[8] = {
     {IDS_WEBSITE_URL, "IDS_WEBSITE_URL"},   {IDS_FONT_PATCH_OFFSET, "IDS_FONT_PATCH_OFFSET"},
 };
 
-const PackageStringInfo kOptionalPackageStrings[3] = {
+const PackageStringInfo kOptionalPackageStrings[5] = {
     {IDS_DISPLAY_VERSION, "IDS_DISPLAY_VERSION"},
     {IDS_PUBLISHER, "IDS_PUBLISHER"},
     {IDS_VOICE_FOLDER, "IDS_VOICE_FOLDER"},
+    {IDS_WINDOW_TITLE_SIMPLIFIED, "IDS_WINDOW_TITLE_SIMPLIFIED"},
+    {IDS_SHORTCUT_NAME_SIMPLIFIED, "IDS_SHORTCUT_NAME_SIMPLIFIED"},
 };
 
 const char* PackageStringName(unsigned id) {

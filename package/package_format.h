@@ -13,8 +13,10 @@
 namespace zephra {
 
 // The package strings' ids in the package module's string table; 102 to 111 lie in the table's block of ids 96 to
-// 111, 112 in the next. 110 to 112 are optional: the uninstall entry shows 110 and 111 where the package has them;
-// 112 names the archive's folder of voice files, which the install form then offers to leave out.
+// 111, 112 to 114 in the next. 110 to 114 are optional: the uninstall entry shows 110 and 111 where the package has
+// them; 112 names the archive's folder of voice files, which the install form then offers to leave out; 113 and 114
+// are the title and the game's name in Simplified characters beside 102 and 107 in Traditional ones, of which the
+// installer shows the form of the player's system (ShowsSimplifiedForm, install_rules.h).
 constexpr unsigned IDS_WINDOW_TITLE = 102;
 constexpr unsigned IDS_USER_KEY = 103;
 constexpr unsigned IDS_MACHINE_KEY = 104;
@@ -26,6 +28,8 @@ constexpr unsigned IDS_FONT_PATCH_OFFSET = 109;
 constexpr unsigned IDS_DISPLAY_VERSION = 110;
 constexpr unsigned IDS_PUBLISHER = 111;
 constexpr unsigned IDS_VOICE_FOLDER = 112;
+constexpr unsigned IDS_WINDOW_TITLE_SIMPLIFIED = 113;
+constexpr unsigned IDS_SHORTCUT_NAME_SIMPLIFIED = 114;
 
 // The eight package strings that every package has, by id, in id order; and the optional ones.
 struct PackageStringInfo {
@@ -33,7 +37,7 @@ struct PackageStringInfo {
     const char* name;  // "IDS_WINDOW_TITLE"
 };
 extern const PackageStringInfo kPackageStrings[8];
-extern const PackageStringInfo kOptionalPackageStrings[3];
+extern const PackageStringInfo kOptionalPackageStrings[5];
 
 // The name of a package string's id, optional ones included, or nullptr for an id that is not one of them.
 const char* PackageStringName(unsigned id);

@@ -11,6 +11,12 @@ bool IsTraditionalChoice(const std::string& language) {
     return language.size() >= 4 && language[3] == 't';
 }
 
+bool ShowsSimplifiedForm(unsigned codepage, bool first_given, bool simplified_given) {
+    if (!simplified_given)
+        return false;
+    return !first_given || codepage == 936;
+}
+
 bool KeepForLanguage(std::string& name, bool traditional) {
     const size_t dot = name.rfind('.');
     if (dot == std::string::npos)

@@ -18,6 +18,12 @@ constexpr size_t kFontNameMax = 31;
 // text of fewer than four characters).
 bool IsTraditionalChoice(const std::string& language);
 
+// Which form of a name that a package may give in both scripts (the title, 102 or 113; the game's name, 107 or 114)
+// the installer shows on a system of ANSI code page `codepage`: the Simplified form on 936 (Simplified Chinese), the
+// other one on 950 (Traditional Chinese), and on any other system the first the package gives. True for the
+// Simplified form; a form that the package leaves out (empty) is never chosen while the other is given.
+bool ShowsSimplifiedForm(unsigned codepage, bool first_given, bool simplified_given);
+
 // The variant rule. The text from the name's last '.' (the directory part included) to its end decides: exactly
 // ".cht" is the traditional variant, exactly ".chs" the simplified one (byte for byte, case-sensitive). Returns
 // false when the entry belongs to the other variant and is skipped; for the chosen variant cuts the suffix off

@@ -23,6 +23,23 @@ TEST(InstallRules, TraditionalOnlyWhenTheFourthCharacterIsT) {
         EXPECT_EQ(c.traditional, IsTraditionalChoice(c.language)) << c.language;
 }
 
+// The title and the game's name in both scripts: the system's script where both are given, else the one given.
+TEST(InstallRules, NameFormFollowsTheSystemsScriptElseTheFirstGiven) {
+    struct Case {
+        unsigned codepage;
+        bool first_given, simplified_given, simplified;
+    };
+    const Case cases[] = {
+        {936, true, true, true},    {950, true, true, false},    {1252, true, true, false},  {65001, true, true, false},
+        {936, true, false, false},  {950, true, false, false},   {1252, true, false, false},  // a package of today
+        {936, false, true, true},   {950, false, true, true},    {1252, false, true, true},   // only the Simplified
+        {936, false, false, false}, {1252, false, false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.simplified, ShowsSimplifiedForm(c.codepage, c.first_given, c.simplified_given))
+            << c.codepage << " " << c.first_given << " " << c.simplified_given;
+}
+
 TEST(InstallRules, VariantSuffixDecidesByTheLastDotExactlyAndCaseSensitively) {
     struct Case {
         const char* name;

@@ -40,7 +40,10 @@ TEST(PackageStrings, NamesAndIds) {
     EXPECT_STREQ("IDS_DISPLAY_VERSION", PackageStringName(110));  // optional
     EXPECT_STREQ("IDS_PUBLISHER", PackageStringName(111));
     EXPECT_STREQ("IDS_VOICE_FOLDER", PackageStringName(112));
-    EXPECT_EQ(nullptr, PackageStringName(113));
+    EXPECT_STREQ("IDS_WINDOW_TITLE_SIMPLIFIED", PackageStringName(113));
+    EXPECT_STREQ("IDS_SHORTCUT_NAME_SIMPLIFIED", PackageStringName(114));
+    EXPECT_EQ(nullptr, PackageStringName(115));
+    EXPECT_EQ(114u, PackageStringId("IDS_SHORTCUT_NAME_SIMPLIFIED"));
     EXPECT_EQ(111u, PackageStringId("IDS_PUBLISHER"));
     EXPECT_EQ(106u, PackageStringId("IDS_GAME_EXE"));
     EXPECT_EQ(0u, PackageStringId("ids_game_exe"));

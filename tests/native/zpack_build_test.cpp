@@ -58,7 +58,7 @@ TEST(StringsFile, Errors) {
     const Case cases[] = {
         {"102 Title\n", 1, "expected ID = text"},
         {"= Title\n", 1, "expected ID = text"},
-        {"# a\n\n113 = x\n", 3, "unknown string id 113"},
+        {"# a\n\n115 = x\n", 3, "unknown string id 115"},
         {"101 = x\n", 1, "unknown string id 101"},
         {"IDS_WINDOW = x\n", 1, "unknown string id IDS_WINDOW"},
         {"ids_window_title = x\n", 1, "unknown string id"},
@@ -541,6 +541,7 @@ TEST(ZpackBuild, AcceptsWhatTheInstallerTakes) {
         {"107 holding '/'", {{107, "AC/DC Racing"}}, {}, "the Start-menu shortcut is named \"AC_DC Racing.lnk\""},
         {"107 a path", {{107, "..\\Startup\\Game"}}, {}, "the Start-menu shortcut is named \".._Startup_Game.lnk\""},
         {"107 only dots", {{107, ".."}}, {}, "the Start-menu shortcut is named \"__.lnk\""},
+        {"114 holding '/'", {{114, "AC/DC 赛车"}}, {}, "114 IDS_SHORTCUT_NAME_SIMPLIFIED = AC/DC 赛车: the Start-menu"},
         {"a key with '/'", {{103, "Quill/brook"}}, {}, "'/' is part of a key's name in the registry"},
         {"112 naming no folder of the tree", {{112, "voice"}}, {}, "no file of the tree lies below it"},
     };

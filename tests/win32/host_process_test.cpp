@@ -230,7 +230,7 @@ TEST(HostProcess, StartsWithTheNoticeThenShowsAn800By600MovieCentred) {
     EXPECT_EQ(area.left + (area.right - area.left - (window.right - window.left)) / 2, window.left);
     EXPECT_EQ(area.top + (area.bottom - area.top - (window.bottom - window.top)) / 2, window.top);
 
-    EXPECT_EQ(AsAnsiShowsIt(kPackageTitle), WindowText(host));
+    EXPECT_EQ(kPackageTitle, WindowText(host));  // whole, whatever the code page holds
     EXPECT_EQ(Lines{"handle valid\n"}, run.DebugLines());
 
     PostSysCommand(host, SC_CLOSE);  // the close box
@@ -256,7 +256,7 @@ TEST(HostProcess, PackageThatCannotBeUsedGoesOnWithoutIt) {
         // an installation from it fails.
         if (path == module_only) {
             EXPECT_EQ(Lines{"handle valid\n"}, run.DebugLines());
-            EXPECT_EQ(AsAnsiShowsIt(kPackageTitle), WindowText(host));
+            EXPECT_EQ(kPackageTitle, WindowText(host));  // whole, whatever the code page holds
         } else {
             EXPECT_EQ((Lines{"handle invalid\n", "g_restext failed\n", "RegKeyCU failed\n", "RegKeyLM failed\n"}),
                       run.DebugLines());

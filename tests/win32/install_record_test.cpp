@@ -27,7 +27,7 @@ class InstallRecord : public ::testing::Test {
   protected:
     void SetUp() override {
         key_path_ = "Software\\Zephra Test\\Record " + std::to_string(GetCurrentProcessId());
-        keys_.user = key_path_;
+        keys_.user = std::wstring(key_path_.begin(), key_path_.end());
         RegDeleteKeyA(HKEY_CURRENT_USER, key_path_.c_str());
     }
     void TearDown() override {
@@ -141,13 +141,13 @@ std::string ReadText(HKEY root, const std::string& path, const char* name, DWORD
 // InstallLocation, but only where that folder holds this game's list. A DataDir naming a folder without the list
 // (left over, or planted) is no folder to reinstall into.
 TEST_F(InstallRecord, TheMachineEntryCountsWhereItsFolderHoldsTheGamesList) {
-    keys_.machine = key_path_;
+    keys_.machine = std::wstring(key_path_.begin(), key_path_.end());
     test::TempFolder temp;
     const std::string listed = temp / "Listed", bare = temp / "Bare", other = temp / "Other";
     test::MakeTree(temp.Path(), "Listed\\uninstall.dat");
     test::MakeTree(temp.Path(), "Bare\\game.exe");
     test::MakeTree(temp.Path(), "Other\\uninstall.dat");
-    ASSERT_TRUE(test::WriteFileText(listed + "\\uninstall.dat", ManifestHeader(keys_.user) + ManifestRunLine()));
+    ASSERT_TRUE(test::WriteFileText(listed + "\\uninstall.dat", ManifestHeader(key_path_) + ManifestRunLine()));
     ASSERT_TRUE(test::WriteFileText(other + "\\uninstall.dat", ManifestHeader("Software\\Another Game")));
     auto set = [&](HKEY root, const char* value, const std::string& text) {
         HKEY key = nullptr;
@@ -194,9 +194,9 @@ TEST_F(InstallRecord, TheMachineEntryCountsWhereItsFolderHoldsTheGamesList) {
 }
 
 TEST_F(InstallRecord, WrittenWholeThenDeleted) {
-    keys_.machine = key_path_;
+    keys_.machine = std::wstring(key_path_.begin(), key_path_.end());
     const std::string name(259, 'N');  // the longest package string, stored whole
-    WriteInstallRecord(keys_, std::wstring(name.begin(), name.end()), "D:\\Games\\Varsel\\");
+    WriteInstallRecord(keys_, std::wstring(name.begin(), name.end()), L"D:\\Games\\Varsel\\");
     DWORD size = 0;
     EXPECT_EQ(name, ReadText(HKEY_LOCAL_MACHINE, key_path_, "DisplayName", &size));
     EXPECT_EQ(260u, size);
@@ -221,7 +221,7 @@ TEST_F(InstallRecord, WrittenWholeThenDeleted) {
 // With package strings 103 and 104 missing, the paths are empty: no root key is written into or deleted.
 TEST_F(InstallRecord, EmptyKeyPathsTouchNoRootKey) {
     keys_ = RecordKeys();
-    WriteInstallRecord(keys_, L"Varsel", "C:\\Games\\Varsel");
+    WriteInstallRecord(keys_, L"Varsel", L"C:\\Games\\Varsel");
     EXPECT_EQ("<no value>", ReadText(HKEY_CURRENT_USER, "", "DataDir"));
     EXPECT_EQ("<no value>", ReadText(HKEY_LOCAL_MACHINE, "", "DisplayName"));
     DeleteInstallRecord(keys_);  // must not try to delete a root key

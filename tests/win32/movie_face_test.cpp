@@ -137,6 +137,12 @@ TEST(MovieFace, InstallFormAsksForItsDataAndHoldsTheVariables) {
     EXPECT_FALSE(host.Enabled(IDC_FACE_START_INSTALL));
     host.Call(rq::kInstallFailMkdir);
     EXPECT_TRUE(host.Enabled(IDC_FACE_START_INSTALL));
+    // The folder that could not be made is named on its own line.
+    const std::string message = host.Text(IDC_FACE_MESSAGE);
+    const size_t line = message.rfind('\n');
+    ASSERT_NE(std::string::npos, line) << message;
+    ASSERT_FALSE(host.Text(IDC_FACE_DIR_EDIT).empty());
+    EXPECT_EQ(host.Text(IDC_FACE_DIR_EDIT), message.substr(line + 1));
 
     host.Click(IDC_FACE_RESULT_BACK);
     host.Click(IDC_FACE_INSTALL);

@@ -126,7 +126,7 @@ bool CheckPlacingString(unsigned id, const std::string& text, std::vector<std::s
                                "could not be made");
     if ((id == IDS_USER_KEY || id == IDS_MACHINE_KEY) && text.find('/') != std::string::npos)
         warnings->push_back(Quoted(id, text) + ": '/' is part of a key's name in the registry, not a separator");
-    if (id == IDS_SHORTCUT_NAME && ShortcutFileName(text) != text)
+    if ((id == IDS_SHORTCUT_NAME || id == IDS_SHORTCUT_NAME_SIMPLIFIED) && ShortcutFileName(text) != text)
         warnings->push_back(Quoted(id, text) + ": the Start-menu shortcut is named \"" + ShortcutFileName(text) +
                             ".lnk\" (no file name holds \\ / : * ? \" < > |, a device name or only dots and "
                             "blanks); the display name keeps the text");
@@ -205,6 +205,11 @@ bool CheckStrings(const PackageStrings& strings,
         if (!ok)
             return false;
     }
+    // The game's name in Simplified characters names the shortcut where it is shown, as 107 does.
+    auto simplified_name = strings.find(IDS_SHORTCUT_NAME_SIMPLIFIED);
+    if (simplified_name != strings.end() && !simplified_name->second.empty() &&
+        !CheckPlacingString(IDS_SHORTCUT_NAME_SIMPLIFIED, simplified_name->second, warnings, error))
+        return false;
     return true;
 }
 
