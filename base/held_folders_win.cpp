@@ -31,7 +31,6 @@ constexpr auto kIdBothDirectoryInformation = static_cast<FILE_INFORMATION_CLASS>
 constexpr DWORD kChangingAccess = GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA |
                                   FILE_WRITE_ATTRIBUTES | DELETE | WRITE_DAC | WRITE_OWNER;
 
-
 // Whether the path of `object` lies directly in that of `folder`, under the name `listed` that the folder's listing
 // gives it: an object reached through a link lies where the link points, under its name there (a link to a file
 // beside it too).
