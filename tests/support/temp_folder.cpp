@@ -73,9 +73,13 @@ bool WriteFileText(const std::string& path, const std::string& text) {
     return ok && written == text.size();
 }
 
+// Reads share deletes too: a file that another program has just moved into place (the marker game's rename) is
+// still open for that move a moment after its name appears, and a read that refused to share the delete access
+// would find nothing there.
+constexpr DWORD kReadShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 std::string ReadFileText(const std::string& path) {
-    HANDLE h =
-        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, kReadShare, nullptr, OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return std::string();
     std::string text(GetFileSize(h, nullptr), '\0');
@@ -124,7 +128,7 @@ bool WriteFileWide(const std::wstring& path, const std::string& data) {
 }
 
 std::string ReadFileWide(const std::wstring& path) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, kReadShare, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return "(missing)";
     std::string data(GetFileSize(file, nullptr), '\0');
