@@ -100,7 +100,7 @@ void ExpectInstalled(const Game& game, std::wstring folder = std::wstring()) {
     EXPECT_EQ(folder, RegistryText(HKEY_LOCAL_MACHINE, MachineKey(game), L"InstallLocation"));
     EXPECT_EQ(Shown(game, false), RegistryText(HKEY_LOCAL_MACHINE, MachineKey(game), L"DisplayName"));
     wchar_t programs[MAX_PATH] = L"";
-    SHGetFolderPathW(nullptr, CSIDL_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, programs);
+    SHGetFolderPathW(nullptr, CSIDL_COMMON_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, programs);
     EXPECT_NE(INVALID_FILE_ATTRIBUTES,
               GetFileAttributesW((std::wstring(programs) + L"\\" + Shown(game, false) + L".lnk").c_str()));
 }
