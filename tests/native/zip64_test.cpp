@@ -195,6 +195,14 @@ TEST(Zip64, InconsistentArchivesAreDamaged) {
         c.patch(bytes, layout);
         EXPECT_EQ(c.cause, ReadCause(bytes)) << c.what;
     }
+    // With the base given, the locator alone places the Zip64 end record: pointing outside, it is damage too.
+    Archive behind = Mixed(true);
+    behind.prefix = std::string(100, 'm');
+    Layout layout;
+    std::string bytes = behind.Build(&layout);
+    ASSERT_EQ(0, ReadCause(bytes, 100));
+    Put(bytes, layout.locatorOffset + 8, uint64_t(1) << 40, 8);
+    EXPECT_EQ(CZipException::badZipFile, ReadCause(bytes, 100));
 }
 
 // A Zip64 end record counts past 65,535 entries; each one is read, in a time that leaves the suite fast.
