@@ -45,11 +45,14 @@ if have zip; then
     (cd src && zip -qr -fd -P "$password" "$out/infozip-fd-crypt.zip" .)
     (cd src && zip -qr -fd -0 "$out/infozip-fd-stored.zip" .)
     (cd src && zip -qrD "$out/infozip-nodirs.zip" .)
-    # Streamed from a pipe: data descriptors, no Zip64 (-fz-), and once with Zip64 records, which are refused.
+    # Streamed from a pipe: data descriptors, no Zip64 (-fz-), and once with Zip64 records.
     zip -q -fz- -P "$password" - - <src/sub/deeper/seq.txt >"$out/infozip-pipe-crypt.zip"
     zip -q -fz- - - <src/run.txt >"$out/infozip-pipe.zip"
     zip -q - - <src/a.txt >"$out/infozip-pipe-zip64.zip"
     (cd uni && LC_ALL=C.UTF-8 zip -qr "$out/infozip-utf8.zip" .)
+    # Zip64 forced on small files: its end record, locator and fields.
+    (cd src && zip -qr -fz "$out/infozip-zip64.zip" .)
+    (cd src && zip -qr -fz -P "$password" "$out/infozip-zip64-crypt.zip" .)
 fi
 
 if have 7z; then
@@ -67,6 +70,9 @@ if have bsdtar; then
     (cd src && bsdtar -cf "$out/bsdtar-crypt.zip" --format zip --options zip:encryption=zipcrypt \
         --passphrase "$password" .)
     (cd src && bsdtar -cf - --format zip . >"$out/bsdtar-stream.zip")
+    (cd src && bsdtar -cf "$out/bsdtar-zip64.zip" --format zip --options zip:zip64 .)
+    (cd src && bsdtar -cf "$out/bsdtar-zip64-crypt.zip" --format zip --options zip:zip64,zip:encryption=zipcrypt \
+        --passphrase "$password" .)
 fi
 
 if have python3; then
@@ -99,6 +105,14 @@ with open(os.path.join(out, "python-streamed.zip"), "wb") as raw:
         for f in files:
             with open(f, "rb") as src, z.open(os.path.relpath(f, "src"), "w") as dst:
                 dst.write(src.read())
+
+# Zip64 fields forced on small files, to a file and to a pipe.
+for name, sink in (("python-zip64.zip", lambda raw: raw), ("python-zip64-streamed.zip", Unseekable)):
+    with open(os.path.join(out, name), "wb") as raw:
+        with zipfile.ZipFile(sink(raw), "w", zipfile.ZIP_DEFLATED) as z:
+            for f in files:
+                with open(f, "rb") as src, z.open(os.path.relpath(f, "src"), "w", force_zip64=True) as dst:
+                    dst.write(src.read())
 EOF
 fi
 

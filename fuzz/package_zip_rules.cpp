@@ -31,6 +31,19 @@ struct Record {
 
 constexpr uint32_t kEncrypted = 0x1, kDescriptor = 0x8, kStrong = 0x40, kUtf8 = 0x800;
 
+// A Zip64 extra field (0x0001) among the fields of an extra block, up to a field that runs past the block's end.
+bool HasZip64Field(const uint8_t* extra, size_t length) {
+    for (size_t at = 0; length - at >= 4;) {
+        const size_t fieldSize = zephra::ReadLe16(extra + at + 2);
+        if (fieldSize > length - at - 4)
+            return false;
+        if (zephra::ReadLe16(extra + at) == 0x0001)
+            return true;
+        at += 4 + fieldSize;
+    }
+    return false;
+}
+
 }  // namespace
 
 // Valid UTF-8 without control characters: the names that the flag may stand on.
@@ -80,7 +93,8 @@ const char* BrokenPackageRule(const uint8_t* data, size_t size) {
                    zephra::ReadLe32(r + 16), zephra::ReadLe32(r + 20), zephra::ReadLe32(r + 24),
                    zephra::ReadLe32(r + 42)};
         if (rec.packed == 0xFFFFFFFF || rec.size == 0xFFFFFFFF || rec.offset == 0xFFFFFFFF ||
-            zephra::ReadLe16(r + 34) == 0xFFFF)
+            zephra::ReadLe16(r + 34) == 0xFFFF ||
+            HasZip64Field(r + 46 + zephra::ReadLe16(r + 28), zephra::ReadLe16(r + 30)))
             return "Zip64";
         if (zephra::ReadLe16(r + 34) != 0)
             return "several volumes";
@@ -118,6 +132,8 @@ const char* BrokenPackageRule(const uint8_t* data, size_t size) {
         uint64_t used = local + 30 + zephra::ReadLe16(l + 26) + zephra::ReadLe16(l + 28) + rec.packed;
         if (used > bound)
             return "overlapping entries";
+        if (HasZip64Field(l + 30 + zephra::ReadLe16(l + 26), zephra::ReadLe16(l + 28)))
+            return "Zip64";
         if (descriptor) {
             auto agrees = [&rec](const uint8_t* d) {
                 return zephra::ReadLe32(d) == rec.crc && zephra::ReadLe32(d + 4) == rec.packed &&

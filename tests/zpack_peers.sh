@@ -54,6 +54,11 @@ zip -q -fz- -P pw - - <src/sub/deeper/seq.txt >streamed.zip
 "$zpack" test streamed.zip --password pw >/dev/null || fail "streamed: test"
 "$zpack" extract streamed.zip out-streamed --password pw >/dev/null || fail "streamed: extract"
 cmp src/sub/deeper/seq.txt out-streamed/- || fail "streamed: content"
+# Streamed without -fz-: Zip64 records and a data descriptor of 64-bit sizes.
+zip -q -P pw - - <src/sub/deeper/seq.txt >zip64.zip
+"$zpack" test zip64.zip --password pw >/dev/null || fail "zip64: test"
+"$zpack" extract zip64.zip out-zip64 --password pw >/dev/null || fail "zip64: extract"
+cmp src/sub/deeper/seq.txt out-zip64/- || fail "zip64: content"
 
 # Refusals: exit 1 and one line naming the entry or the package and the reason.
 expect_refused() { # what pattern command...
@@ -65,8 +70,6 @@ expect_refused() { # what pattern command...
     [ "$(wc -l <err.txt)" -eq 1 ] && grep -q "$pattern" err.txt || fail "$what: message: $(cat err.txt)"
 }
 expect_refused "wrong password" '^zpack: [^ ]*: wrong or missing password' "$zpack" test deflated.zip --password nope
-zip -q -P pw - - <src/a.txt >zip64.zip  # streamed without -fz-: Zip64 records
-expect_refused "Zip64" 'zip64.zip: Zip64' "$zpack" list zip64.zip
 expect_refused "not an archive" 'not a ZIP archive' "$zpack" list src/sub/rand.bin
 expect_refused "missing package" 'file system error' "$zpack" test no-such.zip
 

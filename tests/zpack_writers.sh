@@ -142,6 +142,45 @@ for method in stored deflated; do
     check advzip "$method/plain/nodescriptor" "$archive" advzip_into
 done
 
+# Zip64: the writers that can force its records and fields on small files. Each archive is first checked to use
+# them (a Zip64 locator, or a Zip64 field in a local header), then read as every other cell.
+cat >zip64.py <<'EOF'
+import struct, sys, zipfile
+data = open(sys.argv[1], "rb").read()
+found = b"PK\x06\x07" in data[-200:]
+for i in zipfile.ZipFile(sys.argv[1]).infolist():
+    name_length, extra_length = struct.unpack("<HH", data[i.header_offset + 26:i.header_offset + 30])
+    extra = data[i.header_offset + 30 + name_length:i.header_offset + 30 + name_length + extra_length]
+    while len(extra) >= 4:
+        tag, size = struct.unpack("<HH", extra[:4])
+        found = found or tag == 1
+        extra = extra[4 + size:]
+print("zip64" if found else "classic")
+EOF
+check_zip64() {
+    [ "$(python3 zip64.py "$3")" = zip64 ] || fail "$1: the archive uses no Zip64 record or field"
+    check "$@"
+}
+for crypt in plain encrypted; do
+    pass=() && [ $crypt = encrypted ] && pass=(-P "$pw")
+    desc=nodescriptor && [ $crypt = encrypted ] && desc=descriptor
+    archive=$PWD/infozip-zip64-$crypt.zip
+    (cd src && zip -qr -fz "${pass[@]}" "$archive" .)
+    check_zip64 infozip-zip64 "deflated/$crypt/$desc" "$archive" unzip_into
+done
+for crypt in plain encrypted; do
+    options=zip:zip64 && [ $crypt = encrypted ] && options+=,zip:encryption=zipcrypt
+    archive=$PWD/bsdtar-zip64-$crypt.zip
+    (cd src && bsdtar -cf - --format zip --options "$options" --passphrase "$pw" . >"$archive")
+    check_zip64 bsdtar-zip64 "deflated/$crypt/descriptor" "$archive" bsdtar_into
+done
+sed 's/"src"), "w")/"src"), "w", force_zip64=True)/' pyzip.py >pyzip64.py
+for desc in nodescriptor descriptor; do
+    archive=$PWD/python-zip64-$desc.zip
+    python3 pyzip64.py "$archive" deflated $desc
+    check_zip64 python-zip64 "deflated/plain/$desc" "$archive" python_into
+done
+
 # Our packer: a package, always encrypted. Its own reader is zpack, under test here, so Info-ZIP's unzip reads
 # the archive behind the module instead (exit 1: a warning about the bytes before the archive).
 cat >strings.txt <<'EOF'

@@ -146,38 +146,98 @@ void CZipArchive::ReadCentralDirectory() {
         Fail(CZipException::cdirNotFound);
     const unsigned char* end = &tail[found];
     const uint64_t endPos = fileSize - scan + found;
-    const uint16_t disk = ReadLe16(end + 4), centralDisk = ReadLe16(end + 6);
-    const uint16_t entriesHere = ReadLe16(end + 8), entries = ReadLe16(end + 10);
-    const uint32_t centralSize = ReadLe32(end + 12), centralOffset = ReadLe32(end + 16);
+    const uint16_t classicDisk = ReadLe16(end + 4), classicCentralDisk = ReadLe16(end + 6);
+    const uint16_t classicHere = ReadLe16(end + 8), classicEntries = ReadLe16(end + 10);
+    const uint32_t classicSize = ReadLe32(end + 12), classicOffset = ReadLe32(end + 16);
+    uint64_t disk = classicDisk, centralDisk = classicCentralDisk, entriesHere = classicHere, entries = classicEntries;
+    uint64_t centralSize = classicSize, centralOffset = classicOffset;
 
-    // Zip64: the marker values in the end record, or a Zip64 locator right before it.
-    if (entries == 0xFFFF || entriesHere == 0xFFFF || centralSize == 0xFFFFFFFF || centralOffset == 0xFFFFFFFF)
-        Fail(CZipException::noZip64);
-    if (endPos >= kZip64LocatorSize) {
-        unsigned char locator[4];
-        if (source.ReadAt(endPos - kZip64LocatorSize, locator, 4, &error) &&
-            IsSignature(locator, kZip64LocatorSignature))
-            Fail(CZipException::noZip64);
+    // Zip64: a locator right before the end record points at the Zip64 end record, which lies right before the
+    // locator, behind the central directory. Values the end record marks as too large are taken from it; those it
+    // does not mark must agree with it.
+    const bool marked = classicDisk == kZip64Marker16 || classicCentralDisk == kZip64Marker16 ||
+                        classicHere == kZip64Marker16 || classicEntries == kZip64Marker16 ||
+                        classicSize == kZip64Marker || classicOffset == kZip64Marker;
+    unsigned char locator[kZip64LocatorSize];
+    const bool zip64 = endPos >= kZip64LocatorSize &&
+                       source.ReadAt(endPos - kZip64LocatorSize, locator, sizeof locator, &error) &&
+                       IsSignature(locator, kZip64LocatorSignature);
+    if (marked && !zip64)
+        throw CZipException(CZipException::badZipFile, m_szArchiveName, 0,
+                            "the end record marks Zip64 values, but no Zip64 locator precedes it");
+    uint64_t directoryEnd = endPos;  // the central directory ends by here
+    if (zip64) {
+        const uint64_t locatorPos = endPos - kZip64LocatorSize;
+        const uint64_t recordOffset = ReadLe64(locator + 8);
+        if (ReadLe32(locator + 4) != 0 || ReadLe32(locator + 16) > 1)
+            Fail(CZipException::unsupported);
+        // The record's position: from the given base, or (deriving the base) the fixed-size record right before
+        // the locator.
+        uint64_t recordPos;
+        if (m_uBytesBeforeZip != 0) {
+            if (locatorPos < m_uBytesBeforeZip || recordOffset > locatorPos - m_uBytesBeforeZip)
+                Fail(CZipException::badZipFile);
+            recordPos = m_uBytesBeforeZip + recordOffset;
+        } else {
+            if (locatorPos < kZip64EndRecordSize)
+                Fail(CZipException::badZipFile);
+            recordPos = locatorPos - kZip64EndRecordSize;
+        }
+        unsigned char record[kZip64EndRecordSize];
+        if (locatorPos - recordPos < kZip64EndRecordSize || !source.ReadAt(recordPos, record, sizeof record, &error) ||
+            !IsSignature(record, kZip64EndRecordSignature) || ReadLe64(record + 4) != locatorPos - recordPos - 12)
+            throw CZipException(CZipException::badZipFile, m_szArchiveName, 0,
+                                "the Zip64 locator points at no Zip64 end record");
+        const uint64_t values[] = {ReadLe32(record + 16), ReadLe32(record + 20), ReadLe64(record + 24),
+                                   ReadLe64(record + 32), ReadLe64(record + 40), ReadLe64(record + 48)};
+        const uint64_t classic[] = {classicDisk,    classicCentralDisk, classicHere,
+                                    classicEntries, classicSize,        classicOffset};
+        const uint64_t markers[] = {kZip64Marker16, kZip64Marker16, kZip64Marker16,
+                                    kZip64Marker16, kZip64Marker,   kZip64Marker};
+        for (size_t i = 0; i < 6; ++i) {
+            if (classic[i] != markers[i] && classic[i] != values[i])
+                throw CZipException(CZipException::badZipFile, m_szArchiveName, 0,
+                                    "the end record and the Zip64 end record disagree");
+        }
+        disk = values[0];
+        centralDisk = values[1];
+        entriesHere = values[2];
+        entries = values[3];
+        centralSize = values[4];
+        centralOffset = values[5];
+        if (m_uBytesBeforeZip == 0 && recordOffset != centralOffset + centralSize)
+            throw CZipException(CZipException::badZipFile, m_szArchiveName, 0,
+                                "the Zip64 locator and the central directory disagree on the Zip64 end record");
+        directoryEnd = recordPos;
     }
     if (disk != 0 || centralDisk != 0 || entriesHere != entries)
         Fail(CZipException::unsupported);
 
-    // The base: as given, or derived for a central directory that ends where the end record begins.
+    // The base: as given, or derived for a central directory that ends where the end record (or the Zip64 end
+    // record) begins.
     if (m_uBytesBeforeZip != 0) {
         m_uBase = m_uBytesBeforeZip;
     } else {
-        uint64_t stored = uint64_t(centralSize) + centralOffset;
-        if (stored > endPos)
+        if (centralSize > directoryEnd || centralOffset > directoryEnd - centralSize)
             Fail(CZipException::badZipFile);
-        m_uBase = endPos - stored;
+        m_uBase = directoryEnd - centralSize - centralOffset;
     }
-    m_uCentralDir = m_uBase + centralOffset;
-    if (m_uCentralDir + centralSize > endPos)
+    if (m_uBase > directoryEnd || centralOffset > directoryEnd - m_uBase ||
+        centralSize > directoryEnd - m_uBase - centralOffset)
         Fail(CZipException::badZipFile);
+    m_uCentralDir = m_uBase + centralOffset;
+    // Every record takes 46 bytes at least: a count beyond that is damage, not a reason to reserve memory.
+    if (entries > centralSize / kCentralHeaderSize)
+        Fail(CZipException::badZipFile);
+    if (entries > 0xFFFF)
+        throw CZipException(CZipException::unsupported, m_szArchiveName, 0,
+                            "the archive holds more than 65,535 entries, which this reader cannot yet index");
 
     // The central directory lies before the end record, so its size is bounded by the file's.
-    std::vector<unsigned char> central(centralSize);
-    if (!source.ReadAt(m_uCentralDir, central.data(), centralSize, &error))
+    if (static_cast<size_t>(centralSize) != centralSize)
+        Fail(CZipException::unsupported);
+    std::vector<unsigned char> central(static_cast<size_t>(centralSize));
+    if (!source.ReadAt(m_uCentralDir, central.data(), central.size(), &error))
         Fail(CZipException::badZipFile);
 
     m_entries.clear();
@@ -199,17 +259,19 @@ void CZipArchive::ReadCentralDirectory() {
         h.m_uModTime = ReadLe16(r + 12);
         h.m_uModDate = ReadLe16(r + 14);
         h.m_uCrc32 = ReadLe32(r + 16);
-        h.m_uComprSize = ReadLe32(r + 20);
-        h.m_uUncomprSize = ReadLe32(r + 24);
-        const uint16_t startDisk = ReadLe16(r + 34);
+        uint64_t values[] = {ReadLe32(r + 24), ReadLe32(r + 20), ReadLe32(r + 42), ReadLe16(r + 34)};
         h.m_uInternalAttr = ReadLe16(r + 36);
         h.m_uExternalAttr = ReadLe32(r + 38);
-        h.m_uOffset = ReadLe32(r + 42);
-        if (h.m_uComprSize == 0xFFFFFFFF || h.m_uUncomprSize == 0xFFFFFFFF || h.m_uOffset == 0xFFFFFFFF ||
-            startDisk == 0xFFFF)
-            Fail(CZipException::noZip64);
-        if (startDisk != 0)
+        ReadZip64Field(r + kCentralHeaderSize + nameLength, extraLength, values);
+        if (values[3] != 0)
             Fail(CZipException::unsupported);
+        // The header holds 32-bit values: an entry of 4 GiB or more is refused whole rather than cut short.
+        if (values[0] > 0xFFFFFFFF || values[1] > 0xFFFFFFFF || values[2] > 0xFFFFFFFF)
+            throw CZipException(CZipException::unsupported, m_szArchiveName, 0,
+                                "an entry's size or offset is 4 GiB or more, which this reader cannot yet hold");
+        h.m_uUncomprSize = static_cast<uint32_t>(values[0]);
+        h.m_uComprSize = static_cast<uint32_t>(values[1]);
+        h.m_uOffset = static_cast<uint32_t>(values[2]);
         h.m_szRawName.assign(reinterpret_cast<const char*>(r + kCentralHeaderSize), nameLength);
         h.m_szFileName = DecodeName(h, r + kCentralHeaderSize + nameLength, extraLength);
         // 0x2F is never the second byte of a double-byte character, so this byte-wise replacement is safe.
@@ -230,6 +292,29 @@ void CZipArchive::ReadCentralDirectory() {
     for (size_t i = 1; i < m_entries.size(); ++i) {
         if (m_entries[i].m_uOffset == m_entries[i - 1].m_uOffset)
             Fail(CZipException::badZipFile);
+    }
+}
+
+void CZipArchive::ReadZip64Field(const unsigned char* extra, size_t length, uint64_t values[4]) const {
+    const uint64_t markers[] = {kZip64Marker, kZip64Marker, kZip64Marker, kZip64Marker16};
+    const size_t widths[] = {8, 8, 8, 4};
+    size_t needed = 0;
+    for (size_t i = 0; i < 4; ++i)
+        needed += values[i] == markers[i] ? widths[i] : 0;
+    const unsigned char* data = nullptr;
+    size_t size = 0;
+    const int count = FindExtraField(extra, length, kZip64ExtraId, &data, &size);
+    if (needed == 0 && count == 0)
+        return;
+    // The field holds exactly the marked values, once.
+    if (count != 1 || size != needed)
+        throw CZipException(CZipException::badZipFile, m_szArchiveName, 0,
+                            "a central record's Zip64 field does not hold exactly the values it marks");
+    for (size_t i = 0; i < 4; ++i) {
+        if (values[i] != markers[i])
+            continue;
+        values[i] = widths[i] == 8 ? ReadLe64(data) : ReadLe32(data);
+        data += widths[i];
     }
 }
 

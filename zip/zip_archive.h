@@ -1,6 +1,7 @@
 // CZipArchive: a read-only reader of ZIP archives (PKWARE's APPNOTE) on zlib, as the installer uses it.
 //
-// - The archive may lie at any base offset inside a larger file (SetBytesBeforeZip); one volume, no Zip64.
+// - The archive may lie at any base offset inside a larger file (SetBytesBeforeZip); one volume. Zip64 records and
+//   fields are read; an entry of 4 GiB or more, or more than 65,535 entries, are refused (unsupported) for now.
 // - Entries are indexed in the order their data lie in the file (ascending local header offset).
 // - Methods stored (0) and Deflate (8); traditional PKWARE encryption; every CRC-32 is verified.
 // - Extraction never writes outside the target directory: names with "..", drives, streams or device
@@ -160,6 +161,9 @@ class CZipArchive {
 
     [[noreturn]] void Fail(int cause) const;
     void ReadCentralDirectory();
+    // Replaces the values of a central record that hold the Zip64 marker (uncompressed size, compressed size,
+    // local header offset, disk) by those of its Zip64 extra field, which must hold exactly those, once.
+    void ReadZip64Field(const unsigned char* extra, size_t length, uint64_t values[4]) const;
     // The name that an entry is handed out under, from its stored bytes, flags and extra field.
     std::string DecodeName(const CZipFileHeader& h, const unsigned char* extra, size_t extraLength) const;
     OpenedEntry OpenEntry(uint16_t index) const;

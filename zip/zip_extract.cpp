@@ -228,31 +228,55 @@ CZipArchive::OpenedEntry CZipArchive::OpenEntry(uint16_t index) const {
     const bool descriptor = (h.m_uFlag & kFlagDescriptor) != 0;
     if (ReadLe16(lh + 8) != h.m_uMethod || (flags & 0xF) != (h.m_uFlag & 0xF))
         fail(CZipException::badZipFile);
-    if (!descriptor && (ReadLe32(lh + 14) != h.m_uCrc32 || ReadLe32(lh + 18) != h.m_uComprSize ||
-                        ReadLe32(lh + 22) != h.m_uUncomprSize))
+    // A Zip64 field in the local header holds both sizes, and is there exactly when a size holds the marker (with a
+    // data descriptor, the header's sizes are not used; the field's presence makes the descriptor's sizes 64-bit).
+    const uint16_t nameLength = ReadLe16(lh + 26), extraLength = ReadLe16(lh + 28);
+    std::vector<unsigned char> extra(extraLength);
+    if (extraLength != 0 && !m_source->ReadAt(local + kLocalHeaderSize + nameLength, extra.data(), extraLength, &error))
         fail(CZipException::badZipFile);
+    const unsigned char* zip64 = nullptr;
+    size_t zip64Size = 0;
+    const int zip64Fields = FindExtraField(extra.data(), extra.size(), kZip64ExtraId, &zip64, &zip64Size);
+    if (zip64Fields > 1)
+        fail(CZipException::badZipFile);
+    if (!descriptor) {
+        const uint32_t comprSize = ReadLe32(lh + 18), uncomprSize = ReadLe32(lh + 22);
+        const bool marked = comprSize == kZip64Marker || uncomprSize == kZip64Marker;
+        if (marked != (zip64Fields == 1) || (marked && zip64Size != 16))
+            fail(CZipException::badZipFile);
+        const uint64_t compressed = marked ? ReadLe64(zip64 + 8) : comprSize;
+        const uint64_t uncompressed = marked ? ReadLe64(zip64) : uncomprSize;
+        if ((comprSize != kZip64Marker && comprSize != compressed) ||
+            (uncomprSize != kZip64Marker && uncomprSize != uncompressed))
+            fail(CZipException::badZipFile);
+        if (ReadLe32(lh + 14) != h.m_uCrc32 || compressed != h.m_uComprSize || uncompressed != h.m_uUncomprSize)
+            fail(CZipException::badZipFile);
+    }
 
     OpenedEntry e;
-    e.dataPosition = local + kLocalHeaderSize + ReadLe16(lh + 26) + ReadLe16(lh + 28);
+    e.dataPosition = local + kLocalHeaderSize + nameLength + extraLength;
     e.dataLength = h.m_uComprSize;
     const uint64_t dataEnd = e.dataPosition + e.dataLength;
 
-    // The data descriptor, with or without its signature, must repeat the central record's values.
+    // The data descriptor, with or without its signature, must repeat the central record's values; its sizes are
+    // 64-bit when the local header has a Zip64 field.
     uint64_t used = dataEnd;
     if (descriptor) {
-        unsigned char d[16];
+        const size_t width = zip64Fields == 1 ? 8 : 4, plain = 4 + 2 * width;
+        unsigned char d[24];
         const uint64_t size = m_source->Size();
-        size_t available = dataEnd < size ? static_cast<size_t>(std::min<uint64_t>(16, size - dataEnd)) : 0;
-        if (available < 12 || !m_source->ReadAt(dataEnd, d, available, &error))
+        size_t available = dataEnd < size ? static_cast<size_t>(std::min<uint64_t>(plain + 4, size - dataEnd)) : 0;
+        if (available < plain || !m_source->ReadAt(dataEnd, d, available, &error))
             fail(CZipException::badZipFile);
-        auto agrees = [&h](const unsigned char* p) {
-            return ReadLe32(p) == h.m_uCrc32 && ReadLe32(p + 4) == h.m_uComprSize &&
-                   ReadLe32(p + 8) == h.m_uUncomprSize;
+        auto sized = [width](const unsigned char* p) { return width == 8 ? ReadLe64(p) : ReadLe32(p); };
+        auto agrees = [&h, &sized, width](const unsigned char* p) {
+            return ReadLe32(p) == h.m_uCrc32 && sized(p + 4) == h.m_uComprSize &&
+                   sized(p + 4 + width) == h.m_uUncomprSize;
         };
-        if (available == 16 && IsSignature(d, kDataDescriptorSignature) && agrees(d + 4))
-            used += 16;
+        if (available == plain + 4 && IsSignature(d, kDataDescriptorSignature) && agrees(d + 4))
+            used += plain + 4;
         else if (agrees(d))
-            used += 12;
+            used += plain;
         else
             fail(CZipException::badZipFile);
     }

@@ -130,25 +130,26 @@ void Put(std::string& bytes, size_t at, uint32_t value, int size) {
         bytes[at + i] = static_cast<char>(value >> (8 * i));
 }
 
-TEST(ZipOpen, RefusesZip64SplitAndInconsistentArchives) {
+TEST(ZipOpen, RefusesSplitAndInconsistentArchives) {
     struct Case {
         const char* what;
         Patch patch;
         int cause;
     } cases[] = {
-        {"entry count 0xFFFF", [](std::string& b, const ziptest::Layout& l) { Put(b, l.endOffset + 10, 0xFFFF, 2); },
-         CZipException::noZip64},
-        {"central offset 0xFFFFFFFF",
+        {"entry count 0xFFFF without a Zip64 locator",
+         [](std::string& b, const ziptest::Layout& l) { Put(b, l.endOffset + 10, 0xFFFF, 2); },
+         CZipException::badZipFile},
+        {"central offset 0xFFFFFFFF without a Zip64 locator",
          [](std::string& b, const ziptest::Layout& l) { Put(b, l.endOffset + 16, 0xFFFFFFFF, 4); },
-         CZipException::noZip64},
-        {"Zip64 locator before the end record",
+         CZipException::badZipFile},
+        {"Zip64 locator pointing at no Zip64 end record",
          [](std::string& b, const ziptest::Layout& l) {
              b.insert(l.endOffset, std::string("PK\x06\x07", 4) + std::string(16, '\0'));
          },
-         CZipException::noZip64},
-        {"entry size 0xFFFFFFFF",
+         CZipException::badZipFile},
+        {"entry size 0xFFFFFFFF without a Zip64 field",
          [](std::string& b, const ziptest::Layout& l) { Put(b, l.centralOffset + 24, 0xFFFFFFFF, 4); },
-         CZipException::noZip64},
+         CZipException::badZipFile},
         {"second disk", [](std::string& b, const ziptest::Layout& l) { Put(b, l.endOffset + 4, 1, 2); },
          CZipException::unsupported},
         {"more entries counted than recorded",

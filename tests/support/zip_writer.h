@@ -24,12 +24,17 @@ struct Entry {
     uint16_t date = 0x5A21;   // 2025-01-01
     uint16_t extraFlags = 0;  // ORed into the general purpose flags
     std::string extra = {};   // the extra field, in the local header and the central record alike
+    // Zip64: both sizes in a Zip64 field of the local header, the sizes and the offset in one of the central record,
+    // each header's fields holding the marker 0xFFFFFFFF; a data descriptor's sizes of 8 bytes.
+    bool zip64 = false;
 };
 
 struct Layout {
     std::vector<size_t> localOffsets;  // file positions of the local headers
     size_t centralOffset = 0;          // file position of the central directory
     size_t endOffset = 0;              // file position of the end record
+    size_t zip64EndOffset = 0;         // file position of the Zip64 end record and its locator (Archive::zip64)
+    size_t locatorOffset = 0;
 };
 
 struct Archive {
@@ -39,6 +44,10 @@ struct Archive {
     bool offsetsFromFileStart = false;  // stored offsets count from the file's start, not the archive's
     std::vector<size_t> centralOrder;   // order of the central records (default: as written)
     std::string comment;
+    // A Zip64 end record and locator before the end record, whose counts, directory size and offset hold the
+    // markers (all of them, or only the offset as Info-ZIP writes it for small archives).
+    bool zip64 = false;
+    bool zip64OffsetOnly = false;
 
     std::string Build(Layout* layout = nullptr) const {
         std::string out = prefix;
@@ -67,19 +76,20 @@ struct Archive {
             Put16(out, e.time);
             Put16(out, e.date);
             Put32(out, e.descriptor ? 0 : crc);
-            Put32(out, e.descriptor ? 0 : csize);
-            Put32(out, e.descriptor ? 0 : usize);
+            Put32(out, e.descriptor ? 0 : e.zip64 ? 0xFFFFFFFF : csize);
+            Put32(out, e.descriptor ? 0 : e.zip64 ? 0xFFFFFFFF : usize);
             Put16(out, static_cast<uint16_t>(e.name.size()));
-            Put16(out, static_cast<uint16_t>(e.extra.size()));
+            Put16(out, static_cast<uint16_t>(e.extra.size() + Zip64Field(e, 0, 0, 0, true).size()));
             out += e.name;
+            out += e.descriptor ? Zip64Field(e, 0, 0, 0, true) : Zip64Field(e, usize, csize, 0, true);
             out += e.extra;
             out += payload;
             if (e.descriptor) {
                 if (e.descriptorSignature)
                     out += "PK\x07\x08";
                 Put32(out, crc);
-                Put32(out, csize);
-                Put32(out, usize);
+                PutSize(out, csize, e.zip64);
+                PutSize(out, usize, e.zip64);
             }
             std::string& c = central[i];
             c += "PK\x01\x02";
@@ -90,16 +100,17 @@ struct Archive {
             Put16(c, e.time);
             Put16(c, e.date);
             Put32(c, crc);
-            Put32(c, csize);
-            Put32(c, usize);
+            Put32(c, e.zip64 ? 0xFFFFFFFF : csize);
+            Put32(c, e.zip64 ? 0xFFFFFFFF : usize);
             Put16(c, static_cast<uint16_t>(e.name.size()));
-            Put16(c, static_cast<uint16_t>(e.extra.size()));
+            Put16(c, static_cast<uint16_t>(e.extra.size() + Zip64Field(e, 0, 0, 0, false).size()));
             Put16(c, 0);
             Put16(c, 0);
             Put16(c, 0);
             Put32(c, e.external);
-            Put32(c, stored);
+            Put32(c, e.zip64 ? 0xFFFFFFFF : stored);
             c += e.name;
+            c += Zip64Field(e, usize, csize, stored, false);
             c += e.extra;
         }
         l.centralOffset = out.size();
@@ -110,14 +121,34 @@ struct Archive {
         }
         for (size_t i : order)
             out += central[i];
+        const size_t centralSize = out.size() - l.centralOffset;
+        if (zip64) {
+            l.zip64EndOffset = out.size();
+            out += "PK\x06\x06";
+            Put64(out, 44);
+            Put16(out, 45);
+            Put16(out, 45);
+            Put32(out, 0);
+            Put32(out, 0);
+            Put64(out, entries.size());
+            Put64(out, entries.size());
+            Put64(out, centralSize);
+            Put64(out, l.centralOffset - base);
+            l.locatorOffset = out.size();
+            out += "PK\x06\x07";
+            Put32(out, 0);
+            Put64(out, l.zip64EndOffset - base);
+            Put32(out, 1);
+        }
+        const bool marked = zip64 && !zip64OffsetOnly;
         l.endOffset = out.size();
         out += "PK\x05\x06";
         Put16(out, 0);
         Put16(out, 0);
-        Put16(out, static_cast<uint16_t>(entries.size()));
-        Put16(out, static_cast<uint16_t>(entries.size()));
-        Put32(out, static_cast<uint32_t>(l.endOffset - l.centralOffset));
-        Put32(out, static_cast<uint32_t>(l.centralOffset - base));
+        Put16(out, marked ? 0xFFFF : static_cast<uint16_t>(entries.size()));
+        Put16(out, marked ? 0xFFFF : static_cast<uint16_t>(entries.size()));
+        Put32(out, marked ? 0xFFFFFFFF : static_cast<uint32_t>(centralSize));
+        Put32(out, zip64 ? 0xFFFFFFFF : static_cast<uint32_t>(l.centralOffset - base));
         Put16(out, static_cast<uint16_t>(comment.size()));
         out += comment;
         if (layout)
@@ -134,6 +165,21 @@ struct Archive {
         Put32(field, static_cast<uint32_t>(
                          crc32(0, reinterpret_cast<const Bytef*>(stored.data()), static_cast<uInt>(stored.size()))));
         return field + utf8;
+    }
+
+    // The Zip64 field of an entry marked zip64 (empty otherwise): a local header's holds both sizes (0 before a
+    // data descriptor), a central record's the sizes and the offset.
+    static std::string Zip64Field(const Entry& e, uint64_t usize, uint64_t csize, uint64_t offset, bool local) {
+        std::string field;
+        if (!e.zip64)
+            return field;
+        Put16(field, 0x0001);
+        Put16(field, local ? 16 : 24);
+        Put64(field, usize);
+        Put64(field, csize);
+        if (!local)
+            Put64(field, offset);
+        return field;
     }
 
     static std::string Deflate(const std::string& data) {
@@ -156,6 +202,16 @@ struct Archive {
     static void Put32(std::string& s, uint32_t v) {
         Put16(s, static_cast<uint16_t>(v & 0xFFFF));
         Put16(s, static_cast<uint16_t>(v >> 16));
+    }
+    static void Put64(std::string& s, uint64_t v) {
+        Put32(s, static_cast<uint32_t>(v));
+        Put32(s, static_cast<uint32_t>(v >> 32));
+    }
+    static void PutSize(std::string& s, uint32_t v, bool wide) {
+        if (wide)
+            Put64(s, v);
+        else
+            Put32(s, v);
     }
 };
 
