@@ -417,7 +417,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     const bool traditional = language == "traditional", simplified = language == "simplified";
     if (!IsNumber(number.c_str()))
         return Fail(LauncherText::kBadSwitchValue, 2, {"--number " + number});
-    if ((remove && remove_quiet) || ((!directory.empty() || !language.empty()) && !quiet_install) ||
+    // An interactive installation takes the folder and the language too: the face's form offers them.
+    if ((remove && remove_quiet) || ((!directory.empty() || !language.empty()) && (remove || quiet_removal)) ||
         (!log.empty() && !g_quiet))
         return Fail(LauncherText::kUsage, 2);
     remove = remove && !silent;
@@ -448,7 +449,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     std::wstring line = AnsiToWide(package + "|" + movie + "|" + field);
     if (remove)
         SetEnvironmentVariableA("ZEPHRA_FACE_SCREEN", "remove");
-    // The unattended run's options; none of them reaches the host from anywhere else.
+    // The run's options, quiet or not (the names are the unattended run's); none reaches the host from anywhere else.
     SetAnsiEnvironment(L"ZEPHRA_QUIET_DIR", directory);
     SetAnsiEnvironment(L"ZEPHRA_QUIET_LANG", traditional ? "traditional" : simplified ? "simplified" : "");
     SetEnvironmentVariableW(L"ZEPHRA_QUIET_LOG", g_log.empty() ? nullptr : g_log.c_str());

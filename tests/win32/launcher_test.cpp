@@ -223,6 +223,35 @@ TEST_F(Launcher, QuietSwitchesAnywhereAndTheFolderAsTyped) {
     }
 }
 
+// An interactive run takes the folder and the language version as NSIS and Inno Setup do: the host gets them for the
+// face's form, and the run stays interactive (its third field the movie's number).
+TEST_F(Launcher, AnInteractiveRunTakesTheFolderAndTheLanguage) {
+    const std::string files = host_ + " --package \"" + folder_ + "my game.pkg\" --movie \"" + folder_ + "face.movie\"";
+    struct Case {
+        std::string args;
+        std::string folder, language;
+    };
+    const Case cases[] = {
+        {files + " /D=C:\\Two  Spaces\\x", "C:\\Two  Spaces\\x", ""},
+        {files + " /DIR=\"C:\\Inno Dir\" /LANG=chinesetraditional", "C:\\Inno Dir", "traditional"},
+        {files + " /LANG=simplified /NORESTART", "", "simplified"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        DeleteFileA(echo_.c_str());
+        const auto result = RunSetup(c.args);
+        EXPECT_EQ(7u, result.status);
+        EXPECT_EQ("", result.box_text);
+        const std::vector<std::string> echoed = EchoLines(echo_);
+        ASSERT_EQ(5u, echoed.size());
+        EXPECT_NE(std::string::npos, echoed[0].find("face.movie|0"));
+        EXPECT_EQ(c.folder, echoed[2]);
+        EXPECT_EQ(c.language, echoed[4]);
+    }
+    // A removal takes neither.
+    EXPECT_EQ(2u, RunSetup(files + " --remove /D=C:\\x").status);
+}
+
 // A quiet run never shows a box: whatever it refuses ends with 2 and a line in its log, its own or the temporary
 // folder's, and on standard error; Windows Installer's switches are refused as well, as quietly. A refusal names
 // the switch it refused. A log whose folder does not exist is refused: never a run without its record.
