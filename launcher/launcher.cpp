@@ -13,7 +13,8 @@
 // /VERYSILENT and /SUPPRESSMSGBOXES are /S, /DIR=FOLDER is /D= (one argument, quotes allowed), /LANG= takes Inno
 // Setup's names of the two Chinese languages too, and the switches that change nothing here (IsIgnoredSwitch) are
 // taken and ignored; Windows Installer's /q, /qn, /quiet, /passive are refused, and so is any other switch, by its
-// name in one line. /? and /HELP show the usage as information and end with 0. A quiet switch anywhere on the line,
+// name in one line. /? and /HELP show the usage as information and end with 0. An interactive installation takes /D=,
+// /DIR=, /LANG= and /LOG= too, for the face's form and the host's log. A quiet switch anywhere on the line,
 // after /D= too, makes the whole run quiet: nothing it refuses shows a box. A quiet run's log is /LOG=, else "Zephra
 // Setup.log" in the temporary folder; a refusal says why there (and on a standard error that a script kept), and ends
 // with 2. A log whose name is a link, or a file with other names (a hard link), is never written: the run is refused,
@@ -398,7 +399,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     }
     // The log itself, before the host starts: a link at its name, or a file with other names, is refused and left as
     // it is, and so is the run.
-    if (g_quiet && !g_log.empty()) {
+    if (!g_log.empty() && (g_quiet || !remove)) {
         const DWORD opened = OpenLog();
         if (opened == zephra::kErrorLinkInTheWay)
             return Fail(LauncherText::kLogIsLink, 2, {WideToAnsi(g_log)});
@@ -417,9 +418,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     const bool traditional = language == "traditional", simplified = language == "simplified";
     if (!IsNumber(number.c_str()))
         return Fail(LauncherText::kBadSwitchValue, 2, {"--number " + number});
-    // An interactive installation takes the folder and the language too: the face's form offers them.
-    if ((remove && remove_quiet) || ((!directory.empty() || !language.empty()) && (remove || quiet_removal)) ||
-        (!log.empty() && !g_quiet))
+    // An interactive installation takes the folder, the language and the log too: the face's form offers them, and
+    // the host logs what the face shows.
+    if ((remove && remove_quiet) || ((!directory.empty() || !language.empty() || !log.empty()) && remove && !g_quiet) ||
+        ((!directory.empty() || !language.empty()) && quiet_removal))
         return Fail(LauncherText::kUsage, 2);
     remove = remove && !silent;
 

@@ -16,18 +16,19 @@ struct Texts {
 constexpr Texts kTexts[] = {
     {LauncherText::kCaption, L"Setup", L"安裝程式", L"安装程序"},
     {LauncherText::kUsage,
-     L"Usage: setup.exe [/S [/LOG=FILE]] [/LANG=traditional|simplified] [/D=FOLDER]\n"
+     L"Usage: setup.exe [/S] [/LOG=FILE] [/LANG=traditional|simplified] [/D=FOLDER]\n"
      L"       setup.exe --remove [/S] [/LOG=FILE]\n\n"
      L"/S (or /SILENT, /VERYSILENT) installs (with --remove, removes) without any window. Without /S, /LANG= and /D=\n"
-     L"preset the install form. /D= must come last (/DIR= may stand anywhere). /? shows this text.",
-     L"用法：setup.exe [/S [/LOG=檔案]] [/LANG=traditional|simplified] [/D=資料夾]\n"
+     L"preset the install form, and /LOG= logs it. /D= must come last (/DIR= may stand anywhere). /? shows this text.",
+     L"用法：setup.exe [/S] [/LOG=檔案] [/LANG=traditional|simplified] [/D=資料夾]\n"
      L"      setup.exe --remove [/S] [/LOG=檔案]\n\n"
      L"/S（或 /SILENT、/VERYSILENT）不顯示任何視窗進行安裝（與 --remove 一起時為移除）。不加 /S 時，"
-     L"/LANG= 和 /D= 預設安裝表單的內容。/D= 必須放在最後（/DIR= 可放在任何位置）。/? 顯示此說明。",
-     L"用法：setup.exe [/S [/LOG=文件]] [/LANG=traditional|simplified] [/D=文件夹]\n"
+     L"/LANG= 和 /D= 預設安裝表單的內容，/LOG= 記錄安裝過程。/D= 必須放在最後（/DIR= 可放在任何位置）。/? 顯示此說明。",
+     L"用法：setup.exe [/S] [/LOG=文件] [/LANG=traditional|simplified] [/D=文件夹]\n"
      L"      setup.exe --remove [/S] [/LOG=文件]\n\n"
      L"/S（或 /SILENT、/VERYSILENT）不显示任何窗口进行安装（与 --remove 一起时为卸载）。不带 /S 时，"
-     L"/LANG= 和 /D= 预设安装表单的内容。/D= 必须放在最后（/DIR= 可放在任何位置）。/? 显示此说明。"},
+     L"/LANG= 和 /D= 预设安装表单的内容，/LOG= 记录安装过程。/D= 必须放在最后（/DIR= 可放在任何位置）。/? "
+     L"显示此说明。"},
     {LauncherText::kUnwritablePath, L"This path cannot be written in the system's code page: %1",
      L"此路徑含有系統字碼頁無法表示的字元：%1", L"此路径含有系统代码页无法表示的字符：%1"},
     {LauncherText::kNotWindowsInstaller,

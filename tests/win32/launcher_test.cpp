@@ -223,18 +223,19 @@ TEST_F(Launcher, QuietSwitchesAnywhereAndTheFolderAsTyped) {
     }
 }
 
-// An interactive run takes the folder and the language version as NSIS and Inno Setup do: the host gets them for the
-// face's form, and the run stays interactive (its third field the movie's number).
-TEST_F(Launcher, AnInteractiveRunTakesTheFolderAndTheLanguage) {
+// An interactive run takes the folder, the log and the language version as NSIS and Inno Setup do: the host gets
+// them for the face's form and its log, and the run stays interactive (its third field the movie's number).
+TEST_F(Launcher, AnInteractiveRunTakesTheFolderTheLogAndTheLanguage) {
     const std::string files = host_ + " --package \"" + folder_ + "my game.pkg\" --movie \"" + folder_ + "face.movie\"";
+    const std::string log = folder_ + "interactive.log";
     struct Case {
         std::string args;
-        std::string folder, language;
+        std::string folder, log, language;
     };
     const Case cases[] = {
-        {files + " /D=C:\\Two  Spaces\\x", "C:\\Two  Spaces\\x", ""},
-        {files + " /DIR=\"C:\\Inno Dir\" /LANG=chinesetraditional", "C:\\Inno Dir", "traditional"},
-        {files + " /LANG=simplified /NORESTART", "", "simplified"},
+        {files + " /D=C:\\Two  Spaces\\x", "C:\\Two  Spaces\\x", "", ""},
+        {files + " /DIR=\"C:\\Inno Dir\" /LANG=chinesetraditional", "C:\\Inno Dir", "", "traditional"},
+        {files + " /LANG=simplified /NORESTART \"/LOG=" + log + "\"", "", log, "simplified"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -246,10 +247,16 @@ TEST_F(Launcher, AnInteractiveRunTakesTheFolderAndTheLanguage) {
         ASSERT_EQ(5u, echoed.size());
         EXPECT_NE(std::string::npos, echoed[0].find("face.movie|0"));
         EXPECT_EQ(c.folder, echoed[2]);
+        EXPECT_EQ(c.log, echoed[3]);
         EXPECT_EQ(c.language, echoed[4]);
     }
-    // A removal takes neither.
+    // A removal takes none of them; a log in a folder that does not exist is refused in a box.
     EXPECT_EQ(2u, RunSetup(files + " --remove /D=C:\\x").status);
+    DeleteFileA(echo_.c_str());
+    const auto missing = RunSetup(files + " \"/LOG=" + folder_ + "no such folder\\setup.log\"");
+    EXPECT_EQ(2u, missing.status);
+    EXPECT_NE(std::string::npos, missing.box_text.find("does not exist")) << missing.box_text;
+    EXPECT_EQ("", ReadText(echo_)) << "the host must not start";
 }
 
 // A quiet run never shows a box: whatever it refuses ends with 2 and a line in its log, its own or the temporary
