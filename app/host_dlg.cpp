@@ -49,6 +49,7 @@ INT_PTR CALLBACK CZephraDlg::DialogProc(HWND window, UINT message, WPARAM wparam
 INT_PTR CZephraDlg::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     if (IsInstallerActivation(message))  // a second start of this game's installer
         return ComeForward(m_hWnd);
+    m_log.Note(message, wparam, lparam);  // the worker's notifications, also handled below
     switch (message) {
         case WM_INITDIALOG:
             return OnInitDialog();

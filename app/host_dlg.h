@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "app/quiet_log.h"
 #include "base/owners_win.h"
 #include "bridge/movie_control.h"
 #include "bridge/shockwave_flash.h"
@@ -63,6 +64,7 @@ class CZephraDlg {
     HICON m_hIcon = nullptr;
     CShockwaveflash1 m_movie;
     FileHandle m_startupFile;  // the own file, while start-up checks it
+    QuietLog m_log;            // the run's log where setup.exe was given one (/LOG=): what the face shows, as lines
     bool m_bStartupFailed = false;
 };
 

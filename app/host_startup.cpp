@@ -10,6 +10,7 @@
 #include "base/ansi_chars_win.h"
 #include "base/ansi_text_win.h"
 #include "base/dpi_win.h"
+#include "base/environment_win.h"
 #include "base/own_path_win.h"
 #include "bridge/requests.h"
 #include "install/install_record.h"
@@ -72,7 +73,11 @@ BOOL CZephraDlg::OnInitDialog() {
     FitToMovie();
     LoadPackage();
     MarkInstallerWindow(m_hWnd, m_state.keys);  // where a second start of this game's installer finds it
-    m_movie.CallFunction(requests::SetLanguage(GetACP()));
+    // The language version that setup.exe was given (/LANG=), else the system's.
+    const std::string language = AnsiEnvironment(L"ZEPHRA_QUIET_LANG");
+    m_movie.CallFunction(requests::SetLanguage(language == "simplified"    ? 936
+                                               : language == "traditional" ? 950
+                                                                           : GetACP()));
     // An account that has no record of its own, of a game that the machine's entry names, takes that folder as its
     // own: Play and Remove then go where the game lies.
     AdoptMachineInstallation(m_state.keys);

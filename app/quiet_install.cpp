@@ -16,7 +16,6 @@
 #include "bridge/movie_variables.h"
 #include "game/font_choice.h"
 #include "game/install_dir.h"
-#include "install/failure_cause.h"
 #include "install/host_state_win.h"
 #include "install/install_worker.h"
 #include "install/worker_notify.h"
@@ -29,26 +28,10 @@ namespace {
 
 const char kWindowClass[] = "ZephraQuietInstall";
 
-const char* ResultName(WPARAM code) {
-    switch (code) {
-        case kInstallComplete:
-            return "installed";
-        case kInstallFailMkdir:
-            return "failed: the install folder cannot be created";
-        case kInstallFailBad:
-            return "failed";
-        case kInstallFailCancel:
-            return "cancelled";
-        default:
-            return "ended";
-    }
-}
-
 // The worker's notifications, which the face would show, go to the log instead: the steps, every file, and the
 // overall progress in tenths.
 struct QuietRun {
     QuietLog log;
-    int logged_tenth = -1;
 };
 
 LRESULT CALLBACK QuietWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -56,26 +39,8 @@ LRESULT CALLBACK QuietWindowProc(HWND window, UINT message, WPARAM wparam, LPARA
     if (!run)
         return DefWindowProcA(window, message, wparam, lparam);
     try {
-        switch (message) {
-            case WMU_SHOW_INSTALL:
-                run->log.Line("extracting the package");
-                return 0;
-            case WMU_FILE_PROGRESS:
-                if (lparam)
-                    run->log.Utf8Line(std::string("file ") + reinterpret_cast<const char*>(lparam));
-                return 0;
-            case WMU_TOTAL_PROGRESS:
-                if (static_cast<int>(wparam) / 10 > run->logged_tenth) {
-                    run->logged_tenth = static_cast<int>(wparam) / 10;
-                    run->log.Line("progress " + std::to_string(run->logged_tenth * 10) + "%");
-                }
-                return 0;
-            case WMU_INSTALL_RESULT: {
-                const std::string cause = FailureCauseName(static_cast<FailureCause>(lparam));
-                run->log.Line(std::string("result ") + ResultName(wparam) + (cause.empty() ? "" : " (" + cause + ")"));
-                return 0;
-            }
-        }
+        if (run->log.Note(message, wparam, lparam))
+            return 0;
     } catch (...) {
         // Nothing may leave a window procedure; a line that could not be written is lost, the run goes on.
         return 0;

@@ -3,8 +3,29 @@
 #include "base/ansi_text_win.h"
 #include "base/environment_win.h"
 #include "base/held_folders_win.h"
+#include "install/failure_cause.h"
+#include "install/worker_notify.h"
 
 namespace zephra {
+
+namespace {
+
+const char* ResultName(WPARAM code) {
+    switch (code) {
+        case kInstallComplete:
+            return "installed";
+        case kInstallFailMkdir:
+            return "failed: the install folder cannot be created";
+        case kInstallFailBad:
+            return "failed";
+        case kInstallFailCancel:
+            return "cancelled";
+        default:
+            return "ended";
+    }
+}
+
+}  // namespace
 
 QuietLog::QuietLog() {
     // Wide, at any length: a log's path may be longer than the ANSI functions take.
@@ -25,6 +46,30 @@ void QuietLog::Utf8Line(const std::string& utf8_line) {
     const std::string line = utf8_line + "\r\n";
     DWORD written = 0;
     WriteFile(file_.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+}
+
+bool QuietLog::Note(UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+        case WMU_SHOW_INSTALL:
+            Line("extracting the package");
+            return true;
+        case WMU_FILE_PROGRESS:
+            if (lparam)
+                Utf8Line(std::string("file ") + reinterpret_cast<const char*>(lparam));
+            return true;
+        case WMU_TOTAL_PROGRESS:
+            if (static_cast<int>(wparam) / 10 > logged_tenth_) {
+                logged_tenth_ = static_cast<int>(wparam) / 10;
+                Line("progress " + std::to_string(logged_tenth_ * 10) + "%");
+            }
+            return true;
+        case WMU_INSTALL_RESULT: {
+            const std::string cause = FailureCauseName(static_cast<FailureCause>(lparam));
+            Line(std::string("result ") + ResultName(wparam) + (cause.empty() ? "" : " (" + cause + ")"));
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace zephra

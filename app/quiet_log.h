@@ -1,5 +1,5 @@
-// The plain-text log of a run without a window (/LOG=file): one line per step, UTF-8, each line written whole as it
-// happens, so that a run that ends early still leaves what it did.
+// The plain-text log of a run without a window (/LOG=file), and of an interactive installation given one: one line per
+// step, UTF-8, each line written whole as it happens, so that a run that ends early still leaves what it did.
 #pragma once
 
 #include <windows.h>
@@ -26,10 +26,14 @@ class QuietLog {
     void Line(const std::string& ansi_line);
     // The same for a line in UTF-8 (a file's name, which no code page need hold).
     void Utf8Line(const std::string& utf8_line);
+    // The line for an installation's notification from its worker, which the face shows: the steps, every file,
+    // the overall progress by tenths and the result with its cause. False for any other message.
+    bool Note(UINT message, WPARAM wparam, LPARAM lparam);
 
   private:
     FileHandle file_;
     bool refused_ = false;
+    int logged_tenth_ = -1;
 };
 
 }  // namespace zephra

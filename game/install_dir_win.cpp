@@ -6,6 +6,7 @@
 #include "base/ansi_chars.h"
 #include "base/ansi_chars_win.h"
 #include "base/ansi_text_win.h"
+#include "base/environment_win.h"
 #include "base/owners_win.h"
 #include "bridge/movie_variables.h"
 #include "bridge/requests.h"
@@ -76,7 +77,11 @@ std::wstring ReinstallFolder(const PackageFile& package, const RecordKeys& keys)
 }
 
 void OnSetDefaultDir(HostState& state, CShockwaveflash1& movie, bool) {
-    movie.CallFunction(requests::SetDirectory(NoteSentFolder(state, ReinstallFolder(state.package, state.keys))));
+    // The folder that setup.exe was given (/D= or /DIR=, made absolute) comes first, as an installer's form offers it.
+    std::wstring folder = WideEnvironment(L"ZEPHRA_QUIET_DIR");
+    if (folder.empty())
+        folder = ReinstallFolder(state.package, state.keys);
+    movie.CallFunction(requests::SetDirectory(NoteSentFolder(state, folder)));
     // What each language variant needs on disk, for the form's space line: an addition a movie may ignore.
     uint64_t traditional = 0, simplified = 0;
     if (MeasurePackage(state.package, &traditional, &simplified))

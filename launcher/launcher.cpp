@@ -10,19 +10,22 @@
 // folder (/D=, the rest of the command line as it was typed, spaces and all, as NSIS reads it), the language
 // variant (/LANG=) and a plain-text log (/LOG=) in the host's environment. --remove /S is --remove-quiet, with its
 // log. The switches that administrators type for other installers mean what they mean there: /SILENT,
-// /VERYSILENT and /SUPPRESSMSGBOXES are /S, /DIR=FOLDER is /D= (one argument, quotes allowed); Windows Installer's
-// /q, /qn, /quiet, /passive are refused. A quiet switch anywhere on the line, after /D= too, makes the whole run
-// quiet: nothing it refuses shows a box. A quiet run's log is /LOG=, else "Zephra Setup.log" in the temporary
-// folder; a refusal says why there (and on a standard error that a script kept), and ends with 2. A log whose name
-// is a link, or a file with other names (a hard link), is never written: the run is refused, on standard error. The
-// run's last line on standard error names its exit code and its log.
-// By default the host (zephra.exe), the package (game.pkg) and the movie (zephra.movie) lie beside setup.exe.
-// The paths are made absolute, so the host finds them whatever its working folder. They may be of any length in
-// bytes; what the system cannot use (the host's files beyond the ANSI functions' 259 UTF-16 units, a folder beyond
-// what the installation can make) is refused with its length, never replaced by another path. setup.exe waits for the
-// host and ends with its exit code, so that scripts can wait for an installation run to end.
-// What it refuses it tells a player in a box in the system's language (Traditional Chinese under code page 950,
-// Simplified under 936, English otherwise, as the face chooses), and a quiet run's log in English.
+// /VERYSILENT and /SUPPRESSMSGBOXES are /S, /DIR=FOLDER is /D= (one argument, quotes allowed), /LANG= takes Inno
+// Setup's names of the two Chinese languages too, and the switches that change nothing here (IsIgnoredSwitch) are
+// taken and ignored; Windows Installer's /q, /qn, /quiet, /passive are refused, and so is any other switch, by its
+// name in one line. /? and /HELP show the usage as information and end with 0. An interactive installation takes /D=,
+// /DIR=, /LANG= and /LOG= too, for the face's form and the host's log. A quiet switch anywhere on the line,
+// after /D= too, makes the whole run quiet: nothing it refuses shows a box. A quiet run's log is /LOG=, else "Zephra
+// Setup.log" in the temporary folder; a refusal says why there (and on a standard error that a script kept), and ends
+// with 2. A log whose name is a link, or a file with other names (a hard link), is never written: the run is refused,
+// on standard error; so is one that cannot be made (its folder missing), as the run would leave no record. The run's
+// last line on standard error names its exit code and its log. By default the host (zephra.exe), the package (game.pkg)
+// and the movie (zephra.movie) lie beside setup.exe. The paths are made absolute, so the host finds them whatever its
+// working folder. They may be of any length in bytes; what the system cannot use (the host's files beyond the ANSI
+// functions' 259 UTF-16 units, a folder beyond what the installation can make) is refused with its length, never
+// replaced by another path. setup.exe waits for the host and ends with its exit code, so that scripts can wait for an
+// installation run to end. What it refuses it tells a player in a box in the system's language (Traditional Chinese
+// under code page 950, Simplified under 936, English otherwise, as the face chooses), and a quiet run's log in English.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -98,6 +101,28 @@ bool IsQuietSwitch(const std::string& option) {
     return Is(option, "/S") || Is(option, "/SILENT") || Is(option, "/VERYSILENT") || Is(option, "/SUPPRESSMSGBOXES");
 }
 
+// Other installers' switches that an administrator's line carries and that change nothing here: no restart is ever
+// asked for (/NORESTART), there is no "continue?" prompt (/SP-), the package has no tasks or components (/TASKS=,
+// /COMPONENTS=), the installation is always every account's (/ALLUSERS, /CURRENTUSER), and the quiet run has no
+// Cancel to take away (/NOCANCEL); /NOICONS is taken, and the Start menu's shortcut is made all the same.
+bool IsIgnoredSwitch(const std::string& option) {
+    for (const char* alone : {"/NORESTART", "/SP-", "/NOCANCEL", "/NOICONS", "/ALLUSERS", "/CURRENTUSER"}) {
+        if (Is(option, alone))
+            return true;
+    }
+    return StartsWith(option, "/TASKS=") || StartsWith(option, "/COMPONENTS=");
+}
+
+// The language version that /LANG= names: ours ("traditional", "simplified") or Inno Setup's names of the same
+// languages. Empty for any other.
+std::string LanguageOf(const std::string& value) {
+    if (Is(value, "traditional") || Is(value, "chinesetraditional"))
+        return "traditional";
+    if (Is(value, "simplified") || Is(value, "chinesesimplified"))
+        return "simplified";
+    return std::string();
+}
+
 // Windows Installer's switches for a run without its interface: meant quiet, but not ours to read.
 bool IsInstallerUiSwitch(const std::string& option) {
     return (option.size() >= 2 && option.size() <= 3 && StartsWith(option, "/Q")) || Is(option, "/quiet") ||
@@ -105,8 +130,8 @@ bool IsInstallerUiSwitch(const std::string& option) {
 }
 
 // The folder of /D=, as the command line holds it: everything behind the last "/D=" that begins an argument, its
-// spaces as typed, without the quiet switches that a script put behind it and without quotes around it. Empty
-// when the line has no /D=.
+// spaces as typed, without the quiet (or ignored) switches that a script put behind it and without quotes around it.
+// Empty when the line has no /D=.
 std::wstring RawFolderOption() {
     const std::wstring line = GetCommandLineW();
     size_t found = std::wstring::npos;
@@ -122,7 +147,8 @@ std::wstring RawFolderOption() {
         while (!value.empty() && (value.back() == L' ' || value.back() == L'\t'))
             value.pop_back();
         const size_t space = value.find_last_of(L" \t");
-        cut = space != std::wstring::npos && IsQuietSwitch(WideToAnsi(value.substr(space + 1)));
+        const std::string behind = space == std::wstring::npos ? std::string() : WideToAnsi(value.substr(space + 1));
+        cut = space != std::wstring::npos && (IsQuietSwitch(behind) || IsIgnoredSwitch(behind));
         if (cut)
             value.erase(space);
     }
@@ -190,6 +216,24 @@ int Fail(LauncherText text, int status, const std::vector<std::string>& values =
     }
     TellQuietly(SayInLanguage(zephra::LauncherLanguage::kEnglish, text, wide));
     return QuietEnd(status);
+}
+
+// The usage, as information: exit 0, as Inno Setup's /? does.
+int Help() {
+    if (!g_quiet) {
+        const zephra::LauncherLanguage language = zephra::LanguageOfCodePage(GetACP());
+        MessageBoxW(nullptr, SayInLanguage(language, LauncherText::kUsage).c_str(),
+                    SayInLanguage(language, LauncherText::kCaption).c_str(), MB_OK | MB_ICONINFORMATION);
+        return 0;
+    }
+    const std::string text =
+        zephra::WideToUtf8(SayInLanguage(zephra::LauncherLanguage::kEnglish, LauncherText::kUsage)) + "\r\n";
+    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD written = 0;
+    if (error && error != INVALID_HANDLE_VALUE)
+        WriteFile(error, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    g_log.clear();  // nothing was logged
+    return QuietEnd(0);
 }
 
 std::string OwnFolder() {
@@ -293,12 +337,19 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         return Fail(LauncherText::kUnwritablePath, 2, {unwritable});
     if (installer_ui_switch)
         return Fail(LauncherText::kNotWindowsInstaller, 2);
+    // /? and /HELP ask what setup.exe takes: told as information, in a box or, quietly, on standard error.
+    for (const std::string& argument : arguments) {
+        if (Is(argument, "/?") || Is(argument, "/HELP"))
+            return Help();
+    }
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        if (IsQuietSwitch(argument))
+        if (IsQuietSwitch(argument) || IsIgnoredSwitch(argument))
             continue;
         if (StartsWith(argument, "/LANG=")) {
-            language = argument.substr(6);
+            language = LanguageOf(argument.substr(6));
+            if (language.empty())
+                return Fail(LauncherText::kBadSwitchValue, 2, {argument});
             continue;
         }
         if (StartsWith(argument, "/LOG=")) {
@@ -330,8 +381,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
             target = &movie;
         else if (!std::strcmp(option, "--number"))
             target = &number;
-        if (!target || !value)
-            return Fail(LauncherText::kUsage, 2);
+        if (!target)
+            return Fail(LauncherText::kUnknownSwitch, 2, {argument});
+        if (!value)
+            return Fail(LauncherText::kBadSwitchValue, 2, {argument});
         *target = value;
         ++i;
     }
@@ -346,14 +399,29 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     }
     // The log itself, before the host starts: a link at its name, or a file with other names, is refused and left as
     // it is, and so is the run.
-    if (g_quiet && !g_log.empty() && OpenLog() == zephra::kErrorLinkInTheWay)
-        return Fail(LauncherText::kLogIsLink, 2, {WideToAnsi(g_log)});
+    if (!g_log.empty() && (g_quiet || !remove)) {
+        const DWORD opened = OpenLog();
+        if (opened == zephra::kErrorLinkInTheWay)
+            return Fail(LauncherText::kLogIsLink, 2, {WideToAnsi(g_log)});
+        // A log that cannot be made (its folder missing, or not ours to write) would end the run with no record of
+        // it: refused, said on standard error and in the temporary folder's log.
+        if (opened != ERROR_SUCCESS) {
+            const std::wstring unwritable_log = g_log;
+            g_log = TempLog();
+            if (opened == ERROR_PATH_NOT_FOUND || opened == ERROR_FILE_NOT_FOUND)  // the file itself would be made
+                return Fail(LauncherText::kLogFolderMissing, 2, {WideToAnsi(unwritable_log)});
+            return Fail(LauncherText::kLogCannotBeMade, 2, {WideToAnsi(unwritable_log), std::to_string(opened)});
+        }
+    }
     const bool quiet_removal = remove_quiet || (remove && silent);
     const bool quiet_install = silent && !remove && !remove_quiet;
-    const bool traditional = Is(language, "traditional"), simplified = Is(language, "simplified");
-    if (!IsNumber(number.c_str()) || (remove && remove_quiet) ||
-        ((!directory.empty() || !language.empty()) && !quiet_install) ||
-        (!language.empty() && !traditional && !simplified) || (!log.empty() && !g_quiet))
+    const bool traditional = language == "traditional", simplified = language == "simplified";
+    if (!IsNumber(number.c_str()))
+        return Fail(LauncherText::kBadSwitchValue, 2, {"--number " + number});
+    // An interactive installation takes the folder, the language and the log too: the face's form offers them, and
+    // the host logs what the face shows.
+    if ((remove && remove_quiet) || ((!directory.empty() || !language.empty() || !log.empty()) && remove && !g_quiet) ||
+        ((!directory.empty() || !language.empty()) && quiet_removal))
         return Fail(LauncherText::kUsage, 2);
     remove = remove && !silent;
 
@@ -383,7 +451,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     std::wstring line = AnsiToWide(package + "|" + movie + "|" + field);
     if (remove)
         SetEnvironmentVariableA("ZEPHRA_FACE_SCREEN", "remove");
-    // The unattended run's options; none of them reaches the host from anywhere else.
+    // The run's options, quiet or not (the names are the unattended run's); none reaches the host from anywhere else.
     SetAnsiEnvironment(L"ZEPHRA_QUIET_DIR", directory);
     SetAnsiEnvironment(L"ZEPHRA_QUIET_LANG", traditional ? "traditional" : simplified ? "simplified" : "");
     SetEnvironmentVariableW(L"ZEPHRA_QUIET_LOG", g_log.empty() ? nullptr : g_log.c_str());

@@ -16,19 +16,19 @@ struct Texts {
 constexpr Texts kTexts[] = {
     {LauncherText::kCaption, L"Setup", L"安裝程式", L"安装程序"},
     {LauncherText::kUsage,
-     L"Usage: setup.exe [--host FILE] [--package FILE] [--movie FILE] [--number N] [--remove | --remove-quiet]\n"
-     L"                 [/S [/LANG=traditional|simplified] [/LOG=FILE] [/D=FOLDER]]\n\n"
-     L"Without options, zephra.exe, game.pkg and zephra.movie beside setup.exe are used. /S (or /SILENT,\n"
-     L"/VERYSILENT) installs (or, with --remove, removes) without any window; /D= must come last (/DIR= may stand\n"
-     L"anywhere).",
-     L"用法：setup.exe [--host 檔案] [--package 檔案] [--movie 檔案] [--number N] [--remove | --remove-quiet]\n"
-     L"                 [/S [/LANG=traditional|simplified] [/LOG=檔案] [/D=資料夾]]\n\n"
-     L"不加選項時，使用 setup.exe 旁的 zephra.exe、game.pkg 和 zephra.movie。/S（或 /SILENT、/VERYSILENT）"
-     L"不顯示任何視窗進行安裝（與 --remove 一起時為移除）；/D= 必須放在最後（/DIR= 可放在任何位置）。",
-     L"用法：setup.exe [--host 文件] [--package 文件] [--movie 文件] [--number N] [--remove | --remove-quiet]\n"
-     L"                 [/S [/LANG=traditional|simplified] [/LOG=文件] [/D=文件夹]]\n\n"
-     L"不带选项时，使用 setup.exe 旁边的 zephra.exe、game.pkg 和 zephra.movie。/S（或 /SILENT、/VERYSILENT）"
-     L"不显示任何窗口进行安装（与 --remove 一起时为卸载）；/D= 必须放在最后（/DIR= 可放在任何位置）。"},
+     L"Usage: setup.exe [/S] [/LOG=FILE] [/LANG=traditional|simplified] [/D=FOLDER]\n"
+     L"       setup.exe --remove [/S] [/LOG=FILE]\n\n"
+     L"/S (or /SILENT, /VERYSILENT) installs (with --remove, removes) without any window. Without /S, /LANG= and /D=\n"
+     L"preset the install form, and /LOG= logs it. /D= must come last (/DIR= may stand anywhere). /? shows this text.",
+     L"用法：setup.exe [/S] [/LOG=檔案] [/LANG=traditional|simplified] [/D=資料夾]\n"
+     L"      setup.exe --remove [/S] [/LOG=檔案]\n\n"
+     L"/S（或 /SILENT、/VERYSILENT）不顯示任何視窗進行安裝（與 --remove 一起時為移除）。不加 /S 時，"
+     L"/LANG= 和 /D= 預設安裝表單的內容，/LOG= 記錄安裝過程。/D= 必須放在最後（/DIR= 可放在任何位置）。/? 顯示此說明。",
+     L"用法：setup.exe [/S] [/LOG=文件] [/LANG=traditional|simplified] [/D=文件夹]\n"
+     L"      setup.exe --remove [/S] [/LOG=文件]\n\n"
+     L"/S（或 /SILENT、/VERYSILENT）不显示任何窗口进行安装（与 --remove 一起时为卸载）。不带 /S 时，"
+     L"/LANG= 和 /D= 预设安装表单的内容，/LOG= 记录安装过程。/D= 必须放在最后（/DIR= 可放在任何位置）。/? "
+     L"显示此说明。"},
     {LauncherText::kUnwritablePath, L"This path cannot be written in the system's code page: %1",
      L"此路徑含有系統字碼頁無法表示的字元：%1", L"此路径含有系统代码页无法表示的字符：%1"},
     {LauncherText::kNotWindowsInstaller,
@@ -54,6 +54,17 @@ constexpr Texts kTexts[] = {
      L"文件名不能包含“|”：%1"},
     {LauncherText::kCannotStartHost, L"Cannot start %1 (error %2).", L"無法啟動 %1（錯誤 %2）。",
      L"无法启动 %1（错误 %2）。"},
+    {LauncherText::kUnknownSwitch, L"Unknown switch %1 (setup.exe /? lists the switches).",
+     L"不明的參數 %1（setup.exe /? 列出可用的參數）。", L"未知的参数 %1（setup.exe /? 列出可用的参数）。"},
+    {LauncherText::kBadSwitchValue, L"This switch lacks its value or has one it does not take: %1",
+     L"此參數缺少值，或其值無法接受：%1", L"此参数缺少值，或其值无法接受：%1"},
+    {LauncherText::kLogFolderMissing,
+     L"The log cannot be written: the folder of %1 does not exist. Nothing was installed or removed.",
+     L"無法寫入記錄檔：%1 所在的資料夾不存在。未安裝或移除任何內容。",
+     L"无法写入日志文件：%1 所在的文件夹不存在。未安装或删除任何内容。"},
+    {LauncherText::kLogCannotBeMade, L"The log cannot be written: %1 (error %2). Nothing was installed or removed.",
+     L"無法寫入記錄檔：%1（錯誤 %2）。未安裝或移除任何內容。",
+     L"无法写入日志文件：%1（错误 %2）。未安装或删除任何内容。"},
 };
 
 // The table is read by its ids' values: every id once, in their order.

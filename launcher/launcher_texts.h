@@ -19,6 +19,10 @@ enum class LauncherText {
     kCannotFind,            // %1 the file
     kBarInFileName,         // %1 the file
     kCannotStartHost,       // %1 the host, %2 the error
+    kUnknownSwitch,         // %1 the switch
+    kBadSwitchValue,        // %1 the switch with its value
+    kLogFolderMissing,      // %1 the log
+    kLogCannotBeMade,       // %1 the log, %2 the error
     kCount
 };
 

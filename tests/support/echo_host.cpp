@@ -1,6 +1,6 @@
 // Stands in for the host in launcher tests: writes its whole command line, its working folder and the unattended
-// run's folder and log (ZEPHRA_QUIET_DIR, ZEPHRA_QUIET_LOG), a line each, to the file named by ZEPHRA_ECHO_FILE,
-// and exits with 7.
+// run's folder, log and language (ZEPHRA_QUIET_DIR, ZEPHRA_QUIET_LOG, ZEPHRA_QUIET_LANG), a line each, to the file
+// named by ZEPHRA_ECHO_FILE, and exits with 7.
 #include <windows.h>
 
 #include <string>
@@ -11,7 +11,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         return 1;
     GetCurrentDirectoryA(sizeof folder, folder);
     std::string text = std::string(GetCommandLineA()) + "\n" + folder;
-    for (const char* name : {"ZEPHRA_QUIET_DIR", "ZEPHRA_QUIET_LOG"}) {
+    for (const char* name : {"ZEPHRA_QUIET_DIR", "ZEPHRA_QUIET_LOG", "ZEPHRA_QUIET_LANG"}) {
         char value[1024] = "";
         GetEnvironmentVariableA(name, value, sizeof value);
         text += std::string("\n") + value;

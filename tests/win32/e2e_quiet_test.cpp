@@ -58,8 +58,12 @@ TEST(Quiet, InstallsWithoutAWindowThenRemoves) {
     ASSERT_TRUE(LayOutMedia("C:\\media", ProgramFolder() + "game.pkg"));
     const std::string directory = WideToAnsi(L"C:\\遊戲\\功能 Varsel");
     const std::string log = "C:\\quiet install.log";
-    const DWORD status =
-        RunToExit("C:\\media\\setup.exe /S /LANG=simplified \"/LOG=" + log + "\" /D=" + directory, folder / "t1.txt");
+    // Inno Setup's unattended line, its language's name too, with NSIS's folder last.
+    const DWORD status = RunToExit(
+        "C:\\media\\setup.exe /VERYSILENT /SUPPRESSMSGBOXES /NORESTART /SP- "
+        "/LANG=chinesesimplified \"/LOG=" +
+            log + "\" /D=" + directory,
+        folder / "t1.txt");
     EXPECT_EQ(0u, status);
     EXPECT_TRUE(PathExists(directory + "\\varsel.exe"));
     std::string data_dir;
@@ -97,6 +101,11 @@ TEST(Quiet, AFailureEndsWith1603AndTheLogSaysWhy) {
 
     // A wrong option is refused before anything starts: the usage, and exit code 2.
     EXPECT_EQ(2u, RunToExit("C:\\media\\setup.exe /S /LANG=klingon", folder / "t3.txt"));
+    // So is a log in a folder that does not exist: the run would leave no record. Nothing is installed.
+    EXPECT_EQ(2u,
+              RunToExit("C:\\media\\setup.exe /VERYSILENT \"/LOG=C:\\no such folder\\setup.log\"", folder / "t4.txt"));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, kUserKey));
+    EXPECT_FALSE(PathExists("C:\\no such folder"));
 }
 
 // Links that another user planted in the install folder before the run: the uninstaller's folder as a link to

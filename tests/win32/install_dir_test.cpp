@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -223,6 +224,32 @@ TEST_F(InstallDir, SetDefaultDirSendsProgramFilesWithThePackageFolder) {
     movie_->PostCommand("setdefaultdir", "");
     EXPECT_EQ((Requests{requests::SetDirectory(ProgramFilesFolder()), SpaceNeededForAnEmptyArchive()}),
               SentBeforeMark());
+}
+
+// An interactive run that setup.exe gave a folder (/D= or /DIR=) and a language version (/LANG=): the form offers
+// that folder, a Chinese one named whole (功 is A5 5C in Big5), and the face starts in that language.
+TEST_F(InstallDir, TheCommandLinesFolderAndLanguageComeFirst) {
+    std::wstring given = L"C:\\Games\\\u529f\u8a31\u6703\u56db";  // 功許會四
+    if (AnsiToWide(WideToAnsi(given)) != given)
+        given = L"C:\\Games\\Given Folder";  // a code page without them
+    const std::string ansi = WideToAnsi(given);
+    SetEnvironmentVariableW(L"ZEPHRA_QUIET_DIR", given.c_str());
+    SetEnvironmentVariableW(L"ZEPHRA_QUIET_LANG", L"simplified");
+    host_.Close();
+    HostHarness host;
+    const bool started = host.Start("");
+    SetEnvironmentVariableW(L"ZEPHRA_QUIET_LANG", nullptr);
+    ASSERT_TRUE(started);
+    movie_ = host.Movie();
+    const Requests at_start = movie_->Requests();
+    EXPECT_NE(at_start.end(), std::find(at_start.begin(), at_start.end(), requests::SetLanguage(936)));
+    movie_->ClearRequests();
+    movie_->PostCommand("setdefaultdir", "");
+    EXPECT_TRUE(movie_->WaitForRequests(1, 5000));
+    SetEnvironmentVariableW(L"ZEPHRA_QUIET_DIR", nullptr);
+    const Requests sent = movie_->Requests();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(requests::SetDirectory(ansi), sent[0]);
 }
 
 TEST_F(InstallDir, DialogOpensOnTheMovieFolderWithoutTheGameFolder) {

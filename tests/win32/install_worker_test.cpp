@@ -577,6 +577,23 @@ TEST_F(InstallWorker, AGamesFilesOnTheInstallersNamesLeaveItTheNextFreeSlot) {
     }
 }
 
+// An interactive run that setup.exe gave a log (/LOG=, handed on in ZEPHRA_QUIET_LOG): what the face shows is
+// written there as an unattended run writes it, every file and the result.
+TEST_F(InstallWorker, AnInteractiveRunLogsWhatTheFaceShows) {
+    const std::string log = folder_ / "interactive.log";
+    SetEnvironmentVariableA("ZEPHRA_QUIET_LOG", log.c_str());
+    StartHost(WritePackageFile(Strings(), {DataEntry("a.txt", "a")}));
+    SetEnvironmentVariableA("ZEPHRA_QUIET_LOG", nullptr);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(requests::kInstallComplete, Install(folder_ / "Logged").end()[-2]);
+    host_.Close();
+    const std::string text = ReadFileText(log);
+    EXPECT_NE(std::string::npos, text.find("extracting the package\r\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("file a.txt\r\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("result installed\r\n")) << text;
+}
+
 TEST_F(InstallWorker, ASecondStartInstallDuringARunIsIgnored) {
     ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(Strings(), {DataEntry("a.txt", "a"), DataEntry("b.txt", "b")})));
     movie_->RaiseOnRequest(requests::SetInstallFile("a.txt"), "startinstall", "");

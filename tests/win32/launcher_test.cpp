@@ -118,15 +118,16 @@ TEST_F(Launcher, RefusesMissingFilesAndBadUsageWithABox) {
     };
     const Case cases[] = {
         {host_ + " --package \"" + folder_ + "none.pkg\" --movie \"" + folder_ + "face.movie\"", "Cannot find"},
-        {host_ + " --package", "Usage"},
-        {host_ + " --colour blue", "Usage"},
-        {host_ + " --number x", "Usage"},
+        {host_ + " --package", "lacks its value or has one it does not take: --package"},
+        {host_ + " --colour blue", "Unknown switch --colour ("},
+        {host_ + " --number x", "lacks its value or has one it does not take: --number x"},
     };
     for (const Case& c : cases) {
         DeleteFileA(echo_.c_str());
         auto result = RunSetup(c.args);
         EXPECT_EQ(2u, result.status) << c.args;
         EXPECT_NE(std::string::npos, result.box_text.find(c.box_says)) << c.args << " -> " << result.box_text;
+        EXPECT_EQ(std::string::npos, result.box_text.find('\n')) << "one line, not the usage: " << result.box_text;
         EXPECT_EQ("", ReadText(echo_)) << "the host must not start: " << c.args;
     }
 }
@@ -151,7 +152,7 @@ TEST_F(Launcher, BoxesSpeakTheLanguageOfTheSystemsCodePage) {
     };
     const Case cases[] = {
         {host_ + " --package \"" + missing + "\"" + movie, {"Cannot find", "找不到", "找不到"}, missing},
-        {host_ + " --colour blue", {"Usage", "用法", "用法"}, ""},
+        {host_ + " --colour blue", {"Unknown switch", "不明的參數", "未知的参数"}, "--colour"},
         {"--host \"" + not_a_program + "\" --package \"" + folder_ + "my game.pkg\"" + movie,
          {"Cannot start", "無法啟動", "无法启动"},
          not_a_program},
@@ -169,7 +170,7 @@ TEST_F(Launcher, BoxesSpeakTheLanguageOfTheSystemsCodePage) {
     }
 }
 
-// The lines of the host's echo: command line, working folder, quiet folder, quiet log.
+// The lines of the host's echo: command line, working folder, quiet folder, quiet log, quiet language.
 std::vector<std::string> EchoLines(const std::string& path) {
     std::vector<std::string> lines(1);
     for (char c : ReadText(path)) {
@@ -182,18 +183,30 @@ std::vector<std::string> EchoLines(const std::string& path) {
 }
 
 // The switches administrators type, ours and other installers': a quiet switch anywhere makes the run quiet, /D=
-// keeps the folder as typed (two spaces in a row too), Inno's /DIR= stands anywhere.
+// keeps the folder as typed (two spaces in a row too), Inno's /DIR= stands anywhere. Inno Setup's and NSIS's
+// unattended lines install as they do there: the switches that change nothing here are taken, wherever they stand,
+// and Inno's names of the two Chinese languages choose the language version.
 TEST_F(Launcher, QuietSwitchesAnywhereAndTheFolderAsTyped) {
     const std::string files = host_ + " --package \"" + folder_ + "my game.pkg\" --movie \"" + folder_ + "face.movie\"";
     struct Case {
         std::string args;
         std::string folder;
+        std::string language;
     };
     const Case cases[] = {
-        {files + " /S /D=C:\\Two  Spaces\\x", "C:\\Two  Spaces\\x"},
-        {files + " /D=C:\\Games\\X /S", "C:\\Games\\X"},
-        {files + " /VERYSILENT /DIR=\"C:\\Inno Dir\"", "C:\\Inno Dir"},
-        {files + " /SILENT /SUPPRESSMSGBOXES", ""},
+        {files + " /S /D=C:\\Two  Spaces\\x", "C:\\Two  Spaces\\x", ""},
+        {files + " /D=C:\\Games\\X /S", "C:\\Games\\X", ""},
+        {files + " /VERYSILENT /DIR=\"C:\\Inno Dir\"", "C:\\Inno Dir", ""},
+        {files + " /SILENT /SUPPRESSMSGBOXES", "", ""},
+        {files + " /VERYSILENT /SUPPRESSMSGBOXES /NORESTART /SP-", "", ""},
+        {files + " /S /NORESTART /NOCANCEL /NOICONS", "", ""},
+        {files + " /S /TASKS=desktopicon,quicklaunch /COMPONENTS=main", "", ""},
+        {files + " /S /ALLUSERS", "", ""},
+        {files + " /currentuser /s", "", ""},
+        {files + " /S /D=C:\\Games\\Y /NORESTART", "C:\\Games\\Y", ""},
+        {files + " /S /LANG=chinesesimplified", "", "simplified"},
+        {files + " /VERYSILENT /LANG=ChineseTraditional", "", "traditional"},
+        {files + " /S /LANG=simplified", "", "simplified"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -202,42 +215,86 @@ TEST_F(Launcher, QuietSwitchesAnywhereAndTheFolderAsTyped) {
         EXPECT_EQ(7u, result.status);
         EXPECT_EQ("", result.box_text);
         const std::vector<std::string> echoed = EchoLines(echo_);
-        ASSERT_EQ(4u, echoed.size());
+        ASSERT_EQ(5u, echoed.size());
         EXPECT_NE(std::string::npos, echoed[0].find("|install-quiet"));
         EXPECT_EQ(c.folder, echoed[2]);
         EXPECT_FALSE(echoed[3].empty());  // a log, the temporary folder's when none is given
+        EXPECT_EQ(c.language, echoed[4]);
     }
 }
 
+// An interactive run takes the folder, the log and the language version as NSIS and Inno Setup do: the host gets
+// them for the face's form and its log, and the run stays interactive (its third field the movie's number).
+TEST_F(Launcher, AnInteractiveRunTakesTheFolderTheLogAndTheLanguage) {
+    const std::string files = host_ + " --package \"" + folder_ + "my game.pkg\" --movie \"" + folder_ + "face.movie\"";
+    const std::string log = folder_ + "interactive.log";
+    struct Case {
+        std::string args;
+        std::string folder, log, language;
+    };
+    const Case cases[] = {
+        {files + " /D=C:\\Two  Spaces\\x", "C:\\Two  Spaces\\x", "", ""},
+        {files + " /DIR=\"C:\\Inno Dir\" /LANG=chinesetraditional", "C:\\Inno Dir", "", "traditional"},
+        {files + " /LANG=simplified /NORESTART \"/LOG=" + log + "\"", "", log, "simplified"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        DeleteFileA(echo_.c_str());
+        const auto result = RunSetup(c.args);
+        EXPECT_EQ(7u, result.status);
+        EXPECT_EQ("", result.box_text);
+        const std::vector<std::string> echoed = EchoLines(echo_);
+        ASSERT_EQ(5u, echoed.size());
+        EXPECT_NE(std::string::npos, echoed[0].find("face.movie|0"));
+        EXPECT_EQ(c.folder, echoed[2]);
+        EXPECT_EQ(c.log, echoed[3]);
+        EXPECT_EQ(c.language, echoed[4]);
+    }
+    // A removal takes none of them; a log in a folder that does not exist is refused in a box.
+    EXPECT_EQ(2u, RunSetup(files + " --remove /D=C:\\x").status);
+    DeleteFileA(echo_.c_str());
+    const auto missing = RunSetup(files + " \"/LOG=" + folder_ + "no such folder\\setup.log\"");
+    EXPECT_EQ(2u, missing.status);
+    EXPECT_NE(std::string::npos, missing.box_text.find("does not exist")) << missing.box_text;
+    EXPECT_EQ("", ReadText(echo_)) << "the host must not start";
+}
+
 // A quiet run never shows a box: whatever it refuses ends with 2 and a line in its log, its own or the temporary
-// folder's; Windows Installer's switches are refused as well, as quietly.
+// folder's, and on standard error; Windows Installer's switches are refused as well, as quietly. A refusal names
+// the switch it refused. A log whose folder does not exist is refused: never a run without its record.
 TEST_F(Launcher, AQuietRunRefusesWithoutABox) {
     const std::string files = host_ + " --package \"" + folder_ + "my game.pkg\" --movie \"" + folder_ + "face.movie\"";
     const std::string log = folder_ + "quiet.log";
     char temp[MAX_PATH];
     GetTempPathA(sizeof temp, temp);
     const std::string temp_log = std::string(temp) + "Zephra Setup.log";
+    const std::string standard_error = folder_ + "stderr.txt";
+    const std::string missing_folder = folder_ + "no such folder\\setup.log";
     struct Case {
         std::string args;
         std::string log;  // where the refusal is written
-        const char* says;
+        std::string says;
     };
     const Case cases[] = {
-        {files + " --colour blue /S \"/LOG=" + log + "\"", log, "Usage"},
+        {files + " --colour blue /S \"/LOG=" + log + "\"", log, "refused: Unknown switch --colour ("},
+        {files + " /S /FORCE", temp_log, "refused: Unknown switch /FORCE ("},
         {host_ + " --package \"" + folder_ + "none.pkg\" /S", temp_log, "Cannot find"},
         {files + " /qn", temp_log, "/qn"},
         {files + " /S \"/LOG=" + folder_.substr(0, folder_.size() - 1) + "\"", temp_log, "is a folder"},
-        {files + " /S /LANG=klingon", temp_log, "Usage"},
+        {files + " /S /LANG=klingon", temp_log, "not take: /LANG=klingon"},
+        {files + " /VERYSILENT \"/LOG=" + missing_folder + "\"", temp_log,
+         "refused: The log cannot be written: the folder of " + missing_folder + " does not exist."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
         DeleteFileA(echo_.c_str());
         DeleteFileA(c.log.c_str());
-        const auto result = RunSetup(c.args);
+        const auto result = RunSetup(c.args, standard_error);
         EXPECT_EQ(2u, result.status);
         EXPECT_EQ("", result.box_text);
         EXPECT_EQ("", ReadText(echo_)) << "the host must not start";
         EXPECT_NE(std::string::npos, ReadText(c.log).find(c.says)) << ReadText(c.log);
+        EXPECT_NE(std::string::npos, ReadText(standard_error).find(c.says)) << ReadText(standard_error);
     }
 }
 
@@ -249,14 +306,15 @@ TEST_F(Launcher, AQuietRunsLogIsNeverALinkToAnotherFile) {
     const std::string outside = folder_ + "outside.txt";
     const std::string kept = "another program's file";
     const std::string standard_error = folder_ + "stderr.txt";
+    // Links that an earlier run in a folder of the same name left go first: Wine deletes a link's target through it.
+    const std::string symbolic = folder_ + "symbolic.log", hard = folder_ + "hard.log";
+    DeleteFileA(symbolic.c_str());
+    DeleteFileA(hard.c_str());
     HANDLE file = CreateFileA(outside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     DWORD written = 0;
     ASSERT_TRUE(WriteFile(file, kept.data(), static_cast<DWORD>(kept.size()), &written, nullptr));
     CloseHandle(file);
-    const std::string symbolic = folder_ + "symbolic.log", hard = folder_ + "hard.log";
-    DeleteFileA(symbolic.c_str());
-    DeleteFileA(hard.c_str());
-    ASSERT_TRUE(zephra::test::RunUnixShell("ln -s '" + zephra::test::UnixPath(zephra::AnsiToWide(outside)) + "' '" +
+    ASSERT_TRUE(zephra::test::RunUnixShell("ln -sf '" + zephra::test::UnixPath(zephra::AnsiToWide(outside)) + "' '" +
                                            zephra::test::UnixPath(zephra::AnsiToWide(symbolic)) + "'"));
     ASSERT_TRUE(CreateHardLinkA(hard.c_str(), outside.c_str(), nullptr));
     for (const std::string& log : {symbolic, hard}) {
@@ -279,8 +337,27 @@ TEST_F(Launcher, AQuietRunsLogIsNeverALinkToAnotherFile) {
     CloseHandle(file);
     EXPECT_EQ(2u, RunSetup(files + " --colour blue /S \"/LOG=" + own + "\"").status);
     const std::string text = ReadText(own);
-    EXPECT_EQ(0u, text.find("refused: Usage")) << text;
+    EXPECT_EQ(0u, text.find("refused: Unknown switch --colour")) << text;
     EXPECT_EQ(std::string::npos, text.find('e' + std::string(8, 'e'))) << text;
+}
+
+// /? and /HELP tell what an administrator types, as information, and end with 0; the internal switches are not
+// named. A quiet run tells it on standard error, without a box.
+TEST_F(Launcher, HelpIsInformationWithTheSwitchesAnAdministratorTypes) {
+    const std::string standard_error = folder_ + "stderr.txt";
+    for (const char* args : {"/?", "/HELP", "/S /?"}) {
+        SCOPED_TRACE(args);
+        DeleteFileA(echo_.c_str());
+        const auto result = RunSetup(host_ + " " + args, standard_error);
+        EXPECT_EQ(0u, result.status);
+        const bool quiet = args[1] == 'S';
+        const std::string told = quiet ? ReadText(standard_error) : result.box_text;
+        EXPECT_EQ(quiet, result.box_text.empty());
+        EXPECT_NE(std::string::npos, told.find("/LOG=")) << told;
+        for (const char* internal : {"--host", "--package", "--movie", "--number"})
+            EXPECT_EQ(std::string::npos, told.find(internal)) << told;
+        EXPECT_EQ("", ReadText(echo_)) << "the host must not start";
+    }
 }
 
 }  // namespace
