@@ -586,6 +586,57 @@ DeleteResult HeldFolders::RemoveEmptyFolder(const std::wstring& relative, DWORD*
     return Delete(relative, true, false, error);
 }
 
+namespace {
+
+// A path as the system may give it for one object: each part without its trailing dots and blanks (Wine drops them
+// from the last part of a path it reports).
+std::wstring WithoutTrailingDotsAndBlanks(const std::wstring& path) {
+    std::wstring trimmed;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = path.find(L'\\', start);
+        std::wstring part = path.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+        while (!part.empty() && (part.back() == L'.' || part.back() == L' '))
+            part.pop_back();
+        trimmed += part;
+        if (end == std::wstring::npos)
+            return trimmed;
+        trimmed += L'\\';
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
+bool StaysAtItsName(HeldFolders& held, const std::wstring& relative) {
+    HANDLE root = nullptr;
+    if (held.Folder(std::wstring(), false, &root) != ERROR_SUCCESS)
+        return false;
+    std::wstring name = relative;
+    for (wchar_t& c : name) {
+        if (c == L'/')
+            c = L'\\';
+    }
+    // The object itself, a link at the name not followed; one whose delete is pending is gone already. A name longer
+    // than the system takes names nothing.
+    HANDLE opened = INVALID_HANDLE_VALUE;
+    if (!NT_SUCCESS(OpenFrom(root, name, FILE_READ_ATTRIBUTES, kShareAll, kFileOpen, 0, 0, &opened)))
+        return false;
+    FileHandle object(opened);
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (!GetFileInformationByHandle(object.Get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+        (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && info.nNumberOfLinks > 1))
+        return false;  // a link, or a file that is someone else's too: left alone on purpose
+    // Where the name leads, and where it would lie without a link on its way: the same path, or a link led there.
+    std::wstring folder = FinalPath(root);
+    const std::wstring found = FinalPath(object.Get());
+    while (!folder.empty() && folder.back() == L'\\')
+        folder.pop_back();
+    return !folder.empty() && !found.empty() &&
+           CompareStringOrdinal(WithoutTrailingDotsAndBlanks(found).c_str(), -1,
+                                WithoutTrailingDotsAndBlanks(folder + L"\\" + name).c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
 std::wstring FinalPath(HANDLE object) {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {

@@ -173,6 +173,12 @@ DWORD MoveOpenFile(HANDLE file, const std::wstring& path);
 // name stays the file's while it is open). ERROR_SUCCESS, kErrorLinkInTheWay or the system's error.
 DWORD OpenFileAnew(const std::wstring& path, DWORD share, FileHandle* file);
 
+// Whether a file or folder of ours is still at `relative` of `held`: found there by the system's own lookup from
+// the held folder, without the checks that HeldFolders makes before it uses a name, and lying at that very path
+// (no link at the name or on its way) with no second hard link. A name that those checks cannot follow, and that a
+// delete therefore passed over, is seen here.
+bool StaysAtItsName(HeldFolders& held, const std::wstring& relative);
+
 // The full path that the system has for an open object now, or empty where it cannot say.
 std::wstring FinalPath(HANDLE object);
 

@@ -1,7 +1,6 @@
 #include "game/held_files_win.h"
 
 #include <windows.h>
-#include <winternl.h>
 
 #include <vector>
 
@@ -132,64 +131,6 @@ void Retirement::DeleteAtRestart() {
             MoveFileExW(object.path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
         retired->clear();
     }
-}
-
-namespace {
-
-// A path as the system may give it for one object: each part without its trailing dots and blanks (Wine drops them
-// from the last part of a path it reports).
-std::wstring WithoutTrailingDotsAndBlanks(const std::wstring& path) {
-    std::wstring trimmed;
-    size_t start = 0;
-    for (;;) {
-        const size_t end = path.find(L'\\', start);
-        std::wstring part = path.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
-        while (!part.empty() && (part.back() == L'.' || part.back() == L' '))
-            part.pop_back();
-        trimmed += part;
-        if (end == std::wstring::npos)
-            return trimmed;
-        trimmed += L'\\';
-        start = end + 1;
-    }
-}
-
-}  // namespace
-
-bool StaysAtItsName(HeldFolders& held, const std::wstring& relative) {
-    HANDLE root = nullptr;
-    if (held.Folder(std::wstring(), false, &root) != ERROR_SUCCESS)
-        return false;
-    std::wstring name = relative;
-    for (wchar_t& c : name) {
-        if (c == L'/')
-            c = L'\\';
-    }
-    UNICODE_STRING text;
-    text.Buffer = &name[0];
-    text.Length = text.MaximumLength = static_cast<USHORT>(name.size() * sizeof(wchar_t));
-    OBJECT_ATTRIBUTES attributes;
-    InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, root, nullptr);
-    IO_STATUS_BLOCK io;
-    HANDLE opened = nullptr;
-    // The object itself, a link at the name not followed; one whose delete is pending is gone already.
-    if (!NT_SUCCESS(NtCreateFile(&opened, FILE_READ_ATTRIBUTES | SYNCHRONIZE, &attributes, &io, nullptr, 0,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
-                                 FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0)))
-        return false;
-    FileHandle object(opened);
-    BY_HANDLE_FILE_INFORMATION info = {};
-    if (!GetFileInformationByHandle(object.Get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
-        (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && info.nNumberOfLinks > 1))
-        return false;  // a link, or a file that is someone else's too: left alone on purpose
-    // Where the name leads, and where it would lie without a link on its way: the same path, or a link led there.
-    std::wstring folder = FinalPath(root);
-    const std::wstring found = FinalPath(object.Get());
-    while (!folder.empty() && folder.back() == L'\\')
-        folder.pop_back();
-    return !folder.empty() && !found.empty() &&
-           CompareStringOrdinal(WithoutTrailingDotsAndBlanks(found).c_str(), -1,
-                                WithoutTrailingDotsAndBlanks(folder + L"\\" + name).c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
 }  // namespace zephra

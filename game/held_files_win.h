@@ -1,5 +1,5 @@
 // Which program holds a file that removal must delete, so that the player can be told what to close; the files
-// that cannot go now because this program itself runs from them; and whether a listed name is still there.
+// that cannot go now because this program itself runs from them.
 #pragma once
 
 #include <string>
@@ -50,11 +50,5 @@ class Retirement {
 
     std::vector<Retired> files_, folders_;
 };
-
-// Whether a file or folder of ours is still at `relative` of `held`: found there by the system's own lookup from
-// the held folder, without the checks that HeldFolders makes before it uses a name, and lying at that very path
-// (no link at the name or on its way) with no second hard link. A name that those checks cannot follow, and that a
-// delete therefore passed over, is seen here.
-bool StaysAtItsName(HeldFolders& held, const std::wstring& relative);
 
 }  // namespace zephra
