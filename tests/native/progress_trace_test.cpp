@@ -139,3 +139,34 @@ TEST(ProgressTrace, UnderFourGibEveryNotificationIsAsItWas) {
 }
 
 }  // namespace
+
+// A plan whose sizes sum past 4 GiB: the overall bar climbs one per cent at a time and ends where the same plan at half
+// the scale ends (doubling every size and chunk keeps every ratio exact): at 100 once every entry is done, short of it
+// while a variant is skipped.
+TEST(ProgressTrace, PastFourGibTheBarsMoveAsAtASmallerScale) {
+    struct Case {
+        std::vector<Row> half;
+        const char* last_total;
+    };
+    const Case cases[] = {
+        {{{"a", 1000000000, true}, {"b", 1500000000, true}, {"c", 700000000, true}, {"tail", 1000, true}}, "t100"},
+        {{{"a", 1200000000, true}, {"b.chs", 1100000000, false}, {"b", 1100000000, true}}, "t67"},
+    };
+    for (const Case& c : cases) {
+        std::vector<Row> full = c.half;
+        for (Row& row : full)
+            row.size *= 2;
+        const std::string trace = Trace(full, 2 * kChunk);
+        EXPECT_EQ(Trace(c.half), trace);
+        int last = 0;
+        size_t at = 0;
+        while ((at = trace.find(" t", at)) != std::string::npos) {
+            const int total = std::stoi(trace.substr(at + 2));
+            EXPECT_LE(last, total);
+            EXPECT_LE(total, last + 1);
+            last = total;
+            ++at;
+        }
+        EXPECT_EQ(c.last_total, trace.substr(trace.rfind(" t") + 1, std::string(c.last_total).size()));
+    }
+}
