@@ -94,6 +94,9 @@ TEST(SpaceNeed, NewFilesWholeReplacementsByGrowthPlusTheLargest) {
         {"a grown file: the growth and the file", {{5 * k, true, 2 * k}}, 3 * k + 5 * k},
         {"a shrunk file gives nothing back", {{k, true, 4 * k}, {2 * k, false, 0}}, 2 * k + k},
         {"the largest replacement, not the largest growth", {{10 * k, true, 10 * k}, {2 * k, true, k}}, k + 10 * k},
+        {"files past 4 GiB",
+         {{(5ull << 30) + 1, true, 4ull << 30}, {6ull << 30, false, 0}},
+         ((1ull << 30) + k) + ((5ull << 30) + k) + (6ull << 30)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
