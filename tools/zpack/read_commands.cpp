@@ -100,7 +100,7 @@ class Progress : public CZipActionCallback {
         }
         return true;
     }
-    void EntryDone(uint32_t size) { done_ += size; }
+    void EntryDone(uint64_t size) { done_ += size; }
 
   private:
     uint64_t grandTotal_;
