@@ -77,10 +77,10 @@ struct Cli {
             ->transform(CLI::Validator(AllowMissingRule, ""));
         build
             ->add_option("--font-field", font_field,
-                         "auto: find the game executable's font field by the marker its build left there and set "
-                         "109 IDS_FONT_PATCH_OFFSET to it (README 'Font field')")
+                         "auto: find the game executable's font field by the marker that its build left there, and "
+                         "set 109 IDS_FONT_PATCH_OFFSET to its offset (README 'Font field')")
             ->check(CLI::IsMember({"auto"}))
-            ->type_name("auto");
+            ->type_name("MODE");
         build
             ->add_option("--codepage", build_options.codepage,
                          "Store names in this code page, unflagged, for readers that take names byte for byte: 950 "
