@@ -63,6 +63,10 @@ bool QuietLog::Note(UINT message, WPARAM wparam, LPARAM lparam) {
                 Line("progress " + std::to_string(logged_tenth_ * 10) + "%");
             }
             return true;
+        case WMU_INSTALL_NOTE:
+            if (lparam)
+                Utf8Line(reinterpret_cast<const char*>(lparam));
+            return true;
         case WMU_INSTALL_RESULT: {
             const std::string cause = FailureCauseName(static_cast<FailureCause>(lparam));
             Line(std::string("result ") + ResultName(wparam) + (cause.empty() ? "" : " (" + cause + ")"));

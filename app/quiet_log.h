@@ -27,7 +27,8 @@ class QuietLog {
     // The same for a line in UTF-8 (a file's name, which no code page need hold).
     void Utf8Line(const std::string& utf8_line);
     // The line for an installation's notification from its worker, which the face shows: the steps, every file,
-    // the overall progress by tenths and the result with its cause. False for any other message.
+    // the overall progress by tenths, what the run did otherwise than asked (a font not written) and the result with
+    // its cause. False for any other message.
     bool Note(UINT message, WPARAM wparam, LPARAM lparam);
 
   private:

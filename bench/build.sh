@@ -25,7 +25,6 @@ cat >"$out/strings.txt" <<'EOF'
 105 = \Quillbrook
 106 = \game.exe
 107 = Quillbrook
-109 = 64
 EOF
 find "$tree" -type f -exec cat {} + >/dev/null  # both tools read from the page cache
 
@@ -46,7 +45,8 @@ run_once() {
 rm -f "$out"/*.times
 for _ in $(seq "$runs"); do
     run_once zpack "$out/game.pkg" "$out" \
-        "$zpack" build --strings "$out/strings.txt" --files "$tree" -o "$out/game.pkg" --level "$level"
+        "$zpack" build --strings "$out/strings.txt" --files "$tree" -o "$out/game.pkg" --level "$level" \
+        --allow-missing 109
     run_once zip "$out/game.zip" "$tree" zip -q -r -"$level" -P "$password" "$out/game.zip" .
 done
 zpack_s=$(cut -d' ' -f1 "$out/zpack.times" | median)

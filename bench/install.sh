@@ -41,9 +41,10 @@ IDS_DEFAULT_FOLDER = \Zephra Bench\Install
 IDS_GAME_EXE = \game.exe
 IDS_SHORTCUT_NAME = Zephra Bench Install
 IDS_WEBSITE_URL = https://zephra.example/bench
-IDS_FONT_PATCH_OFFSET = 64
 EOF
-    "$native/zpack" build --strings "$work/install-strings.txt" --files "$tree" -o "$package.tmp" >/dev/null
+    # The tree's game.exe is text without a font field: nothing for the font patch.
+    "$native/zpack" build --strings "$work/install-strings.txt" --files "$tree" -o "$package.tmp" \
+        --allow-missing 109 >/dev/null
     mv "$package.tmp" "$package"
 fi
 

@@ -4,12 +4,14 @@
 
 #include <string_view>
 
+#include "rules/font_field.h"
+
 namespace zephra {
 
 // The font type of a TrueType font in the enumeration (TRUETYPE_FONTTYPE).
 constexpr unsigned long kTrueTypeFontType = 4;
 // Full names of this many bytes or more are not listed: the font patch leaves no more room in the game.
-constexpr size_t kFontNameLimit = 14;
+constexpr size_t kFontNameLimit = kListedFontNameLimit;
 
 // True for a font that is listed: type exactly TrueType (a type that adds any other bit is not), a full name
 // not beginning with '@' (the vertical-writing variants) and shorter than kFontNameLimit bytes.

@@ -251,8 +251,10 @@ int ExtractArchive(HostState& state,
     // The game's executable gets the player's font through the handle that writes it, before it takes its place.
     const std::wstring executable = ExecutableKey(package.WideString(IDS_GAME_EXE));
     const std::string offset_text = package.String(IDS_FONT_PATCH_OFFSET);
+    // A package made with an offset that names no font field installs the executable as packed; the log says why.
+    std::string skipped;
     const CZipArchive::FileWritten patch = [&](intptr_t file) {
-        PatchFontName(reinterpret_cast<HANDLE>(file), offset_text.c_str(), choices.font);
+        PatchFontName(reinterpret_cast<HANDLE>(file), offset_text.c_str(), choices.font, &skipped);
     };
 
     try {
@@ -264,8 +266,13 @@ int ExtractArchive(HostState& state,
                 const bool is_executable =
                     !executable.empty() &&
                     ComparableName(Utf8ToWide(target.Path().substr(target.Base().size() + 1))) == executable;
+                skipped.clear();
                 zip.ExtractFile(entry.index, target, kExtractBufferSize,
                                 is_executable ? patch : CZipArchive::FileWritten());
+                if (!skipped.empty()) {
+                    const std::string note = "font not written into " + entry.install_name + ": " + skipped;
+                    NotifyHost(state.host_window, WMU_INSTALL_NOTE, 0, reinterpret_cast<LPARAM>(note.c_str()));
+                }
                 *bytes += entry.size;
             }
             reporter.m_uDone += entry.size;

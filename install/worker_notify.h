@@ -15,6 +15,8 @@ enum : UINT {
     WMU_FILE_PROGRESS = WM_USER + 2,   // (per cent of the current file, address of the entry's UTF-8 name or 0)
     WMU_TOTAL_PROGRESS = WM_USER + 3,  // (per cent of the whole extraction, 0)
     WMU_INSTALL_RESULT = WM_USER + 4,  // (result code, FailureCause: why it failed, 0 when not known)
+    WMU_INSTALL_NOTE = WM_USER + 5,    // (0, address of a UTF-8 line): what the run did otherwise than asked, and why;
+                                       // for the log, the face shows nothing of it
 };
 
 // Result codes of WMU_INSTALL_RESULT.

@@ -191,13 +191,13 @@ IDS_DEFAULT_FOLDER = \Writers
 IDS_GAME_EXE = \a.txt
 IDS_SHORTCUT_NAME = Writers
 IDS_WEBSITE_URL = https://www.example.com/writers
-IDS_FONT_PATCH_OFFSET = 0
 EOF
 package_unzip_into() { unzip -q -P "$pw" -d "$1" "$archive" || [ $? -eq 1 ]; }
 for method in stored deflated; do
     level=6 && [ $method = stored ] && level=0
     archive=$PWD/zpack-$method.pkg
-    "$zpack" build --strings strings.txt --files src -o "$archive" --level $level --password "$pw" >/dev/null
+    "$zpack" build --strings strings.txt --files src -o "$archive" --level $level --password "$pw" \
+        --allow-missing 109 >/dev/null
     check zpack "$method/encrypted/nodescriptor" "$archive" package_unzip_into
 done
 

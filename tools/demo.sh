@@ -15,7 +15,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bin=$root/build/win32/bin
 out=$root/build/win32/demo
 run=$root/tools/wine-run
-strings=$root/sample/strings.txt.in
+strings=$root/sample/strings.txt
 
 for file in setup.exe zephra.exe zdriver.exe game.pkg zephra.movie; do
     [ -f "$bin/$file" ] || { echo "demo: $bin/$file is missing; run ./dev demo or ./dev build" >&2; exit 1; }

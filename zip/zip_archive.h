@@ -88,8 +88,9 @@ class CZipArchive {
     // Extracts one entry to a target made by MakeTarget, as ExtractFile(uIndex, szPath, true, name) would.
     bool ExtractFile(uint16_t uIndex, const ExtractTarget& target, uint32_t nBufSize = kDefaultBufferSize);
     // Called once an extracted file's data are written whole and checked, before its time and attributes are set
-    // and it takes its place: with the file as the system knows it (zipfs::OutputFile::Handle), open for writing,
-    // so that what a caller adds to the file goes through the handle that wrote it, never by its name again.
+    // and it takes its place: with the file as the system knows it (zipfs::OutputFile::Handle), open for writing
+    // (on Windows for reading too), so that what a caller reads of the file and adds to it goes through the handle
+    // that wrote it, never by its name again.
     using FileWritten = std::function<void(intptr_t file)>;
     // The same, handing the written file to `written` (empty: nothing is called).
     bool ExtractFile(uint16_t uIndex, const ExtractTarget& target, uint32_t nBufSize, const FileWritten& written);

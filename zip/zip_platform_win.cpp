@@ -95,8 +95,9 @@ bool OutputFile::Create(TargetFolders& folders, const std::string& relative, int
     // Wide, so that the second byte of a double-byte character never passes for a separator.
     const std::wstring name = ToWide(relative, folders.Platform().codepage);
     FileHandle file;
-    // A new file first: one create, refused wherever anything stands at the name.
-    DWORD created = held.CreateNewFile(name, GENERIC_WRITE, FILE_ATTRIBUTE_NORMAL, &file);
+    // A new file first: one create, refused wherever anything stands at the name. Readable too, so that what is
+    // done to the file once written (the font patch) can look at its bytes on the same handle.
+    DWORD created = held.CreateNewFile(name, GENERIC_READ | GENERIC_WRITE, FILE_ATTRIBUTE_NORMAL, &file);
     if (created == ERROR_FILE_EXISTS || created == ERROR_ALREADY_EXISTS) {
         // Windows refuses to replace a read-only file; Wine running as root would not, so refuse it here. A file
         // that a running program holds open is refused by its sharing when it is opened for writing.
@@ -119,7 +120,8 @@ bool OutputFile::Create(TargetFolders& folders, const std::string& relative, int
         old.Reset();
         // A leftover of an interrupted run goes first, by its own handle; a link there stays, and the new file
         // is then refused as one that cannot be written.
-        created = held.CreateReplacement(name + ToWide(kReplacementSuffix, CP_ACP), GENERIC_WRITE | DELETE, &file);
+        created = held.CreateReplacement(name + ToWide(kReplacementSuffix, CP_ACP),
+                                         GENERIC_READ | GENERIC_WRITE | DELETE, &file);
         if (created == ERROR_SUCCESS)
             replaced_ = relative;
     }

@@ -6,21 +6,21 @@
 
 namespace {
 
-// The installer's font patch writes the chosen name and a zero byte at a fixed offset of this file. The build
-// finds that offset by the marker in front of the field (sample/font_offset.cmake), so no number is kept by hand.
-// The field holds 32 bytes: the longest face name a font record takes (31) and its terminator.
-struct FontField {
-    char marker[16];
-    char name[32];
-};
-extern "C" volatile const FontField g_font_field = {"@ZEPHRA:FONT@@@", "SimSun"};
+// The font field: 32 bytes, the longest face name a font record takes (31) and its terminator. The installer's font
+// patch writes the chosen name and a zero byte into it. The build leaves the marker there, by which `zpack build
+// --font-field auto` finds its offset, so no number is kept by hand; volatile, so that the compiler neither folds the
+// marker into the code that reads the field nor drops the field, which that code names.
+extern "C" volatile const char g_font_field[32] = "@ZEPHRA:FONT@@@";
 
-// Read through the volatile object, so that the compiler cannot fold the default name into the code.
+// The font the installer wrote into the field, read through the volatile object; the game's own default where no
+// installer wrote one (the field still holds the marker).
 std::string PatchedFontName() {
-    char name[sizeof g_font_field.name];
+    char name[sizeof g_font_field];
     for (size_t i = 0; i < sizeof name; ++i)
-        name[i] = g_font_field.name[i];
+        name[i] = g_font_field[i];
     name[sizeof name - 1] = '\0';
+    if (name[0] == '@' || name[0] == '\0')
+        return "SimSun";
     return name;
 }
 

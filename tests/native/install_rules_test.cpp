@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/ansi_chars.h"
+#include "rules/font_field.h"
 
 namespace {
 
@@ -156,6 +157,43 @@ TEST(InstallRules, FontPatchStaysInsideTheExecutable) {
     for (const Case& c : cases)
         EXPECT_EQ(c.fits, FontPatchFits(c.offset, c.font_length, c.file_size))
             << c.offset << " + " << c.font_length << " in " << c.file_size;
+}
+
+// What the font patch writes into, by the rule zpack and the installer share: the marker as the game's build leaves
+// it, or a name as the font list holds it (ASCII, Big5 or GBK, shorter than 14 bytes), each padded with zero bytes to
+// the field's 32; never code, other data, or a field with bytes left behind its terminator.
+TEST(InstallRules, AFontFieldIsTheMarkerOrAListedNamePaddedWithZeros) {
+    struct Case {
+        std::string bytes;  // padded with zero bytes to 32
+        FontFieldKind kind;
+    };
+    const std::string marker(kFontFieldMarker);
+    const Case cases[] = {
+        {marker, FontFieldKind::kMarker},
+        {"SimSun", FontFieldKind::kName},
+        {"\xB7\x73\xB2\xD3\xA9\xFA\xC5\xE9", FontFieldKind::kName},  // 新細明體 in Big5
+        {"\xCB\xCE\xCC\xE5", FontFieldKind::kName},                  // 宋体 in GBK
+        {"\xA5\x5C\xAF\xE0", FontFieldKind::kName},                  // 功能 in Big5: a second byte 0x5C
+        {"Microsoft Yah", FontFieldKind::kName},                     // 13 bytes
+        {"Microsoft YaHe", FontFieldKind::kNone},                    // 14: no listed font's name
+        {"", FontFieldKind::kNone},                                  // zero bytes alone
+        {"@SimSun", FontFieldKind::kNone},                           // a vertical font, or a marker of another kind
+        {" SimSun", FontFieldKind::kNone},
+        {"Sim\tSun", FontFieldKind::kNone},
+        {"\xB7", FontFieldKind::kNone},  // a lead byte without its second byte
+        {"\xB7\x20", FontFieldKind::kNone},
+        {Repeated("\x55\x8B\xEC\x83\xEC\x40\x53\x56\x57", 4).substr(0, 32), FontFieldKind::kNone},  // push ebp; ...
+        {std::string("SimSun\0:FONT@@@", 15), FontFieldKind::kNone},  // something behind the terminator
+        {marker.substr(0, 14), FontFieldKind::kNone},
+        {marker + "x", FontFieldKind::kNone},
+        {std::string(32, 'g'), FontFieldKind::kNone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        std::string field = c.bytes;
+        field.resize(kFontFieldSize, '\0');
+        EXPECT_EQ(c.kind, KindOfFontField(reinterpret_cast<const unsigned char*>(field.data())));
+    }
 }
 
 }  // namespace

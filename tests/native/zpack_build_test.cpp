@@ -12,19 +12,25 @@
 
 #include "build_config.h"
 #include "package/package_format.h"
+#include "rules/font_field.h"
 #include "tests/native/packer_test_util.h"
+#include "tests/native/zpack_fixture.h"
+#include "tests/support/font_field_bytes.h"
 #include "tools/packer/source_tree.h"
 #include "tools/packer/strings_file.h"
 
 namespace zephra {
 namespace {
 
+using test::Fixture;
+using test::GoodStrings;
+using test::kZpack;
 using test::Quote;
 using test::Shell;
 using test::TempDir;
+using test::WithFontField;
 using test::WriteTreeFile;
 
-const std::string kZpack = ZPACK_EXE;
 const std::string kPassword = ZEPHRA_ARCHIVE_PASSWORD;
 
 TEST(StringsFile, Parses) {
@@ -167,52 +173,6 @@ TEST(SourceTree, NamesInTheChosenCodePage) {
         EXPECT_EQ(0, entries[0].host) << "marked as MS-DOS: the names are read in the OEM code page";
     }
 }
-
-// The strings of a good package; tests change or remove some of them.
-PackageStrings GoodStrings() {
-    return {
-        {102, "\xE9\xB9\x85\xE6\xAF\x9B\xE7\xAC\x94\xE6\xBA\xAA Quillbrook"},
-        {103, "Software\\Quillbrook"},
-        {104, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillbrook"},
-        {105, "\\Quillbrook"},
-        {106, "\\game\\game.exe"},
-        {107, "Quillbrook"},
-        {108, "http://example.com/"},
-        {109, "4096"},
-        {110, "2.1"},
-        {111, "Quillbrook Games"},
-    };
-}
-
-// A small game tree and its strings file. The game executable holds 5002 bytes.
-struct Fixture {
-    TempDir dir;
-    std::filesystem::path files = dir.path() / "files";
-    std::filesystem::path strings = dir.path() / "strings.txt";
-    std::filesystem::path package = dir.path() / "out" / "game.pkg";
-
-    Fixture() {
-        WriteTreeFile(files / "game/game.exe", "MZ" + ziptest::Noise(5000, 1));
-        WriteTreeFile(files / "data/levels.dat", test::GameLikeText(900 * 1024, 2));
-        WriteTreeFile(files / "data/music.ogg", ziptest::Noise(300 * 1024, 3));
-        WriteTreeFile(files / "readme.txt.cht", "traditional");
-        WriteTreeFile(files / "readme.txt.chs", "simplified");
-        WriteTreeFile(files / "readme.cht.txt", "no variant");
-        std::filesystem::create_directories(files / "saves");
-        std::filesystem::create_directories(package.parent_path());
-        WriteStrings(GoodStrings());
-    }
-    void WriteStrings(const PackageStrings& values) const {
-        std::string text;
-        for (const auto& [id, value] : values)
-            text += std::to_string(id) + " = " + value + "\n";
-        WriteTreeFile(strings, text);
-    }
-    std::string Build(const std::string& extra = "") const {
-        return kZpack + " build --strings " + Quote(strings) + " --files " + Quote(files) + " -o " + Quote(package) +
-               " " + extra;
-    }
-};
 
 // The archive behind the trailer, as a file of its own.
 std::filesystem::path CutAtArchive(const std::filesystem::path& package) {
@@ -396,6 +356,10 @@ const BadPackage kBadPackages[] = {
     {"109 negative", {{109, "-4096"}}, {}, "not a decimal number"},
     {"109 past 32 bits", {{109, "4294967296"}}, {}, "not a decimal number"},
     {"109 missing", {{109, ""}}, {}, "no 109 IDS_FONT_PATCH_OFFSET"},
+    {"109 naming bytes that are no font field",
+     {{109, "100"}},
+     {},
+     "game/game.exe: the 32 bytes at 100 are not a font field (found "},
     {"109 font field passing the end",
      {{109, "4971"}},
      {},
@@ -466,7 +430,7 @@ TEST(ZpackBuild, RefusesPackagesTheInstallerWouldMishandle) {
         }
         f.WriteStrings(strings);
         for (const std::string& name : bad.files)
-            WriteTreeFile(f.files / name, std::string(5000, 'x'));
+            WriteTreeFile(f.files / name, WithFontField(std::string(5000, 'x'), 4096, kFontFieldMarker));
         std::string out;
         EXPECT_EQ(1, Shell(f.Build(), &out));
         EXPECT_NE(std::string::npos, out.find(bad.message)) << out;
@@ -484,7 +448,7 @@ TEST(ZpackBuild, AcceptsWhatTheInstallerTakes) {
         std::string extra;
     };
     const Good cases[] = {
-        {"the font field ending with the executable", {{109, "4970"}}, {}, ""},
+        {"the font field ending with the executable, naming a font", {{109, "4970"}}, {}, ""},
         {"106 in another case than the file", {{106, "\\GAME\\Game.EXE"}}, {}, ""},
         {"106 as two language variants", {{106, "\\solo.exe"}}, {"solo.exe.cht", "solo.exe.chs"}, ""},
         {"names alike but for a variant suffix each",
@@ -525,7 +489,7 @@ TEST(ZpackBuild, AcceptsWhatTheInstallerTakes) {
         }
         f.WriteStrings(strings);
         for (const std::string& name : good.files)
-            WriteTreeFile(f.files / name, std::string(5000, 'x'));
+            WriteTreeFile(f.files / name, WithFontField(std::string(5000, 'x'), 4096, kFontFieldMarker));
         std::string out;
         EXPECT_EQ(0, Shell(f.Build(good.extra), &out)) << out;
         EXPECT_EQ("", out);
@@ -814,8 +778,8 @@ TEST(ZpackCommandLine, HelpStringsDocumentsEveryString) {
     }
     Fixture f;
     WriteTreeFile(f.strings, text);
-    WriteTreeFile(f.files / "varsel.exe", std::string(20000, 'v'));
-    ASSERT_EQ(0, Shell(f.Build(), &out)) << text << out;
+    WriteTreeFile(f.files / "varsel.exe", WithFontField(std::string(20000, 'v'), 12288, kFontFieldMarker));
+    ASSERT_EQ(0, Shell(f.Build("--font-field auto"), &out)) << text << out;
 }
 
 TEST(ZpackStrings, RefusesWhatIsNoPackage) {

@@ -30,7 +30,7 @@ using namespace zephra;
 using namespace zephra::test;
 using Lines = std::vector<std::string>;
 
-// The sample package's strings (sample/strings.txt.in).
+// The sample package's strings (sample/strings.txt).
 const char kUserKey[] = "Software\\Ondrel\\Varsel";
 const char kMachineKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Varsel";
 const char kGameName[] = "Varsel";

@@ -27,12 +27,12 @@ namespace {
 using namespace zephra;
 using namespace zephra::test;
 
-// The sample package's strings (sample/strings.txt.in).
+// The sample package's strings (sample/strings.txt).
 const char kUserKey[] = "Software\\Ondrel\\Varsel";
 const char kMachineKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Varsel";
 const char kDefaultFolder[] = "\\Ondrel\\Varsel_DVD";
 const char kGameName[] = "Varsel";
-// The font field of varsel.exe follows this marker (sample/game/varsel.cpp).
+// The font field of varsel.exe holds this marker as built (sample/game/varsel.cpp).
 const char kFontMarker[] = "@ZEPHRA:FONT@@@";
 
 // One installation per code page and language choice. The font is the default that the host gives for that
@@ -98,9 +98,8 @@ void ExpectInstalledTree(const std::string& directory, bool traditional, const s
         std::string want = ReadFileText(SampleTree() + "\\" + name);
         const std::string got = ReadFileText(directory + "\\" + one[0]);
         if (name == "varsel.exe") {
-            const size_t marker = want.find(std::string(kFontMarker, sizeof kFontMarker));
-            ASSERT_NE(std::string::npos, marker);
-            const size_t field = marker + sizeof kFontMarker;
+            const size_t field = want.find(std::string(kFontMarker, sizeof kFontMarker));
+            ASSERT_NE(std::string::npos, field);
             want.replace(field, font.size() + 1, font + '\0');
         }
         EXPECT_TRUE(want == got) << "installed " << got.size() << " bytes, packaged " << want.size();

@@ -16,6 +16,7 @@
 #include "base/owners_win.h"
 #include "package/image_end.h"
 #include "tests/support/driver.h"
+#include "tests/support/font_field_bytes.h"
 #include "tests/support/held_folders_hook.h"
 #include "tests/support/host_harness.h"
 #include "tests/support/installer_walk.h"
@@ -45,8 +46,9 @@ bool ExistsWide(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// The game with its font field where string 109 points.
 std::string GameData() {
-    return std::string(kGameSize, 'g');
+    return WithFontField(std::string(kGameSize, 'g'), 16);
 }
 
 PackageStrings Strings() {

@@ -18,6 +18,7 @@
 #include "install/install_record.h"
 #include "install/install_worker.h"
 #include "package/package_format.h"
+#include "tests/support/font_field_bytes.h"
 #include "tests/support/host_harness.h"
 #include "tests/support/shell_link.h"
 #include "tests/support/temp_folder.h"
@@ -30,6 +31,12 @@ using Requests = std::vector<std::string>;
 using Names = std::vector<std::string>;
 
 constexpr char kShortcutName[] = "Zephra Worker Test";
+
+// A game executable of `size` bytes whose font field, as a game's build leaves it, lies at byte 100, where string 109
+// of the test packages points; every other byte 'g'.
+inline std::string MarkedGame(size_t size) {
+    return WithFontField(std::string(size, 'g'), 100);
+}
 
 // What the movie hears when a file's extraction begins.
 inline Requests NewFile(const std::string& name) {
@@ -88,7 +95,7 @@ class InstallWorker : public ::testing::Test {
         DeleteFileA(link_.c_str());
     }
 
-    // The package strings of a test package; string 109 puts the font at byte 100 of the game executable.
+    // The package strings of a test package; string 109 puts the font at byte 100 of the game executable (MarkedGame).
     PackageStrings Strings() const {
         return {{IDS_WINDOW_TITLE, "Worker test"},  {IDS_USER_KEY, user_key_},          {IDS_MACHINE_KEY, machine_key_},
                 {IDS_GAME_EXE, "\\game\\game.exe"}, {IDS_SHORTCUT_NAME, kShortcutName}, {IDS_FONT_PATCH_OFFSET, "100"}};

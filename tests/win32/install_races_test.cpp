@@ -245,8 +245,8 @@ TEST_F(InstallRaces, PlantedLinksAreNeverWrittenThrough) {
 // file outside after its extraction (as the run makes the next folder) leads no byte of the patch there; the file
 // that was written has it.
 TEST_F(InstallRaces, TheFontPatchNeverWritesThroughASecondName) {
-    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(
-        Strings(), {DataEntry("game/game.exe", std::string(300, 'g')), DataEntry("later/z.txt", "z")})));
+    ASSERT_NO_FATAL_FAILURE(StartHost(
+        WritePackageFile(Strings(), {DataEntry("game/game.exe", MarkedGame(300)), DataEntry("later/z.txt", "z")})));
     const std::string theirs = outside_ + "\\game.bin", dir = folder_ / "Patched";
     const std::string exe = dir + "\\game\\game.exe";
     ASSERT_TRUE(WriteFileText(theirs, std::string(300, 'o')));
@@ -262,7 +262,7 @@ TEST_F(InstallRaces, TheFontPatchNeverWritesThroughASecondName) {
     ASSERT_GE(seen.size(), 2u);
     EXPECT_EQ(requests::kInstallComplete, seen[seen.size() - 2]);
     EXPECT_EQ(std::string(300, 'o'), ReadFileText(theirs));
-    std::string patched(300, 'g');
+    std::string patched = MarkedGame(300);
     patched.replace(100, 7, std::string("SimSun\0", 7));
     EXPECT_EQ(patched, ReadFileText(exe + ".moved"));
     ExpectOutsideUntouched({"game.bin"});

@@ -45,7 +45,7 @@ std::vector<PackEntry> VariantEntries(const std::string& game) {
 }
 
 TEST_F(InstallWorker, FullRunInstallsTheChosenVariantAndReportsEachStep) {
-    std::string game(1000, 'g');
+    const std::string game = MarkedGame(1000);
     ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(Strings(), VariantEntries(game))));
 
     struct Case {
@@ -109,41 +109,91 @@ TEST_F(InstallWorker, FullRunInstallsTheChosenVariantAndReportsEachStep) {
     }
 }
 
-TEST_F(InstallWorker, FontPatchWritesOnlyAWholeNameInsideTheExecutable) {
-    const std::string original(1000, 'g');
+// The patch writes a whole name into a font field that it reads first on the handle it writes with: the marker as the
+// game's build left it, or a font's name. Nothing is written where the offset is unusable, the name too long, or the
+// 32 bytes there pass the end or are no field, and the reason is told.
+TEST_F(InstallWorker, FontPatchWritesOnlyAWholeNameIntoAFontField) {
+    // The marked field at 100, a named one ending with the file at 968, 'g' everywhere else.
+    const std::string original = WithFontField(MarkedGame(1000), 968, "PMingLiU");
+    const size_t nowhere = std::string::npos;
+    const std::string no_offset = "the package gives no font field offset";
     struct Case {
         const char* offset;
         std::string font;
-        bool written;
-        size_t at;
+        size_t at;            // where the name and its zero byte go
+        std::string skipped;  // else why nothing was written
     };
     const Case cases[] = {
-        {"100", "SimSun", true, 100},
-        {"1234x", "SimSun", false, 0},  // past the end
-        {" 12 bytes", "MingLiU", true, 12},
-        {"991", "12345678", true, 991},  // its zero byte is the file's last byte
-        {"992", "12345678", false, 0},
-        {"0", std::string(31, 'w'), true, 0},
-        {"0", std::string(32, 'w'), false, 0},  // longer than the game's face name holds
-        {"", "SimSun", false, 0},
-        {"-5", "SimSun", false, 0},
-        {"abc", "SimSun", false, 0},
-        {"0", "", true, 0},  // an empty choice writes the zero byte alone
+        {"100", "SimSun", 100, ""},
+        {" 100 bytes", "MingLiU", 100, ""},
+        {"968", "12345678", 968, ""},  // the named field, whose last byte is the file's
+        {"100", std::string(31, 'w'), 100, ""},
+        {"100", "", 100, ""},  // an empty choice writes the zero byte alone
+        {"100", std::string(32, 'w'), nowhere, "the font name is longer than 31 bytes"},
+        {"969", "SimSun", nowhere, "the 32 bytes at 969 pass its end (1000 bytes)"},
+        {"12", "SimSun", nowhere,
+         "the 32 bytes at 12 are not a font field (found 67 67 67 67 67 67 67 67 67 67 67 67 67 67 67 67 ...)"},
+        {"116", "SimSun", nowhere,  // the marked field's second half, then the bytes behind it
+         "the 32 bytes at 116 are not a font field (found 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 ...)"},
+        {"", "SimSun", nowhere, no_offset},
+        {"-5", "SimSun", nowhere, no_offset},
+        {"abc", "SimSun", nowhere, no_offset},
     };
     const std::string exe = folder_ / "game.exe";
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("offset '") + c.offset + "', font '" + c.font + "'");
         ASSERT_TRUE(WriteFileText(exe, original));
+        std::string skipped;
         {
-            // As the extraction hands it over: open for writing alone.
-            FileHandle file(CreateFileA(exe.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+            // As the extraction hands it over: open for reading and writing, shared with nobody.
+            FileHandle file(
+                CreateFileA(exe.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
             ASSERT_TRUE(file);
-            EXPECT_EQ(c.written, PatchFontName(file.Get(), c.offset, c.font));
+            EXPECT_EQ(c.at != nowhere, PatchFontName(file.Get(), c.offset, c.font, &skipped));
         }
+        EXPECT_EQ(c.skipped, skipped);
         std::string expected = original;
-        if (c.written)
+        if (c.at != nowhere)
             expected.replace(c.at, c.font.size() + 1, c.font + '\0');
         EXPECT_EQ(expected, ReadFileText(exe));
+    }
+}
+
+// A package made before zpack looked at the field, with an offset that names the game's code or passes its end:
+// the game is installed as packed, the installation completes, and the log says why no font was written.
+TEST_F(InstallWorker, APackageWhoseOffsetNamesNoFontFieldInstallsTheGameIntact) {
+    std::string code;  // push ebp; mov ebp, esp; sub esp, 40h; push ebx; push esi; push edi, again and again
+    while (code.size() < 12000)
+        code += "\x55\x8B\xEC\x83\xEC\x40\x53\x56\x57";
+    code.resize(12000);
+    struct Case {
+        const char* offset;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"10242",
+         "font not written into game\\game.exe: the 32 bytes at 10242 are not a font field (found 55 8B EC 83 EC 40 53 "
+         "56 57 55 8B EC 83 EC 40 53 ...)\r\n"},
+        {"11990", "font not written into game\\game.exe: the 32 bytes at 11990 pass its end (12000 bytes)\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        PackageStrings strings = Strings();
+        strings[IDS_FONT_PATCH_OFFSET] = c.offset;
+        const std::string log = folder_ / (std::string("field ") + c.offset + ".log");
+        SetEnvironmentVariableA("ZEPHRA_QUIET_LOG", log.c_str());
+        StartHost(WritePackageFile(strings, {DataEntry("game/game.exe", code), DataEntry("a.txt", "a")}));
+        SetEnvironmentVariableA("ZEPHRA_QUIET_LOG", nullptr);
+        if (HasFatalFailure())
+            return;
+        const std::string dir = folder_ / (std::string("Intact ") + c.offset);
+        EXPECT_EQ(requests::kInstallComplete, Install(dir).end()[-2]);
+        host_.Close();
+        EXPECT_TRUE(code == ReadFileText(dir + "\\game\\game.exe")) << "the executable is not as packed";
+        EXPECT_EQ("a", ReadFileText(dir + "\\a.txt"));
+        const std::string text = ReadFileText(log);
+        EXPECT_NE(std::string::npos, text.find(c.logged)) << text;
+        EXPECT_NE(std::string::npos, text.find("result installed\r\n")) << text;
     }
 }
 

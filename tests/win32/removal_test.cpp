@@ -475,9 +475,9 @@ TEST_F(Removal, AHeldFileStopsTheRemovalUntilItIsLetGo) {
 TEST_F(Removal, NamesEndingInADotOrABlankAreCreatedAsWindowsNamesThem) {
     PackageStrings strings = Strings();
     strings[IDS_GAME_EXE] = "\\game \\game.exe.";
-    ASSERT_NO_FATAL_FAILURE(StartHost(WritePackageFile(
-        strings, {DataEntry("game /game.exe.", std::string(300, 'g')), DataEntry("trail.txt.", "trail"),
-                  DataEntry("dir /in.txt", "in"), DataEntry("save /slot1.sav", "the game's")})));
+    ASSERT_NO_FATAL_FAILURE(StartHost(
+        WritePackageFile(strings, {DataEntry("game /game.exe.", MarkedGame(300)), DataEntry("trail.txt.", "trail"),
+                                   DataEntry("dir /in.txt", "in"), DataEntry("save /slot1.sav", "the game's")})));
     const std::string dir = folder_ / "Trail";
     MakeTree(folder_.Path(), "Trail\\save\\slot1.sav");
     ASSERT_TRUE(WriteFileText(dir + "\\save\\slot1.sav", "the player's"));

@@ -15,6 +15,7 @@
 #include "bridge/movie_variables.h"
 #include "bridge/requests.h"
 #include "tests/support/driver.h"
+#include "tests/support/font_field_bytes.h"
 #include "tests/support/host_harness.h"
 #include "tests/support/shell_link.h"
 #include "tests/support/temp_folder.h"
@@ -58,7 +59,7 @@ TEST(ZpackCodePage, ChineseNamesArriveAsTheyWere) {
     // its unfit file itself, also one that an interrupted run left.
     const std::wstring unfit_file = files + L"\\" + WindowsName(tree->unfit);
     DeleteFileW(unfit_file.c_str());
-    ASSERT_TRUE(WriteFileWide(files + L"\\game.exe", std::string(4096, 'g')));
+    ASSERT_TRUE(WriteFileWide(files + L"\\game.exe", WithFontField(std::string(4096, 'g'), 100)));
     for (const char* name : tree->names)
         ASSERT_TRUE(WriteFileWide(files + L"\\" + WindowsName(name), name));
     const std::string strings =

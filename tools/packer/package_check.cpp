@@ -8,6 +8,7 @@
 #include "rules/install_rules.h"
 #include "rules/package_rules.h"
 #include "rules/voice_files.h"
+#include "tools/packer/font_field_check.h"
 #include "tools/packer/output_file.h"
 #include "zip/zip_archive.h"
 #include "zip/zip_platform.h"
@@ -171,7 +172,7 @@ bool CheckStrings(const PackageStrings& strings,
     for (const PackageStringInfo& s : kPackageStrings) {
         auto it = strings.find(s.id);
         if (it == strings.end() || it->second.empty()) {
-            if (options.allow_missing.count(s.id))
+            if (options.allow_missing.count(s.id) || (s.id == IDS_FONT_PATCH_OFFSET && options.find_font_field))
                 continue;
             const std::string missing = "no " + std::to_string(s.id) + " " + s.name;
             if (s.id == IDS_WINDOW_TITLE || s.id == IDS_WEBSITE_URL) {
@@ -270,6 +271,23 @@ bool CheckEntryNames(const std::vector<PackEntry>& entries, unsigned codepage, s
     return true;
 }
 
+namespace {
+
+// The file that the installer leaves at 106's name (`wanted`, folded) with one choice: the last entry there, as on
+// disk; none where the choice installs no such file.
+const PackEntry* ExecutableOf(const std::vector<PackEntry>& entries, const std::u16string& wanted, bool traditional) {
+    const PackEntry* found = nullptr;
+    for (const PackEntry& e : entries) {
+        bool kept = false;
+        const std::string name = InstallName(SourceName(e), traditional, &kept);
+        if (kept && !e.directory && FoldForWindows(name) == wanted)
+            found = &e;
+    }
+    return found;
+}
+
+}  // namespace
+
 bool CheckGameExecutable(const PackageStrings& strings,
                          const std::vector<PackEntry>& entries,
                          const CheckOptions& options,
@@ -282,19 +300,14 @@ bool CheckGameExecutable(const PackageStrings& strings,
     auto offset_text = strings.find(IDS_FONT_PATCH_OFFSET);
     const bool patched = offset_text != strings.end() && ParseOffset(offset_text->second, &offset);
 
+    const PackEntry* checked = nullptr;  // a plain name is installed with both choices: its field is looked at once
     for (bool traditional : {true, false}) {
-        const PackEntry* found = nullptr;
-        for (const PackEntry& e : entries) {
-            bool kept = false;
-            const std::string name = InstallName(SourceName(e), traditional, &kept);
-            if (kept && !e.directory && FoldForWindows(name) == wanted)
-                found = &e;  // the last one wins, as on disk
-        }
+        const PackEntry* found = ExecutableOf(entries, wanted, traditional);
         if (!found)
             return Fail(error, Quoted(IDS_GAME_EXE, exe->second) + ": the " + ChoiceName(traditional) +
                                    " choice installs no such file (--allow-missing " + std::to_string(IDS_GAME_EXE) +
                                    " when it comes from elsewhere)");
-        if (!patched)
+        if (!patched || found == checked)
             continue;
         uint64_t size = found->data.size();
         std::time_t mtime;
@@ -304,7 +317,43 @@ bool CheckGameExecutable(const PackageStrings& strings,
             return Fail(error, Quoted(IDS_FONT_PATCH_OFFSET, offset_text->second) + ": the font field (" +
                                    std::to_string(kFontNameMax + 1) + " bytes from there) passes the end of " +
                                    SourceName(*found) + " (" + std::to_string(size) + " bytes)");
+        if (!CheckFontField(*found, offset, error))
+            return false;
+        checked = found;
     }
+    return true;
+}
+
+bool FindFontFieldOffset(PackageStrings* strings, const std::vector<PackEntry>& entries, std::string* error) {
+    auto exe = strings->find(IDS_GAME_EXE);
+    if (exe == strings->end() || exe->second.size() < 2)
+        return Fail(error, "--font-field auto: no 106 IDS_GAME_EXE to find the field in");
+    const std::u16string wanted = FoldForWindows(exe->second.substr(1));
+    const PackEntry* first = nullptr;
+    uint32_t offset = 0;
+    for (bool traditional : {true, false}) {
+        const PackEntry* found = ExecutableOf(entries, wanted, traditional);
+        if (!found || found == first)
+            continue;  // the file's absence is CheckGameExecutable's to tell
+        uint32_t at = 0;
+        if (!FindMarkedFontField(*found, &at, error))
+            return false;
+        if (first && at != offset)
+            return Fail(error, SourceName(*first) + " has its font field at " + std::to_string(offset) + ", " +
+                                   SourceName(*found) + " at " + std::to_string(at) +
+                                   ": one offset (109) serves both language choices");
+        first = found;
+        offset = at;
+    }
+    if (!first)
+        return Fail(error,
+                    Quoted(IDS_GAME_EXE, exe->second) + ": the tree holds no such file to find the font field in");
+    std::string& text = (*strings)[IDS_FONT_PATCH_OFFSET];
+    uint32_t given = 0;
+    if (!text.empty() && (!ParseOffset(text, &given) || given != offset))
+        return Fail(error, Quoted(IDS_FONT_PATCH_OFFSET, text) + ", but the font field of " + SourceName(*first) +
+                               " lies at " + std::to_string(offset) + " (--font-field auto): leave 109 out");
+    text = std::to_string(offset);
     return true;
 }
 

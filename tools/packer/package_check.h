@@ -18,6 +18,8 @@ namespace zephra {
 struct CheckOptions {
     // Package strings (or, for IDS_GAME_EXE, its file in the tree) that the publisher leaves out on purpose.
     std::set<unsigned> allow_missing;
+    // IDS_FONT_PATCH_OFFSET is found in the game's executable by its marker (FindFontFieldOffset), not given.
+    bool find_font_field = false;
 };
 
 // The package strings that may be named by --allow-missing: those whose absence the installer survives.
@@ -34,11 +36,15 @@ bool CheckStrings(const PackageStrings& strings,
 // installer's own names (rules/package_rules.h) left free by them.
 bool CheckEntryNames(const std::vector<PackEntry>& entries, unsigned codepage, std::string* error);
 // IDS_GAME_EXE and IDS_FONT_PATCH_OFFSET against the tree: the executable is installed with either language
-// choice, and the font field lies inside it.
+// choice, and the 32 bytes at the offset lie inside it and are a font field (tools/packer/font_field_check.h).
 bool CheckGameExecutable(const PackageStrings& strings,
                          const std::vector<PackEntry>& entries,
                          const CheckOptions& options,
                          std::string* error);
+// --font-field auto: sets IDS_FONT_PATCH_OFFSET to where the game's build marked the font field of the executable
+// that IDS_GAME_EXE names, the same in the file of either language choice. False with one line in `error` where a
+// file holds no marker or several, the files differ, or the strings give another offset.
+bool FindFontFieldOffset(PackageStrings* strings, const std::vector<PackEntry>& entries, std::string* error);
 // IDS_VOICE_FOLDER against the tree: a warning where no file lies below that folder, as the install form's voice box
 // would then change nothing.
 void CheckVoiceFolder(const PackageStrings& strings,

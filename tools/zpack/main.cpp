@@ -7,6 +7,7 @@
 #include <string>
 
 #include "build_config.h"
+#include "package/package_format.h"
 #include "tools/zpack/commands.h"
 #include "tools/zpack/help_text.h"
 #include "tools/packer/output_file.h"
@@ -40,6 +41,7 @@ struct Cli {
 
     zp::BuildOptions build_options;
     std::vector<std::string> allow_missing;
+    std::string font_field;
     zp::ReadOptions read_options;
     std::string language;
     std::string strings_package;
@@ -73,6 +75,12 @@ struct Cli {
                          "A package string left out on purpose: 102, 106 (or its file), 108 or 109; repeatable")
             ->type_name("ID")
             ->transform(CLI::Validator(AllowMissingRule, ""));
+        build
+            ->add_option("--font-field", font_field,
+                         "auto: find the game executable's font field by the marker that its build left there, and "
+                         "set 109 IDS_FONT_PATCH_OFFSET to its offset (README 'Font field')")
+            ->check(CLI::IsMember({"auto"}))
+            ->type_name("MODE");
         build
             ->add_option("--codepage", build_options.codepage,
                          "Store names in this code page, unflagged, for readers that take names byte for byte: 950 "
@@ -131,6 +139,14 @@ struct Cli {
         if (*build) {
             for (const std::string& id : allow_missing)
                 build_options.check.allow_missing.insert(static_cast<unsigned>(std::stoul(id)));
+            build_options.check.find_font_field = font_field == "auto";
+            if (build_options.check.find_font_field &&
+                build_options.check.allow_missing.count(zephra::IDS_FONT_PATCH_OFFSET)) {
+                std::fprintf(stderr,
+                             "zpack build: --font-field auto finds the field that --allow-missing 109 "
+                             "leaves out: give one of them\n");
+                return zp::kExitUsage;
+            }
             return zp::Build(build_options);
         }
         if (*extract) {

@@ -130,6 +130,8 @@ int Build(BuildOptions& o) {
     CheckVoiceFolder(strings, entries, &tree_warnings);
     for (const std::string& warning : tree_warnings)
         std::fprintf(stderr, "zpack: warning: %s has %s\n", strings_path, warning.c_str());
+    if (o.check.find_font_field && !FindFontFieldOffset(&strings, entries, &error))
+        return Fail(kExitBadPackage, error);
     if (!CheckGameExecutable(strings, entries, o.check, &error))
         return Fail(kExitBadPackage, std::string(strings_path) + ": " + error);
 
