@@ -54,7 +54,15 @@ while [ $# -gt 0 ]; do
     shift 2
 done
 [ -n "$strings" ] && [ -n "$files" ] && [ -n "$media" ] && [ ${#sign[@]} -gt 0 ] || usage
-[ -z "$icon" ] || [ -f "$icon" ] || fail "no icon file $icon"
+if [ -n "$icon" ]; then
+    [ "$(head -c 4 "$icon" 2>/dev/null | od -An -tx1 | tr -d ' \n')" = 00000100 ] || fail "$icon is no icon file (.ico)"
+fi
+case " ${sign[*]} " in
+*" --pfx "*)
+    [ -n "${ZEPHRA_SIGNING_PASSWORD+set}" ] || [[ " ${sign[*]} " == *" --password-file "* ]] ||
+        fail "the .pfx needs its password: --signing-password-file FILE or ZEPHRA_SIGNING_PASSWORD"
+    ;;
+esac
 [ -x "$zpack" ] || fail "no zpack at $zpack (./dev build makes it, or give --zpack)"
 
 # The release's archive password; the build's default is the one in CMakeLists.txt.
