@@ -31,7 +31,7 @@ const char kWindowClass[] = "ZephraQuietInstall";
 // The worker's notifications, which the face would show, go to the log instead: the steps, every file, and the
 // overall progress in tenths.
 struct QuietRun {
-    QuietLog log;
+    QuietLog log{"Zephra unattended installation"};
 };
 
 LRESULT CALLBACK QuietWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -74,7 +74,6 @@ bool RunQuietInstallIfAsked(const char* command_line, int* exit_code) {
         *exit_code = kExitLogRefused;
         return true;
     }
-    run.log.Line("Zephra unattended installation");
     *exit_code = 1;
     if (!FitsAnsiPath(fields.package) || !OwnFilePassesSelfCheck()) {
         run.log.Line("refused: the installer's own file failed its self-check");

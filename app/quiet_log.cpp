@@ -1,5 +1,7 @@
 #include "app/quiet_log.h"
 
+#include <algorithm>
+
 #include "base/ansi_text_win.h"
 #include "base/environment_win.h"
 #include "base/held_folders_win.h"
@@ -27,13 +29,21 @@ const char* ResultName(WPARAM code) {
 
 }  // namespace
 
-QuietLog::QuietLog() {
+QuietLog::QuietLog(const char* heading) {
     // Wide, at any length: a log's path may be longer than the ANSI functions take.
     const std::wstring path = WideEnvironment(L"ZEPHRA_QUIET_LOG");
     if (path.empty())
         return;
     // Checked again here, on the handle that writes it: the launcher's check was made on a handle of its own.
     refused_ = OpenFileAnew(path, FILE_SHARE_READ, &file_) == kErrorLinkInTheWay;
+    if (heading)
+        Line(heading);
+    const std::string notes = WideToUtf8(WideEnvironment(L"ZEPHRA_QUIET_NOTES"));
+    for (size_t at = 0; at < notes.size();) {
+        const size_t end = std::min(notes.find('\n', at), notes.size());
+        Utf8Line(notes.substr(at, end - at));
+        at = end + 1;
+    }
 }
 
 void QuietLog::Line(const std::string& ansi_line) {

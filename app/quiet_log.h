@@ -18,7 +18,9 @@ class QuietLog {
     // The file named by the environment variable ZEPHRA_QUIET_LOG (an absolute path of any length), written anew: made
     // where missing, emptied where it is, its name never followed as a link. No log without it, or when it cannot be
     // made (the run goes on: the log is the administrator's, not the installation's).
-    QuietLog();
+    // Its first lines: `heading`, where given, and then a line for each switch that setup.exe took without it
+    // changing anything here (ZEPHRA_QUIET_NOTES, a line each).
+    explicit QuietLog(const char* heading = nullptr);
     // The name is a link, or a file with other names (a hard link): a log there would write over someone else's
     // file. Nothing was written to it, and the run ends before it installs or removes anything.
     bool Refused() const { return refused_; }

@@ -29,12 +29,11 @@ bool RunQuietRemovalIfAsked(const char* command_line, int* exit_code) {
     CommandLineFields fields;
     if (!SplitCommandLine(&line[0], ActiveCodePage(), &fields) || std::strcmp(fields.rest, kQuietRemovalField) != 0)
         return false;
-    QuietLog log;
+    QuietLog log("Zephra unattended removal");
     if (log.Refused()) {
         *exit_code = kExitLogRefused;
         return true;
     }
-    log.Line("Zephra unattended removal");
     *exit_code = kQuietRefused;
     if (!OwnFilePassesSelfCheck()) {
         log.Line("refused: the installer's own file failed its self-check");

@@ -77,8 +77,12 @@ TEST(Quiet, InstallsWithoutAWindowThenRemoves) {
     EXPECT_TRUE(Has(lines, "language simplified"));
     EXPECT_TRUE(Has(lines, "file varsel.exe"));
     EXPECT_TRUE(Has(lines, "progress 50%"));  // the overall progress, by tenths
-    ASSERT_FALSE(lines.empty());
+    ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ("result installed", lines.back());
+    // What the switches that change nothing here changed: nothing, as the lines below the heading say.
+    EXPECT_EQ("Zephra unattended installation", lines[0]);
+    EXPECT_EQ("/NORESTART: nothing here needs a restart", lines[1]);
+    EXPECT_EQ("/SP-: there is no \"continue?\" prompt to skip", lines[2]);
 
     // The uninstaller's copy, as an administrator removes the game again.
     const std::string removal_log = "C:\\quiet removal.log";
