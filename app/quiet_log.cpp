@@ -58,6 +58,19 @@ void QuietLog::Utf8Line(const std::string& utf8_line) {
     WriteFile(file_.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
 
+void QuietLog::Tell(const std::string& utf8_line) {
+    Utf8Line(utf8_line);
+    const std::string line = utf8_line + "\r\n";
+    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD written = 0;
+    if (error && error != INVALID_HANDLE_VALUE)
+        WriteFile(error, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+}
+
+void QuietLog::TellInUse(const std::wstring& path, const std::wstring& program) {
+    Tell("in use: " + WideToUtf8(path) + (program.empty() ? std::string() : " (held by " + WideToUtf8(program) + ")"));
+}
+
 bool QuietLog::Note(UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
         case WMU_SHOW_INSTALL:

@@ -28,6 +28,10 @@ class QuietLog {
     void Line(const std::string& ansi_line);
     // The same for a line in UTF-8 (a file's name, which no code page need hold).
     void Utf8Line(const std::string& utf8_line);
+    // A line that a script's administrator must see: in the log and on the standard error that setup.exe handed on.
+    void Tell(const std::string& utf8_line);
+    // The file `path` that a program holds, so that the run cannot go on: "in use: FILE (held by PROGRAM)", told.
+    void TellInUse(const std::wstring& path, const std::wstring& program);
     // The line for an installation's notification from its worker, which the face shows: the steps, every file,
     // the overall progress by tenths and the result with its cause. False for any other message.
     bool Note(UINT message, WPARAM wparam, LPARAM lparam);

@@ -577,13 +577,25 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     LetLogGo();
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
+    // A quiet run's host says what stopped it (a file in use) on the standard error that a script kept: it gets a
+    // copy of setup.exe's own to inherit.
+    zephra::FileHandle error_copy;
+    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    HANDLE copy = nullptr;
+    if (g_quiet && error && error != INVALID_HANDLE_VALUE &&
+        DuplicateHandle(GetCurrentProcess(), error, GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS)) {
+        error_copy.Reset(copy);
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdError = copy;
+    }
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(host_path.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr,
+    if (!CreateProcessW(host_path.c_str(), &line[0], nullptr, nullptr, error_copy ? TRUE : FALSE, 0, nullptr,
                         host_folder.empty() ? nullptr : host_folder.c_str(), &startup, &process)) {
         const DWORD error = GetLastError();
         return Fail(LauncherText::kCannotStartHost, 1, {host, std::to_string(error)});
     }
     CloseHandle(process.hThread);
+    error_copy.Reset();
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD status = 1;
     GetExitCodeProcess(process.hProcess, &status);

@@ -112,6 +112,52 @@ TEST(Quiet, AFailureEndsWith1603AndTheLogSaysWhy) {
     EXPECT_FALSE(PathExists("C:\\no such folder"));
 }
 
+// A running game holds its executable, opened here without sharing as a game may hold its files. A quiet
+// reinstallation then writes nothing, ends with 1603 and names the file in its log and on the standard error that
+// the script kept, as a quiet removal in the same state names it (and ends with 3). With /CLOSEAPPLICATIONS it asks
+// the Restart Manager to close the program first: Wine's names and closes nobody, so the file stays held and named.
+TEST(Quiet, ARunningGameIsNamedByInstallationAndRemoval) {
+    TempFolder folder;
+    ASSERT_TRUE(LayOutMedia("C:\\media", ProgramFolder() + "game.pkg"));
+    const std::string directory = "C:\\Games\\Varsel";
+    ASSERT_EQ(0u, RunToExit("C:\\media\\setup.exe /S /D=" + directory, folder / "t1.txt"));
+    const std::string game_exe = directory + "\\varsel.exe";
+    const std::string installed = ReadFileText(game_exe);
+    FileHandle game(CreateFileA(game_exe.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(game);
+    const std::string in_use = "in use: " + game_exe;
+    const std::string log = folder / "held.log", standard_error = folder / "stderr.txt";
+    const std::string removal = "\"" + directory + "\\uninstall\\setup.exe\" --remove";
+    struct Case {
+        std::string args;
+        DWORD status;
+        std::string result;
+    };
+    const Case cases[] = {
+        {"C:\\media\\setup.exe /S", 1603, "result failed (accessDenied)"},
+        {"C:\\media\\setup.exe /VERYSILENT /CLOSEAPPLICATIONS", 1603, "result failed (accessDenied)"},
+        {removal + " /S", 3, "result " + in_use + ": nothing removed, the game stays installed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        EXPECT_EQ(c.status, RunToExit(c.args + " \"/LOG=" + log + "\"", folder / "t2.txt", standard_error));
+        const std::vector<std::string> lines = FileLines(log);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(c.result, lines.back());
+        const std::vector<std::string> told = LinesStartingWith(lines, "in use: ");
+        ASSERT_FALSE(told.empty()) << ReadFileText(log);
+        EXPECT_EQ(in_use, told.back());
+        EXPECT_TRUE(Has(FileLines(standard_error), in_use)) << ReadFileText(standard_error);
+        const bool asked = c.args.find("/CLOSEAPPLICATIONS") != std::string::npos;
+        EXPECT_EQ(asked,
+                  LinesStartingWith(lines, "closed: ").size() + LinesStartingWith(lines, "not closed: ").size() == 1u)
+            << ReadFileText(log);
+        EXPECT_TRUE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kMachineKey));
+    }
+    game.Reset();
+    EXPECT_TRUE(installed == ReadFileText(game_exe)) << "the game's file was written";
+}
+
 // Links that another user planted in the install folder before the run: the uninstaller's folder as a link to
 // another program's folder, and a dangling link at the list's name. Neither is written through: the run fails
 // and the other folder holds what it held.
