@@ -158,6 +158,31 @@ TEST(Quiet, ARunningGameIsNamedByInstallationAndRemoval) {
     EXPECT_TRUE(installed == ReadFileText(game_exe)) << "the game's file was written";
 }
 
+// After a quiet removal the game's folder stays only for the player's saves, as after the face's: the save folder
+// and the list that still knows it as the game's (a later installation there, and its removal, go by it), but no
+// folder of the uninstaller's copy, not even an empty one. Without saves nothing stays, the levels the installation
+// made neither.
+TEST(Quiet, TheFolderAfterARemovalKeepsOnlyThePlayersSaves) {
+    TempFolder folder;
+    ASSERT_TRUE(LayOutMedia("C:\\media", ProgramFolder() + "game.pkg"));
+    for (const bool saves : {true, false}) {
+        SCOPED_TRACE(saves);
+        const std::string games = saves ? "C:\\Saved" : "C:\\Unsaved", directory = games + "\\Varsel";
+        ASSERT_EQ(0u, RunToExit("C:\\media\\setup.exe /S /D=" + directory, folder / "t1.txt"));
+        if (saves) {
+            ASSERT_TRUE(WriteFileText(directory + "\\save\\slot2.sav", "the player's own"));
+        } else {
+            ASSERT_TRUE(DeleteFileA((directory + "\\save\\slot1.sav").c_str()));
+            ASSERT_TRUE(RemoveDirectoryA((directory + "\\save").c_str()));
+        }
+        EXPECT_EQ(0u, RunToExit("\"" + directory + "\\uninstall\\setup.exe\" --remove-quiet", folder / "t2.txt"));
+        const std::vector<std::string> kept = {"save", "uninstall.dat"}, saved = {"slot1.sav", "slot2.sav"};
+        EXPECT_EQ(saves ? kept : std::vector<std::string>(), FolderNames(directory));
+        EXPECT_EQ(saves ? saved : std::vector<std::string>(), FolderNames(directory + "\\save"));
+        EXPECT_EQ(saves, PathExists(games));
+    }
+}
+
 // Links that another user planted in the install folder before the run: the uninstaller's folder as a link to
 // another program's folder, and a dangling link at the list's name. Neither is written through: the run fails
 // and the other folder holds what it held.
