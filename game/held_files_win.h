@@ -1,5 +1,5 @@
-// Which program holds a file that removal must delete, so that the player can be told what to close; the files
-// that cannot go now because this program itself runs from them.
+// Which program holds a file that removal must delete or an installation replace, so that the player can be told
+// what to close, and asking it to close; the files that cannot go now because this program itself runs from them.
 #pragma once
 
 #include <windows.h>
