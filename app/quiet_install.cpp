@@ -46,9 +46,11 @@ bool FileHeld(QuietRun& run, const std::wstring& path) {
     if (!run.close_programs || !run.asked.insert(path).second)
         return false;
     const DWORD closed = CloseProgramsHoldingFile(path);
-    run.log.Tell(closed == ERROR_SUCCESS ? "closed: the programs that held " + WideToUtf8(path)
-                                         : "not closed: the programs that hold " + WideToUtf8(path) + " (error " +
-                                               std::to_string(closed) + ")");
+    const std::string file = WideToUtf8(path);
+    run.log.Tell(closed == ERROR_SUCCESS ? "closed: the programs that held " + file
+                 : closed == ERROR_NOT_FOUND
+                     ? "not closed: the Restart Manager knows no program that holds " + file
+                     : "not closed: the programs that hold " + file + " (error " + std::to_string(closed) + ")");
     return closed == ERROR_SUCCESS;
 }
 

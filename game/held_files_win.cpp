@@ -101,11 +101,20 @@ std::wstring ProgramHoldingFile(const std::wstring& path) {
 
 DWORD CloseProgramsHoldingFile(const std::wstring& path) {
     const FileSession session(path);
+    const auto list = session.Call<GetList>("RmGetList");
     const auto shutdown = session.Call<Shutdown>("RmShutdown");
     if (session.Error() != ERROR_SUCCESS)
         return session.Error();
-    if (!shutdown)
+    if (!list || !shutdown)
         return ERROR_PROC_NOT_FOUND;
+    // Only a program that the Restart Manager knows is asked: a shutdown of nobody would say it succeeded.
+    UINT needed = 0, count = 0;
+    DWORD reasons = 0;
+    const DWORD listed = list(session.Session(), &needed, &count, nullptr, &reasons);
+    if (listed != ERROR_SUCCESS && listed != ERROR_MORE_DATA)
+        return listed;
+    if (needed == 0)
+        return ERROR_NOT_FOUND;
     return shutdown(session.Session(), 0, nullptr);  // asked to close, never forced: unsaved work is the player's
 }
 

@@ -18,7 +18,8 @@ class HeldFolders;
 std::wstring ProgramHoldingFile(const std::wstring& path);
 
 // Asks the Restart Manager to close the programs that hold `path`, as they close when Windows shuts down (never
-// forced); ERROR_SUCCESS when it says they have, else its error (the file may be held all the same: ask again).
+// forced); ERROR_SUCCESS when it says they have, ERROR_NOT_FOUND when it knows none, else its error. The file may
+// be held all the same: look again.
 DWORD CloseProgramsHoldingFile(const std::wstring& path);
 
 // What removal takes out of the way because it is still in use (the running uninstaller copy, the launcher waiting

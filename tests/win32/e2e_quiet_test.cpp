@@ -148,10 +148,13 @@ TEST(Quiet, ARunningGameIsNamedByInstallationAndRemoval) {
         ASSERT_FALSE(told.empty()) << ReadFileText(log);
         EXPECT_EQ(in_use, told.back());
         EXPECT_TRUE(Has(FileLines(standard_error), in_use)) << ReadFileText(standard_error);
+        // Wine's Restart Manager knows no program: none is asked to close, and the log says so.
         const bool asked = c.args.find("/CLOSEAPPLICATIONS") != std::string::npos;
-        EXPECT_EQ(asked,
-                  LinesStartingWith(lines, "closed: ").size() + LinesStartingWith(lines, "not closed: ").size() == 1u)
+        const std::vector<std::string> not_closed = {"not closed: the Restart Manager knows no program that holds " +
+                                                     game_exe};
+        EXPECT_EQ(asked ? not_closed : std::vector<std::string>(), LinesStartingWith(lines, "not closed: "))
             << ReadFileText(log);
+        EXPECT_EQ(1u, told.size()) << ReadFileText(log);
         EXPECT_TRUE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kMachineKey));
     }
     game.Reset();
