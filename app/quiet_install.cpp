@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "app/command_line.h"
@@ -15,6 +16,7 @@
 #include "base/environment_win.h"
 #include "bridge/movie_variables.h"
 #include "game/font_choice.h"
+#include "game/held_files_win.h"
 #include "game/install_dir.h"
 #include "install/host_state_win.h"
 #include "install/install_worker.h"
@@ -31,8 +33,26 @@ const char kWindowClass[] = "ZephraQuietInstall";
 // The worker's notifications, which the face would show, go to the log instead: the steps, every file, and the
 // overall progress in tenths.
 struct QuietRun {
-    QuietLog log;
+    QuietLog log{"Zephra unattended installation"};
+    bool close_programs = false;   // /CLOSEAPPLICATIONS
+    std::set<std::wstring> asked;  // the files whose programs were asked to close
 };
+
+// A file that the run must replace is held by a program (the game runs): the log and the script's standard error
+// name it, and the program where the Restart Manager knows it. With /CLOSEAPPLICATIONS that program is asked to
+// close, once for each file, as Inno Setup does; true when it closed, and the run looks again.
+bool FileHeld(QuietRun& run, const std::wstring& path) {
+    run.log.TellInUse(path, ProgramHoldingFile(path));
+    if (!run.close_programs || !run.asked.insert(path).second)
+        return false;
+    const DWORD closed = CloseProgramsHoldingFile(path);
+    const std::string file = WideToUtf8(path);
+    run.log.Tell(closed == ERROR_SUCCESS ? "closed: the programs that held " + file
+                 : closed == ERROR_NOT_FOUND
+                     ? "not closed: the Restart Manager knows no program that holds " + file
+                     : "not closed: the programs that hold " + file + " (error " + std::to_string(closed) + ")");
+    return closed == ERROR_SUCCESS;
+}
 
 LRESULT CALLBACK QuietWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     auto* run = reinterpret_cast<QuietRun*>(GetWindowLongPtrA(window, GWLP_USERDATA));
@@ -74,7 +94,6 @@ bool RunQuietInstallIfAsked(const char* command_line, int* exit_code) {
         *exit_code = kExitLogRefused;
         return true;
     }
-    run.log.Line("Zephra unattended installation");
     *exit_code = 1;
     if (!FitsAnsiPath(fields.package) || !OwnFilePassesSelfCheck()) {
         run.log.Line("refused: the installer's own file failed its self-check");
@@ -106,6 +125,8 @@ bool RunQuietInstallIfAsked(const char* command_line, int* exit_code) {
     run.log.Line(std::string("language ") + (traditional ? "traditional" : "simplified"));
     run.log.Line("font " + font);
 
+    run.close_programs = WideEnvironment(L"ZEPHRA_QUIET_CLOSE") == L"1";
+    state.file_held = [&run](const std::wstring& path) { return FileHeld(run, path); };
     state.host_window = CreateQuietWindow(&run);
     if (!state.host_window) {
         run.log.Line("failed: no window for the installation's notifications");

@@ -1,5 +1,7 @@
 #include "app/quiet_log.h"
 
+#include <algorithm>
+
 #include "base/ansi_text_win.h"
 #include "base/environment_win.h"
 #include "base/held_folders_win.h"
@@ -27,13 +29,21 @@ const char* ResultName(WPARAM code) {
 
 }  // namespace
 
-QuietLog::QuietLog() {
+QuietLog::QuietLog(const char* heading) {
     // Wide, at any length: a log's path may be longer than the ANSI functions take.
     const std::wstring path = WideEnvironment(L"ZEPHRA_QUIET_LOG");
     if (path.empty())
         return;
     // Checked again here, on the handle that writes it: the launcher's check was made on a handle of its own.
     refused_ = OpenFileAnew(path, FILE_SHARE_READ, &file_) == kErrorLinkInTheWay;
+    if (heading)
+        Line(heading);
+    const std::string notes = WideToUtf8(WideEnvironment(L"ZEPHRA_QUIET_NOTES"));
+    for (size_t at = 0; at < notes.size();) {
+        const size_t end = std::min(notes.find('\n', at), notes.size());
+        Utf8Line(notes.substr(at, end - at));
+        at = end + 1;
+    }
 }
 
 void QuietLog::Line(const std::string& ansi_line) {
@@ -46,6 +56,19 @@ void QuietLog::Utf8Line(const std::string& utf8_line) {
     const std::string line = utf8_line + "\r\n";
     DWORD written = 0;
     WriteFile(file_.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+}
+
+void QuietLog::Tell(const std::string& utf8_line) {
+    Utf8Line(utf8_line);
+    const std::string line = utf8_line + "\r\n";
+    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD written = 0;
+    if (error && error != INVALID_HANDLE_VALUE)
+        WriteFile(error, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+}
+
+void QuietLog::TellInUse(const std::wstring& path, const std::wstring& program) {
+    Tell("in use: " + WideToUtf8(path) + (program.empty() ? std::string() : " (held by " + WideToUtf8(program) + ")"));
 }
 
 bool QuietLog::Note(UINT message, WPARAM wparam, LPARAM lparam) {

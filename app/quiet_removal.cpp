@@ -29,12 +29,11 @@ bool RunQuietRemovalIfAsked(const char* command_line, int* exit_code) {
     CommandLineFields fields;
     if (!SplitCommandLine(&line[0], ActiveCodePage(), &fields) || std::strcmp(fields.rest, kQuietRemovalField) != 0)
         return false;
-    QuietLog log;
+    QuietLog log("Zephra unattended removal");
     if (log.Refused()) {
         *exit_code = kExitLogRefused;
         return true;
     }
-    log.Line("Zephra unattended removal");
     *exit_code = kQuietRefused;
     if (!OwnFilePassesSelfCheck()) {
         log.Line("refused: the installer's own file failed its self-check");
@@ -69,9 +68,8 @@ bool RunQuietRemovalIfAsked(const char* command_line, int* exit_code) {
             break;
         case RemovalOutcome::kInUse:
             *exit_code = kQuietInUse;
-            log.Line("result in use: " + file +
-                     (report.program.empty() ? std::string() : " (held by " + WideToAnsi(report.program) + ")") +
-                     ": nothing removed, the game stays installed");
+            log.TellInUse(report.file, report.program);  // as an installation tells it
+            log.Utf8Line("result in use: " + WideToUtf8(report.file) + ": nothing removed, the game stays installed");
             break;
         case RemovalOutcome::kIncomplete:
             *exit_code = kQuietInUse;

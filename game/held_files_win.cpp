@@ -36,40 +36,86 @@ using StartSession = DWORD(WINAPI*)(DWORD*, DWORD, WCHAR*);
 using EndSession = DWORD(WINAPI*)(DWORD);
 using RegisterResources = DWORD(WINAPI*)(DWORD, UINT, LPCWSTR*, UINT, UniqueProcess*, UINT, LPCWSTR*);
 using GetList = DWORD(WINAPI*)(DWORD, UINT*, UINT*, ProcessInfo*, DWORD*);
+using Shutdown = DWORD(WINAPI*)(DWORD, ULONG, void*);
 
 template <typename T>
 T Function(HMODULE module, const char* name) {
     return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
+// A Restart Manager session that knows the one file `path`; Error() is ERROR_SUCCESS once it does.
+class FileSession {
+  public:
+    explicit FileSession(const std::wstring& path) : path_(path) {
+        module_ = LoadLibraryW(L"rstrtmgr.dll");
+        if (!module_)
+            return;
+        const auto start = Function<StartSession>(module_, "RmStartSession");
+        const auto add = Function<RegisterResources>(module_, "RmRegisterResources");
+        end_ = Function<EndSession>(module_, "RmEndSession");
+        WCHAR key[kSessionKeyLength + 1] = {};
+        if (!start || !add || !end_ || (error_ = start(&session_, 0, key)) != ERROR_SUCCESS)
+            return;
+        started_ = true;
+        LPCWSTR files[] = {path_.c_str()};
+        error_ = add(session_, 1, files, 0, nullptr, 0, nullptr);
+    }
+    ~FileSession() {
+        if (started_)
+            end_(session_);
+        if (module_)
+            FreeLibrary(module_);
+    }
+    FileSession(const FileSession&) = delete;
+    FileSession& operator=(const FileSession&) = delete;
+
+    DWORD Error() const { return error_; }
+    template <typename T>
+    T Call(const char* name) const {
+        return module_ ? Function<T>(module_, name) : nullptr;
+    }
+    DWORD Session() const { return session_; }
+
+  private:
+    std::wstring path_;
+    HMODULE module_ = nullptr;
+    EndSession end_ = nullptr;
+    DWORD session_ = 0;
+    bool started_ = false;
+    DWORD error_ = ERROR_PROC_NOT_FOUND;
+};
+
 }  // namespace
 
 std::wstring ProgramHoldingFile(const std::wstring& path) {
-    HMODULE module = LoadLibraryW(L"rstrtmgr.dll");
-    if (!module)
+    const FileSession session(path);
+    const auto list = session.Call<GetList>("RmGetList");
+    if (session.Error() != ERROR_SUCCESS || !list)
         return std::wstring();
-    std::wstring name;
-    const auto start = Function<StartSession>(module, "RmStartSession");
-    const auto end = Function<EndSession>(module, "RmEndSession");
-    const auto add = Function<RegisterResources>(module, "RmRegisterResources");
-    const auto list = Function<GetList>(module, "RmGetList");
-    DWORD session = 0;
-    WCHAR key[kSessionKeyLength + 1] = {};
-    if (start && end && add && list && start(&session, 0, key) == ERROR_SUCCESS) {
-        LPCWSTR files[] = {path.c_str()};
-        UINT needed = 0, count = 0;
-        DWORD reasons = 0;
-        std::vector<ProcessInfo> found(4);
-        if (add(session, 1, files, 0, nullptr, 0, nullptr) == ERROR_SUCCESS) {
-            count = static_cast<UINT>(found.size());
-            const DWORD status = list(session, &needed, &count, found.data(), &reasons);
-            if (status == ERROR_SUCCESS && count > 0 && found[0].app_name[0])
-                name = found[0].app_name;
-        }
-        end(session);
-    }
-    FreeLibrary(module);
-    return name;
+    std::vector<ProcessInfo> found(4);
+    UINT needed = 0, count = static_cast<UINT>(found.size());
+    DWORD reasons = 0;
+    const DWORD status = list(session.Session(), &needed, &count, found.data(), &reasons);
+    return status == ERROR_SUCCESS && count > 0 && found[0].app_name[0] ? found[0].app_name : std::wstring();
+}
+
+DWORD CloseProgramsHoldingFile(const std::wstring& path) {
+    const FileSession session(path);
+    const auto list = session.Call<GetList>("RmGetList");
+    const auto shutdown = session.Call<Shutdown>("RmShutdown");
+    if (session.Error() != ERROR_SUCCESS)
+        return session.Error();
+    if (!list || !shutdown)
+        return ERROR_PROC_NOT_FOUND;
+    // Only a program that the Restart Manager knows is asked: a shutdown of nobody would say it succeeded.
+    UINT needed = 0, count = 0;
+    DWORD reasons = 0;
+    const DWORD listed = list(session.Session(), &needed, &count, nullptr, &reasons);
+    if (listed != ERROR_SUCCESS && listed != ERROR_MORE_DATA)
+        return listed;
+    if (needed == 0)
+        return ERROR_NOT_FOUND;
+    return shutdown(session.Session(), 0, nullptr);  // asked to close, never forced: unsaved work is the player's
 }
 
 // Moves the open `object` (a file or a folder, opened with DELETE) at `relative` out of the way, as RetireFile says,

@@ -1,6 +1,8 @@
-// Which program holds a file that removal must delete, so that the player can be told what to close; the files
-// that cannot go now because this program itself runs from them.
+// Which program holds a file that removal must delete or an installation replace, so that the player can be told
+// what to close, and asking it to close; the files that cannot go now because this program itself runs from them.
 #pragma once
+
+#include <windows.h>
 
 #include <string>
 #include <vector>
@@ -14,6 +16,11 @@ class HeldFolders;
 // The name of a program that has `path` open or runs it, as the system's Restart Manager knows it; empty where
 // the system cannot tell (no Restart Manager, or it names nobody).
 std::wstring ProgramHoldingFile(const std::wstring& path);
+
+// Asks the Restart Manager to close the programs that hold `path`, as they close when Windows shuts down (never
+// forced); ERROR_SUCCESS when it says they have, ERROR_NOT_FOUND when it knows none, else its error. The file may
+// be held all the same: look again.
+DWORD CloseProgramsHoldingFile(const std::wstring& path);
 
 // What removal takes out of the way because it is still in use (the running uninstaller copy, the launcher waiting
 // for it, the package it has mapped): each file, and then its folder, by its own handle opened from its held

@@ -118,13 +118,14 @@ std::string TargetOf(const CZipArchive& zip, const std::string& directory, const
 }
 
 // A reinstallation replaces the files that are there. While the game, or any program, holds one of them, the run
-// writes nothing, rather than leave a game half old and half new: true, with the system's error, for the first
-// such file.
+// writes nothing, rather than leave a game half old and half new: true, with the file's path and the system's error,
+// for the first such file.
 bool AFileToReplaceIsHeld(const CZipArchive& zip,
                           const std::string& directory,
                           const RunSite& site,
                           const InstallPlan& plan,
                           HeldFolders& held,
+                          std::wstring* file,
                           DWORD* error) {
     if (site.made)
         return false;
@@ -136,8 +137,10 @@ bool AFileToReplaceIsHeld(const CZipArchive& zip,
         } catch (const CZipException&) {
             continue;  // a name that the run refuses when it comes to it
         }
-        if (held.ProbeDelete(relative, error) == DeleteResult::kFailed)
+        if (held.ProbeDelete(relative, error) == DeleteResult::kFailed) {
+            *file = site.folder + L"\\" + relative;
             return true;
+        }
     }
     return false;
 }
@@ -240,7 +243,11 @@ int ExtractArchive(HostState& state,
         return FailBad(FailureCause::kDiskFull, cause);
     }
     DWORD held_error = ERROR_SUCCESS;
-    if (AFileToReplaceIsHeld(zip, directory, site, plan, folders.Held(), &held_error)) {
+    std::wstring held_file;
+    bool held = AFileToReplaceIsHeld(zip, directory, site, plan, folders.Held(), &held_file, &held_error);
+    while (held && state.file_held && state.file_held(held_file))
+        held = AFileToReplaceIsHeld(zip, directory, site, plan, folders.Held(), &held_file, &held_error);
+    if (held) {
         zip.Close(1);
         const FailureCause found = CauseOfSystemError(held_error);
         return FailBad(found == FailureCause::kNone ? FailureCause::kAccessDenied : found, cause);

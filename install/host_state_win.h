@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -32,6 +33,10 @@ struct HostState {
     // adds to them while a worker may look them up.
     Mutex sent_lock;
     std::vector<std::wstring> sent_folders;
+    // Where given, told of a file that a reinstallation must replace while a program holds it (a running game),
+    // before the run gives up and writes nothing: true when that program has been closed, and the run looks again.
+    // An unattended installation gives it, before its run starts.
+    std::function<bool(const std::wstring& path)> file_held;
 };
 
 // Notes `folder` as handed to the movie and gives the text the movie gets: its ANSI form.

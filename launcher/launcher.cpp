@@ -11,21 +11,24 @@
 // variant (/LANG=) and a plain-text log (/LOG=) in the host's environment. --remove /S is --remove-quiet, with its
 // log. The switches that administrators type for other installers mean what they mean there: /SILENT,
 // /VERYSILENT and /SUPPRESSMSGBOXES are /S, /DIR=FOLDER is /D= (one argument, quotes allowed), /LANG= takes Inno
-// Setup's names of the two Chinese languages too, and the switches that change nothing here (IsIgnoredSwitch) are
-// taken and ignored; Windows Installer's /q, /qn, /quiet, /passive are refused, and so is any other switch, by its
-// name in one line. /? and /HELP show the usage as information and end with 0. An interactive installation takes /D=,
-// /DIR=, /LANG= and /LOG= too, for the face's form and the host's log. A quiet switch anywhere on the line,
-// after /D= too, makes the whole run quiet: nothing it refuses shows a box. A quiet run's log is /LOG=, else "Zephra
-// Setup.log" in the temporary folder; a refusal says why there (and on a standard error that a script kept), and ends
-// with 2. A log whose name is a link, or a file with other names (a hard link), is never written: the run is refused,
-// on standard error; so is one that cannot be made (its folder missing), as the run would leave no record. The run's
-// last line on standard error names its exit code and its log. By default the host (zephra.exe), the package (game.pkg)
-// and the movie (zephra.movie) lie beside setup.exe. The paths are made absolute, so the host finds them whatever its
-// working folder. They may be of any length in bytes; what the system cannot use (the host's files beyond the ANSI
-// functions' 259 UTF-16 units, a folder beyond what the installation can make) is refused with its length, never
-// replaced by another path. setup.exe waits for the host and ends with its exit code, so that scripts can wait for an
-// installation run to end. What it refuses it tells a player in a box in the system's language (Traditional Chinese
-// under code page 950, Simplified under 936, English otherwise, as the face chooses), and a quiet run's log in English.
+// Setup's names of the two Chinese languages too, /LOG alone is a log in the temporary folder named as Inno Setup
+// names it, /CLOSEAPPLICATIONS lets an unattended installation close a program that holds a file it must replace,
+// and the switches that change nothing here (kNotedSwitches) are taken, each with a line in the log that says so
+// (ZEPHRA_QUIET_NOTES in the host's environment); Windows Installer's /q, /qn, /quiet, /passive are refused, and so is
+// any other switch, by its name in one line. /? and /HELP show the usage as information and end with 0. An interactive
+// installation takes /D=, /DIR=, /LANG= and /LOG= too, for the face's form and the host's log. A quiet switch anywhere
+// on the line, after /D= too, makes the whole run quiet: nothing it refuses shows a box. A quiet run's log is /LOG=,
+// else "Zephra Setup.log" in the temporary folder; a refusal says why there (and on a standard error that a script
+// kept), and ends with 2. A log whose name is a link, or a file with other names (a hard link), is never written: the
+// run is refused, on standard error; so is one that cannot be made (its folder missing), as the run would leave no
+// record. The run's last line on standard error names its exit code and its log. By default the host (zephra.exe), the
+// package (game.pkg) and the movie (zephra.movie) lie beside setup.exe. The paths are made absolute, so the host finds
+// them whatever its working folder. They may be of any length in bytes; what the system cannot use (the host's files
+// beyond the ANSI functions' 259 UTF-16 units, a folder beyond what the installation can make) is refused with its
+// length, never replaced by another path. setup.exe waits for the host and ends with its exit code, so that scripts can
+// wait for an installation run to end. What it refuses it tells a player in a box in the system's language (Traditional
+// Chinese under code page 950, Simplified under 936, English otherwise, as the face chooses), and a quiet run's log in
+// English.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -101,16 +104,78 @@ bool IsQuietSwitch(const std::string& option) {
     return Is(option, "/S") || Is(option, "/SILENT") || Is(option, "/VERYSILENT") || Is(option, "/SUPPRESSMSGBOXES");
 }
 
-// Other installers' switches that an administrator's line carries and that change nothing here: no restart is ever
-// asked for (/NORESTART), there is no "continue?" prompt (/SP-), the package has no tasks or components (/TASKS=,
-// /COMPONENTS=), the installation is always every account's (/ALLUSERS, /CURRENTUSER), and the quiet run has no
-// Cancel to take away (/NOCANCEL); /NOICONS is taken, and the Start menu's shortcut is made all the same.
-bool IsIgnoredSwitch(const std::string& option) {
-    for (const char* alone : {"/NORESTART", "/SP-", "/NOCANCEL", "/NOICONS", "/ALLUSERS", "/CURRENTUSER"}) {
-        if (Is(option, alone))
-            return true;
+// Other installers' switches that an administrator's line carries and that change nothing here, each with the line
+// that the run's log gets for it: no restart is ever asked for, there is no "continue?" prompt, the package has no
+// tasks or components, the installation is always every account's, the quiet run has no Cancel to take away, the
+// Start menu's shortcut is made all the same. NSIS's /NCRC would skip the installer's check of its own file: an
+// elevated run is not talked out of that check by its command line, and it costs next to nothing, so it runs all
+// the same. /NOCLOSEAPPLICATIONS is what a run does unless told otherwise.
+struct NotedSwitch {
+    const char* name;
+    bool takes_value;  // the name ends with '=' and a value follows
+    const char* note;
+};
+
+constexpr NotedSwitch kNotedSwitches[] = {
+    {"/NORESTART", false, "nothing here needs a restart"},
+    {"/SP-", false, "there is no \"continue?\" prompt to skip"},
+    {"/NOCANCEL", false, "ignored: an unattended run has no Cancel, and the face keeps its own"},
+    {"/NOICONS", false, "ignored: the Start menu's shortcut is made all the same"},
+    {"/ALLUSERS", false, "the installation is every account's in any case"},
+    {"/CURRENTUSER", false, "ignored: the installation is every account's in any case"},
+    {"/TASKS=", true, "ignored: a game package has no tasks"},
+    {"/COMPONENTS=", true, "ignored: a game package has no components"},
+    {"/NCRC", false, "ignored: the installer's check of its own file runs all the same"},
+    {"/NOCLOSEAPPLICATIONS", false, "no program is closed: a file in use stops the run, named in this log"},
+    {"/RESTARTEXITCODE=", true, "nothing here needs a restart: this exit code is never given"},
+};
+
+const NotedSwitch* NotedSwitchOf(const std::string& option) {
+    for (const NotedSwitch& noted : kNotedSwitches) {
+        if (noted.takes_value ? StartsWith(option, noted.name) : Is(option, noted.name))
+            return &noted;
     }
-    return StartsWith(option, "/TASKS=") || StartsWith(option, "/COMPONENTS=");
+    return nullptr;
+}
+
+// A restart's exit code: a decimal number that an exit code can hold.
+bool IsExitCode(const std::string& text) {
+    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    return std::stoull(text) <= 0xFFFFFFFFull;
+}
+
+// The switches that may stand anywhere on the line, after /D= too, and what the run makes of them.
+struct AnywhereSwitches {
+    std::vector<std::wstring> notes;  // a line each for the log: the switch as typed, and what it changes here
+    bool close_applications = false;  // /CLOSEAPPLICATIONS
+    bool no_close_applications = false;
+};
+
+enum class Taken { kNotOne, kTaken, kBadValue };
+
+// Takes `option` when it is a quiet switch, a noted one or /CLOSEAPPLICATIONS; kBadValue for a /RESTARTEXITCODE=
+// that is no exit code.
+Taken TakeAnywhereSwitch(const std::string& option, AnywhereSwitches* into) {
+    if (IsQuietSwitch(option))
+        return Taken::kTaken;
+    if (Is(option, "/CLOSEAPPLICATIONS")) {
+        into->close_applications = true;
+        return Taken::kTaken;
+    }
+    const NotedSwitch* noted = NotedSwitchOf(option);
+    if (!noted)
+        return Taken::kNotOne;
+    if (StartsWith(option, "/RESTARTEXITCODE=") && !IsExitCode(option.substr(std::strlen(noted->name))))
+        return Taken::kBadValue;
+    into->no_close_applications = into->no_close_applications || Is(option, "/NOCLOSEAPPLICATIONS");
+    into->notes.push_back(AnsiToWide(option) + L": " + AnsiToWide(noted->note));
+    return Taken::kTaken;
+}
+
+bool IsTakenAnywhere(const std::string& option) {
+    AnywhereSwitches ignored;
+    return TakeAnywhereSwitch(option, &ignored) == Taken::kTaken;
 }
 
 // The language version that /LANG= names: ours ("traditional", "simplified") or Inno Setup's names of the same
@@ -130,8 +195,8 @@ bool IsInstallerUiSwitch(const std::string& option) {
 }
 
 // The folder of /D=, as the command line holds it: everything behind the last "/D=" that begins an argument, its
-// spaces as typed, without the quiet (or ignored) switches that a script put behind it and without quotes around it.
-// Empty when the line has no /D=.
+// spaces as typed, without the switches taken anywhere (IsTakenAnywhere) that a script put behind it and without quotes
+// around it. Empty when the line has no /D=.
 std::wstring RawFolderOption() {
     const std::wstring line = GetCommandLineW();
     size_t found = std::wstring::npos;
@@ -148,7 +213,7 @@ std::wstring RawFolderOption() {
             value.pop_back();
         const size_t space = value.find_last_of(L" \t");
         const std::string behind = space == std::wstring::npos ? std::string() : WideToAnsi(value.substr(space + 1));
-        cut = space != std::wstring::npos && (IsQuietSwitch(behind) || IsIgnoredSwitch(behind));
+        cut = space != std::wstring::npos && IsTakenAnywhere(behind);
         if (cut)
             value.erase(space);
     }
@@ -170,11 +235,34 @@ bool ToAnsi(const std::wstring& wide, std::string* text) {
     return bytes > 0 && !defaulted;
 }
 
-// The temporary folder's log of a quiet run that was given none.
-std::wstring TempLog() {
+// The temporary folder, with its separator at the end; empty when the system cannot say.
+std::wstring TempFolder() {
     wchar_t folder[MAX_PATH + 1];
     const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
-    return length > 0 && length <= MAX_PATH ? std::wstring(folder, length) + kTempLogName : std::wstring();
+    return length > 0 && length <= MAX_PATH ? std::wstring(folder, length) : std::wstring();
+}
+
+// The temporary folder's log of a quiet run that was given none.
+std::wstring TempLog() {
+    const std::wstring folder = TempFolder();
+    return folder.empty() ? folder : folder + kTempLogName;
+}
+
+// The log of a bare /LOG, named as Inno Setup names it: "Setup Log yyyy-mm-dd #001.txt" in the temporary folder, the
+// first number that no file has yet. Empty when there is no such name.
+std::wstring NumberedTempLog() {
+    const std::wstring folder = TempFolder();
+    SYSTEMTIME today;
+    GetLocalTime(&today);
+    for (int number = 1; !folder.empty() && number <= 999; ++number) {
+        wchar_t name[64];
+        wsprintfW(name, L"Setup Log %04u-%02u-%02u #%03d.txt", today.wYear, today.wMonth, today.wDay, number);
+        const std::wstring path = folder + name;
+        if (GetFileAttributesW(zephra::LongPathForm(path).c_str()) == INVALID_FILE_ATTRIBUTES &&
+            GetLastError() == ERROR_FILE_NOT_FOUND)
+            return path;
+    }
+    return std::wstring();
 }
 
 // The last line of a quiet run on the standard error that a script kept: its exit code and where its log is.
@@ -314,6 +402,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     bool remove = false, remove_quiet = false;
     bool silent = false;
     std::string directory, language, log;
+    AnywhereSwitches anywhere;
 
     std::vector<std::string> arguments;
     std::string unwritable;
@@ -327,10 +416,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
             remove_quiet = true;
     }
     g_quiet = silent || remove_quiet || installer_ui_switch;
+    bool numbered_log = false;
     for (const std::string& argument : arguments) {
         if (StartsWith(argument, "/LOG=") && argument.size() > 5)
             g_log = AnsiToWide(FullPath(argument.substr(5)));  // the host writes it wide, at any length
+        numbered_log = numbered_log || Is(argument, "/LOG");
     }
+    if (numbered_log && g_log.empty())  // a named log wins, wherever it stands
+        g_log = NumberedTempLog();
     if (g_quiet && g_log.empty())
         g_log = TempLog();
     if (!readable)
@@ -344,7 +437,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     }
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        if (IsQuietSwitch(argument) || IsIgnoredSwitch(argument))
+        const Taken taken = TakeAnywhereSwitch(argument, &anywhere);
+        if (taken == Taken::kBadValue)
+            return Fail(LauncherText::kBadSwitchValue, 2, {argument});
+        if (taken == Taken::kTaken)
             continue;
         if (StartsWith(argument, "/LANG=")) {
             language = LanguageOf(argument.substr(6));
@@ -352,8 +448,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                 return Fail(LauncherText::kBadSwitchValue, 2, {argument});
             continue;
         }
-        if (StartsWith(argument, "/LOG=")) {
-            log = argument.substr(5);
+        if (StartsWith(argument, "/LOG=") || Is(argument, "/LOG")) {
+            log = argument;
             continue;
         }
         if (StartsWith(argument, "/DIR=")) {
@@ -364,6 +460,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
             // The rest of the line as it was typed: the folder may hold spaces, even two in a row.
             if (!ToAnsi(RawFolderOption(), &directory))
                 return Fail(LauncherText::kUnwritablePath, 2, {directory});
+            // The switches that the folder's text left behind it, taken as anywhere else.
+            std::vector<std::string> behind;
+            for (size_t j = arguments.size(); j > i + 1 && IsTakenAnywhere(arguments[j - 1]); --j)
+                behind.insert(behind.begin(), arguments[j - 1]);
+            for (const std::string& taken_behind : behind)
+                TakeAnywhereSwitch(taken_behind, &anywhere);
             break;
         }
         const char* option = argument.c_str();
@@ -455,19 +557,45 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     SetAnsiEnvironment(L"ZEPHRA_QUIET_DIR", directory);
     SetAnsiEnvironment(L"ZEPHRA_QUIET_LANG", traditional ? "traditional" : simplified ? "simplified" : "");
     SetEnvironmentVariableW(L"ZEPHRA_QUIET_LOG", g_log.empty() ? nullptr : g_log.c_str());
+    // /CLOSEAPPLICATIONS: an unattended installation asks the Restart Manager to close a program that holds a file it
+    // must replace, as Inno Setup does; /NOCLOSEAPPLICATIONS beside it keeps every program open.
+    const bool close_applications = anywhere.close_applications && !anywhere.no_close_applications && quiet_install;
+    if (anywhere.close_applications && !close_applications)
+        anywhere.notes.push_back(
+            anywhere.no_close_applications
+                ? L"/CLOSEAPPLICATIONS: not taken beside /NOCLOSEAPPLICATIONS: no program is closed"
+                : L"/CLOSEAPPLICATIONS: only an unattended installation closes programs");
+    SetEnvironmentVariableW(L"ZEPHRA_QUIET_CLOSE", close_applications ? L"1" : nullptr);
+    // A line each in the host's log, where it keeps one.
+    std::wstring notes;
+    for (const std::wstring& note : anywhere.notes)
+        notes += (notes.empty() ? L"" : L"\n") + note;
+    SetEnvironmentVariableW(L"ZEPHRA_QUIET_NOTES", notes.empty() ? nullptr : notes.c_str());
     // Wide: the ANSI call would take the paths in bytes, which a Chinese folder of 139 characters overruns.
     const std::wstring host_path = AnsiToWide(host);
     const std::wstring host_folder = host_path.substr(0, host_path.find_last_of(L'\\') + 1);
     LetLogGo();
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
+    // A quiet run's host says what stopped it (a file in use) on the standard error that a script kept: it gets a
+    // copy of setup.exe's own to inherit.
+    zephra::FileHandle error_copy;
+    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    HANDLE copy = nullptr;
+    if (g_quiet && error && error != INVALID_HANDLE_VALUE &&
+        DuplicateHandle(GetCurrentProcess(), error, GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS)) {
+        error_copy.Reset(copy);
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdError = copy;
+    }
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(host_path.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr,
+    if (!CreateProcessW(host_path.c_str(), &line[0], nullptr, nullptr, error_copy ? TRUE : FALSE, 0, nullptr,
                         host_folder.empty() ? nullptr : host_folder.c_str(), &startup, &process)) {
         const DWORD error = GetLastError();
         return Fail(LauncherText::kCannotStartHost, 1, {host, std::to_string(error)});
     }
     CloseHandle(process.hThread);
+    error_copy.Reset();
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD status = 1;
     GetExitCodeProcess(process.hProcess, &status);

@@ -19,16 +19,23 @@ constexpr Texts kTexts[] = {
      L"Usage: setup.exe [/S] [/LOG=FILE] [/LANG=traditional|simplified] [/D=FOLDER]\n"
      L"       setup.exe --remove [/S] [/LOG=FILE]\n\n"
      L"/S (or /SILENT, /VERYSILENT) installs (with --remove, removes) without any window. Without /S, /LANG= and /D=\n"
-     L"preset the install form, and /LOG= logs it. /D= must come last (/DIR= may stand anywhere). /? shows this text.",
+     L"preset the install form, and /LOG= logs it. /D= must come last (/DIR= may stand anywhere). /? shows this text.\n"
+     L"/LOG alone logs into the temporary folder. With /S, /CLOSEAPPLICATIONS asks a program that holds a file to be\n"
+     L"replaced to close. Inno Setup's and NSIS's other switches are taken, and the log says what they change here.",
      L"用法：setup.exe [/S] [/LOG=檔案] [/LANG=traditional|simplified] [/D=資料夾]\n"
      L"      setup.exe --remove [/S] [/LOG=檔案]\n\n"
      L"/S（或 /SILENT、/VERYSILENT）不顯示任何視窗進行安裝（與 --remove 一起時為移除）。不加 /S 時，"
-     L"/LANG= 和 /D= 預設安裝表單的內容，/LOG= 記錄安裝過程。/D= 必須放在最後（/DIR= 可放在任何位置）。/? 顯示此說明。",
+     L"/LANG= 和 /D= 預設安裝表單的內容，/LOG= 記錄安裝過程。/D= 必須放在最後（/DIR= 可放在任何位置）。/? "
+     L"顯示此說明。\n"
+     L"只寫 /LOG 時，記錄檔寫在暫存資料夾。與 /S 一起時，/CLOSEAPPLICATIONS 會要求占用待取代檔案的程式關閉。"
+     L"Inno Setup 與 NSIS 的其他參數都會接受，記錄檔會說明它們在此的作用。",
      L"用法：setup.exe [/S] [/LOG=文件] [/LANG=traditional|simplified] [/D=文件夹]\n"
      L"      setup.exe --remove [/S] [/LOG=文件]\n\n"
      L"/S（或 /SILENT、/VERYSILENT）不显示任何窗口进行安装（与 --remove 一起时为卸载）。不带 /S 时，"
      L"/LANG= 和 /D= 预设安装表单的内容，/LOG= 记录安装过程。/D= 必须放在最后（/DIR= 可放在任何位置）。/? "
-     L"显示此说明。"},
+     L"显示此说明。\n"
+     L"只写 /LOG 时，日志文件写在临时文件夹。与 /S 一起时，/CLOSEAPPLICATIONS 会要求占用待替换文件的程序关闭。"
+     L"Inno Setup 和 NSIS 的其他参数都会接受，日志文件会说明它们在此的作用。"},
     {LauncherText::kUnwritablePath, L"This path cannot be written in the system's code page: %1",
      L"此路徑含有系統字碼頁無法表示的字元：%1", L"此路径含有系统代码页无法表示的字符：%1"},
     {LauncherText::kNotWindowsInstaller,

@@ -1,5 +1,6 @@
 // Stands in for the host in launcher tests: writes its whole command line, its working folder and the unattended
-// run's folder, log and language (ZEPHRA_QUIET_DIR, ZEPHRA_QUIET_LOG, ZEPHRA_QUIET_LANG), a line each, to the file
+// run's folder, log, language and closing of programs (ZEPHRA_QUIET_DIR, ZEPHRA_QUIET_LOG, ZEPHRA_QUIET_LANG,
+// ZEPHRA_QUIET_CLOSE), a line each, then the notes for its log (ZEPHRA_QUIET_NOTES, its own lines), to the file
 // named by ZEPHRA_ECHO_FILE, and exits with 7.
 #include <windows.h>
 
@@ -11,8 +12,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         return 1;
     GetCurrentDirectoryA(sizeof folder, folder);
     std::string text = std::string(GetCommandLineA()) + "\n" + folder;
-    for (const char* name : {"ZEPHRA_QUIET_DIR", "ZEPHRA_QUIET_LOG", "ZEPHRA_QUIET_LANG"}) {
-        char value[1024] = "";
+    for (const char* name :
+         {"ZEPHRA_QUIET_DIR", "ZEPHRA_QUIET_LOG", "ZEPHRA_QUIET_LANG", "ZEPHRA_QUIET_CLOSE", "ZEPHRA_QUIET_NOTES"}) {
+        char value[4096] = "";
         GetEnvironmentVariableA(name, value, sizeof value);
         text += std::string("\n") + value;
     }

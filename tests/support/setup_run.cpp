@@ -2,6 +2,7 @@
 
 #include <shlobj.h>
 
+#include "base/owners_win.h"
 #include "movie/face_ids.h"
 #include "tests/support/driver.h"
 #include "tests/support/face_driver.h"
@@ -79,14 +80,27 @@ bool SetupRun::Start(const std::string& media, const std::string& trace) {
     return true;
 }
 
-bool SetupRun::StartCommand(const std::string& command_line, const std::string& trace) {
+bool SetupRun::StartCommand(const std::string& command_line,
+                            const std::string& trace,
+                            const std::string& standard_error) {
     trace_ = trace;
     SetEnvironmentVariableA("ZEPHRA_MOVIE_TRACE", trace.c_str());
     std::string line = command_line;
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
+    SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+    FileHandle error_file;
+    if (!standard_error.empty()) {
+        error_file.Reset(
+            CreateFileA(standard_error.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr));
+        if (!error_file)
+            return false;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdOutput = startup.hStdError = error_file.Get();
+    }
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, error_file ? TRUE : FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
         return false;
     CloseHandle(process.hThread);
     setup_ = process.hProcess;
@@ -142,10 +156,10 @@ std::vector<std::string> SetupRun::Trace() const {
     return lines;
 }
 
-DWORD RunToExit(const std::string& command_line, const std::string& trace) {
+DWORD RunToExit(const std::string& command_line, const std::string& trace, const std::string& standard_error) {
     SetupRun run;
     DWORD status = ~0u;
-    if (!run.StartCommand(command_line, trace) || !run.WaitForExit(&status, kInstallTimeoutMs))
+    if (!run.StartCommand(command_line, trace, standard_error) || !run.WaitForExit(&status, kInstallTimeoutMs))
         return ~0u;
     return status;
 }

@@ -37,8 +37,10 @@ class SetupRun {
     // Starts `media`\setup.exe without options, its working folder `media`, tracing to `trace`.
     bool Start(const std::string& media, const std::string& trace);
     // Starts a whole command line (a recorded uninstall command, say) as the system's list of programs would,
-    // tracing to `trace`.
-    bool StartCommand(const std::string& command_line, const std::string& trace);
+    // tracing to `trace`; its standard error (and output) into the file `standard_error`, where given.
+    bool StartCommand(const std::string& command_line,
+                      const std::string& trace,
+                      const std::string& standard_error = std::string());
 
     // A message box or dialog of the host with this title; the first one found also tells the host's process.
     HWND WaitForBox(const std::wstring& title, DWORD timeout_ms = kWindowTimeoutMs);
@@ -65,8 +67,11 @@ class SetupRun {
 };
 
 // Runs a whole command line as a script would (setup.exe with /S, an uninstall command) and gives its exit code;
-// ~0 when it did not end in time. No box may appear, or the run would not end.
-DWORD RunToExit(const std::string& command_line, const std::string& trace);
+// ~0 when it did not end in time. No box may appear, or the run would not end. Its standard error goes into the file
+// `standard_error`, where given.
+DWORD RunToExit(const std::string& command_line,
+                const std::string& trace,
+                const std::string& standard_error = std::string());
 
 // The lines of a text file (a log), without their line ends.
 std::vector<std::string> FileLines(const std::string& path);

@@ -77,8 +77,12 @@ TEST(Quiet, InstallsWithoutAWindowThenRemoves) {
     EXPECT_TRUE(Has(lines, "language simplified"));
     EXPECT_TRUE(Has(lines, "file varsel.exe"));
     EXPECT_TRUE(Has(lines, "progress 50%"));  // the overall progress, by tenths
-    ASSERT_FALSE(lines.empty());
+    ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ("result installed", lines.back());
+    // What the switches that change nothing here changed: nothing, as the lines below the heading say.
+    EXPECT_EQ("Zephra unattended installation", lines[0]);
+    EXPECT_EQ("/NORESTART: nothing here needs a restart", lines[1]);
+    EXPECT_EQ("/SP-: there is no \"continue?\" prompt to skip", lines[2]);
 
     // The uninstaller's copy, as an administrator removes the game again.
     const std::string removal_log = "C:\\quiet removal.log";
@@ -106,6 +110,80 @@ TEST(Quiet, AFailureEndsWith1603AndTheLogSaysWhy) {
               RunToExit("C:\\media\\setup.exe /VERYSILENT \"/LOG=C:\\no such folder\\setup.log\"", folder / "t4.txt"));
     EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, kUserKey));
     EXPECT_FALSE(PathExists("C:\\no such folder"));
+}
+
+// A running game holds its executable, opened here without sharing as a game may hold its files. A quiet
+// reinstallation then writes nothing, ends with 1603 and names the file in its log and on the standard error that
+// the script kept, as a quiet removal in the same state names it (and ends with 3). With /CLOSEAPPLICATIONS it asks
+// the Restart Manager to close the program first: Wine's names and closes nobody, so the file stays held and named.
+TEST(Quiet, ARunningGameIsNamedByInstallationAndRemoval) {
+    TempFolder folder;
+    ASSERT_TRUE(LayOutMedia("C:\\media", ProgramFolder() + "game.pkg"));
+    const std::string directory = "C:\\Games\\Varsel";
+    ASSERT_EQ(0u, RunToExit("C:\\media\\setup.exe /S /D=" + directory, folder / "t1.txt"));
+    const std::string game_exe = directory + "\\varsel.exe";
+    const std::string installed = ReadFileText(game_exe);
+    FileHandle game(CreateFileA(game_exe.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(game);
+    const std::string in_use = "in use: " + game_exe;
+    const std::string log = folder / "held.log", standard_error = folder / "stderr.txt";
+    const std::string removal = "\"" + directory + "\\uninstall\\setup.exe\" --remove";
+    struct Case {
+        std::string args;
+        DWORD status;
+        std::string result;
+    };
+    const Case cases[] = {
+        {"C:\\media\\setup.exe /S", 1603, "result failed (accessDenied)"},
+        {"C:\\media\\setup.exe /VERYSILENT /CLOSEAPPLICATIONS", 1603, "result failed (accessDenied)"},
+        {removal + " /S", 3, "result " + in_use + ": nothing removed, the game stays installed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        EXPECT_EQ(c.status, RunToExit(c.args + " \"/LOG=" + log + "\"", folder / "t2.txt", standard_error));
+        const std::vector<std::string> lines = FileLines(log);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(c.result, lines.back());
+        const std::vector<std::string> told = LinesStartingWith(lines, "in use: ");
+        ASSERT_FALSE(told.empty()) << ReadFileText(log);
+        EXPECT_EQ(in_use, told.back());
+        EXPECT_TRUE(Has(FileLines(standard_error), in_use)) << ReadFileText(standard_error);
+        // Wine's Restart Manager knows no program: none is asked to close, and the log says so.
+        const bool asked = c.args.find("/CLOSEAPPLICATIONS") != std::string::npos;
+        const std::vector<std::string> not_closed = {"not closed: the Restart Manager knows no program that holds " +
+                                                     game_exe};
+        EXPECT_EQ(asked ? not_closed : std::vector<std::string>(), LinesStartingWith(lines, "not closed: "))
+            << ReadFileText(log);
+        EXPECT_EQ(1u, told.size()) << ReadFileText(log);
+        EXPECT_TRUE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kMachineKey));
+    }
+    game.Reset();
+    EXPECT_TRUE(installed == ReadFileText(game_exe)) << "the game's file was written";
+}
+
+// After a quiet removal the game's folder stays only for the player's saves, as after the face's: the save folder
+// and the list that still knows it as the game's (a later installation there, and its removal, go by it), but no
+// folder of the uninstaller's copy, not even an empty one. Without saves nothing stays, the levels the installation
+// made neither.
+TEST(Quiet, TheFolderAfterARemovalKeepsOnlyThePlayersSaves) {
+    TempFolder folder;
+    ASSERT_TRUE(LayOutMedia("C:\\media", ProgramFolder() + "game.pkg"));
+    for (const bool saves : {true, false}) {
+        SCOPED_TRACE(saves);
+        const std::string games = saves ? "C:\\Saved" : "C:\\Unsaved", directory = games + "\\Varsel";
+        ASSERT_EQ(0u, RunToExit("C:\\media\\setup.exe /S /D=" + directory, folder / "t1.txt"));
+        if (saves) {
+            ASSERT_TRUE(WriteFileText(directory + "\\save\\slot2.sav", "the player's own"));
+        } else {
+            ASSERT_TRUE(DeleteFileA((directory + "\\save\\slot1.sav").c_str()));
+            ASSERT_TRUE(RemoveDirectoryA((directory + "\\save").c_str()));
+        }
+        EXPECT_EQ(0u, RunToExit("\"" + directory + "\\uninstall\\setup.exe\" --remove-quiet", folder / "t2.txt"));
+        const std::vector<std::string> kept = {"save", "uninstall.dat"}, saved = {"slot1.sav", "slot2.sav"};
+        EXPECT_EQ(saves ? kept : std::vector<std::string>(), FolderNames(directory));
+        EXPECT_EQ(saves ? saved : std::vector<std::string>(), FolderNames(directory + "\\save"));
+        EXPECT_EQ(saves, PathExists(games));
+    }
 }
 
 // Links that another user planted in the install folder before the run: the uninstaller's folder as a link to

@@ -170,7 +170,8 @@ TEST_F(Launcher, BoxesSpeakTheLanguageOfTheSystemsCodePage) {
     }
 }
 
-// The lines of the host's echo: command line, working folder, quiet folder, quiet log, quiet language.
+// The lines of the host's echo: command line, working folder, quiet folder, quiet log, quiet language, closing of
+// programs, then the notes for the log, a line each (an empty line where there are none).
 std::vector<std::string> EchoLines(const std::string& path) {
     std::vector<std::string> lines(1);
     for (char c : ReadText(path)) {
@@ -215,12 +216,115 @@ TEST_F(Launcher, QuietSwitchesAnywhereAndTheFolderAsTyped) {
         EXPECT_EQ(7u, result.status);
         EXPECT_EQ("", result.box_text);
         const std::vector<std::string> echoed = EchoLines(echo_);
-        ASSERT_EQ(5u, echoed.size());
+        ASSERT_GE(echoed.size(), 7u);
         EXPECT_NE(std::string::npos, echoed[0].find("|install-quiet"));
         EXPECT_EQ(c.folder, echoed[2]);
         EXPECT_FALSE(echoed[3].empty());  // a log, the temporary folder's when none is given
         EXPECT_EQ(c.language, echoed[4]);
     }
+}
+
+// Each switch of another installer that changes nothing here is taken with a line for the log that says so, behind
+// /D= too; /RESTARTEXITCODE= must name an exit code. /CLOSEAPPLICATIONS reaches an unattended installation only, and
+// never beside /NOCLOSEAPPLICATIONS.
+TEST_F(Launcher, SwitchesThatChangeNothingLeaveALineEach) {
+    const std::string files = host_ + " --package \"" + folder_ + "my game.pkg\" --movie \"" + folder_ + "face.movie\"";
+    const std::string restart = "nothing here needs a restart";
+    const std::string no_close =
+        "/NOCLOSEAPPLICATIONS: no program is closed: a file in use stops the run, named in "
+        "this log";
+    struct Case {
+        std::string args;
+        DWORD status;
+        std::string close;               // ZEPHRA_QUIET_CLOSE
+        std::vector<std::string> notes;  // the log's lines, or the refusal's text for exit 2
+    };
+    const Case cases[] = {
+        {" /VERYSILENT /SUPPRESSMSGBOXES /NORESTART /SP-",
+         7,
+         "",
+         {"/NORESTART: " + restart, "/SP-: there is no \"continue?\" prompt to skip"}},
+        {" /S /NCRC", 7, "", {"/NCRC: ignored: the installer's check of its own file runs all the same"}},
+        {" /S /TASKS=desktopicon /components=main",
+         7,
+         "",
+         {"/TASKS=desktopicon: ignored: a game package has no tasks",
+          "/components=main: ignored: a game package has no components"}},
+        {" /S /RESTARTEXITCODE=3010", 7, "", {"/RESTARTEXITCODE=3010: " + restart + ": this exit code is never given"}},
+        {" /S /CLOSEAPPLICATIONS", 7, "1", {}},
+        {" /S /D=C:\\Games\\Y /NORESTART /CLOSEAPPLICATIONS", 7, "1", {"/NORESTART: " + restart}},
+        {" /S /CLOSEAPPLICATIONS /NOCLOSEAPPLICATIONS",
+         7,
+         "",
+         {no_close, "/CLOSEAPPLICATIONS: not taken beside /NOCLOSEAPPLICATIONS: no program is closed"}},
+        {" /CLOSEAPPLICATIONS", 7, "", {"/CLOSEAPPLICATIONS: only an unattended installation closes programs"}},
+        {" --remove /S /CLOSEAPPLICATIONS",
+         7,
+         "",
+         {"/CLOSEAPPLICATIONS: only an unattended installation closes programs"}},
+        {" /S /RESTARTEXITCODE=reboot", 2, "", {"/RESTARTEXITCODE=reboot"}},
+        {" /S /RESTARTEXITCODE=", 2, "", {"/RESTARTEXITCODE="}},
+        {" /S /RESTARTEXITCODE=4294967296", 2, "", {"/RESTARTEXITCODE=4294967296"}},
+        {" /S /NORESTART=1", 2, "", {"Unknown switch /NORESTART=1"}},
+    };
+    const std::string standard_error = folder_ + "stderr.txt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        DeleteFileA(echo_.c_str());
+        const auto result = RunSetup(files + c.args, standard_error);
+        EXPECT_EQ(c.status, result.status);
+        EXPECT_EQ("", result.box_text);
+        if (c.status == 2) {
+            ASSERT_EQ(1u, c.notes.size());
+            EXPECT_NE(std::string::npos, ReadText(standard_error).find(c.notes[0])) << ReadText(standard_error);
+            EXPECT_EQ("", ReadText(echo_)) << "the host must not start";
+            continue;
+        }
+        std::vector<std::string> echoed = EchoLines(echo_);
+        ASSERT_GE(echoed.size(), 7u);
+        EXPECT_EQ(c.close, echoed[5]);
+        std::vector<std::string> notes(echoed.begin() + 6, echoed.end());
+        if (notes == std::vector<std::string>{""})
+            notes.clear();
+        EXPECT_EQ(c.notes, notes);
+    }
+}
+
+// /LOG alone logs as Inno Setup does, into the temporary folder as "Setup Log yyyy-mm-dd #001.txt", each run to the
+// first number no file has yet; a named /LOG= wins wherever it stands.
+TEST_F(Launcher, ALogWithoutANameIsNumberedInTheTemporaryFolder) {
+    const std::string files = host_ + " --package \"" + folder_ + "my game.pkg\" --movie \"" + folder_ + "face.movie\"";
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    SYSTEMTIME today;
+    GetLocalTime(&today);
+    char day[16];
+    wsprintfA(day, "%04u-%02u-%02u", today.wYear, today.wMonth, today.wDay);
+    const std::string prefix = std::string(temp) + "Setup Log " + day + " #";
+    std::vector<std::string> logs;
+    for (const char* args : {" /S /LOG", " /LOG"}) {  // quiet, and interactive
+        SCOPED_TRACE(args);
+        DeleteFileA(echo_.c_str());
+        EXPECT_EQ(7u, RunSetup(files + args).status);
+        const std::vector<std::string> echoed = EchoLines(echo_);
+        ASSERT_GE(echoed.size(), 7u);
+        const std::string& log = echoed[3];
+        ASSERT_EQ(prefix.size() + 7, log.size()) << log;
+        EXPECT_EQ(prefix, log.substr(0, prefix.size()));
+        EXPECT_EQ(".txt", log.substr(log.size() - 4));
+        EXPECT_EQ(std::string::npos, log.substr(prefix.size(), 3).find_first_not_of("0123456789")) << log;
+        logs.push_back(log);
+    }
+    // The first run's log was made before the host started: the second run took the next free number.
+    EXPECT_NE(logs[0], logs[1]);
+    const std::string named = folder_ + "named.log";
+    DeleteFileA(echo_.c_str());
+    EXPECT_EQ(7u, RunSetup(files + " \"/LOG=" + named + "\" /S /LOG").status);
+    const std::vector<std::string> echoed = EchoLines(echo_);
+    ASSERT_GE(echoed.size(), 7u);
+    EXPECT_EQ(named, echoed[3]);
+    for (const std::string& log : logs)
+        EXPECT_TRUE(DeleteFileA(log.c_str())) << log;
 }
 
 // An interactive run takes the folder, the log and the language version as NSIS and Inno Setup do: the host gets
@@ -244,7 +348,7 @@ TEST_F(Launcher, AnInteractiveRunTakesTheFolderTheLogAndTheLanguage) {
         EXPECT_EQ(7u, result.status);
         EXPECT_EQ("", result.box_text);
         const std::vector<std::string> echoed = EchoLines(echo_);
-        ASSERT_EQ(5u, echoed.size());
+        ASSERT_GE(echoed.size(), 7u);
         EXPECT_NE(std::string::npos, echoed[0].find("face.movie|0"));
         EXPECT_EQ(c.folder, echoed[2]);
         EXPECT_EQ(c.log, echoed[3]);
