@@ -420,13 +420,16 @@ TEST(Install, AGamesOwnUninstallFolderAndASlashInItsName) {
     ASSERT_TRUE(ReadRegistryText(HKEY_LOCAL_MACHINE, kFixtureMachineKey, "QuietUninstallString", &quiet));
     EXPECT_NE(std::string::npos, quiet.find("uninstall-2\\setup.exe")) << quiet;
     EXPECT_TRUE(RegistryKeyExists(HKEY_CURRENT_USER, kFixtureUserKey));
-    EXPECT_TRUE(PathExists(ShortcutPath("AC_DC Racing")));
+    // Its file name spells the '/' in its fullwidth form, which reads as the name does.
+    const std::string shortcut = ShortcutPath(WideToAnsi(L"AC\uFF0FDC Racing"));
+    EXPECT_TRUE(PathExists(shortcut));
+    EXPECT_FALSE(PathExists(ShortcutPath("AC_DC Racing")));
 
     std::string why;
     ASSERT_TRUE(RemoveMedia(media, &why)) << why;
     EXPECT_EQ(0u, RunToExit(quiet, folder / "remove-trace.txt"));
     EXPECT_EQ(std::vector<std::string>{}, ListFiles(directory));
-    EXPECT_FALSE(PathExists(ShortcutPath("AC_DC Racing")));
+    EXPECT_FALSE(PathExists(shortcut));
     EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, kFixtureUserKey));
     EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kFixtureMachineKey));
 }
