@@ -127,6 +127,11 @@ void OnFaceCommand(FaceState* face, int id, int notification) {
             OnLanguageChanged(face);
         return;
     }
+    if (id == IDC_FACE_VOICE_CHECK) {
+        if (notification == BN_CLICKED)
+            UpdateSpaceLine(face);
+        return;
+    }
     if (notification == BN_CLICKED)
         OnClick(face, id);
 }
