@@ -174,6 +174,8 @@ void FaceFunctions::setInstallTotalPb(FaceState* face, const std::wstring* argum
 // The result screen leaves the progress controls as the run's last values left them, for a look back.
 void FaceFunctions::installComplete(FaceState* face, const std::wstring*) {
     face->installed_folder = ControlText(Item(face, IDC_FACE_DIR_EDIT));
+    // The box to start the game is on each time, as installers offer it.
+    SendMessageW(Item(face, IDC_FACE_RESULT_PLAY), BM_SETCHECK, BST_CHECKED, 0);
     ShowProgress(face);
     ShowResult(face, FaceResult::kComplete);
 }
