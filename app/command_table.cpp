@@ -30,7 +30,7 @@ void DispatchMovieCommand(HostState& state, CShockwaveflash1& movie, const char*
 
 void OnAbout(HostState& state, CShockwaveflash1&, bool) {
     CAboutDlg about;
-    about.DoModal(state.host_window);
+    about.DoModal(state.host_window, state.package);
 }
 
 }  // namespace zephra

@@ -94,7 +94,7 @@ BOOL CZephraDlg::OnSysCommand(WPARAM command) {
     if ((command & 0xFFF0) != ID_SYSMENU_ABOUT)
         return FALSE;
     CAboutDlg about;
-    about.DoModal(m_hWnd);
+    about.DoModal(m_hWnd, m_state.package);
     return TRUE;
 }
 

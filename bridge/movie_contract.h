@@ -23,12 +23,13 @@
     X(about, About, false)
 
 // X(function, argument): the movie function's name and the kind of its one argument (None, String or Number).
-// The last three are additions of ours, which a movie without them ignores: setFailReason (why the installation
+// The last five are additions of ours, which a movie without them ignores: setFailReason (why the installation
 // failed, just before the failure's own request) and setSpaceNeeded (the bytes each language variant takes on
 // disk, "traditional simplified", when the install form asks for its default directory) and setInstalledFolder
 // (the recorded install directory, at start-up when the game is installed, for a reinstallation) and
 // setVoiceFolder (the package's folder of voice files, at start-up when the package names one: the install form
-// then offers to leave them out, through the voice box's variable).
+// then offers to leave them out, through the voice box's variable) and setSpaceWithoutVoice (the same figures as
+// setSpaceNeeded for an installation without those files, sent just after it when the package names them).
 #define ZEPHRA_MOVIE_FUNCTIONS(X) \
     X(setLanguage, Number)        \
     X(setInstalled, String)       \
@@ -47,7 +48,8 @@
     X(setFailReason, String)      \
     X(setSpaceNeeded, String)     \
     X(setInstalledFolder, String) \
-    X(setVoiceFolder, String)
+    X(setVoiceFolder, String)     \
+    X(setSpaceWithoutVoice, String)
 
 namespace zephra {
 

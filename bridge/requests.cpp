@@ -50,6 +50,11 @@ std::string SetSpaceNeeded(uint64_t traditional_bytes, uint64_t simplified_bytes
                                                std::to_string(simplified_bytes));
 }
 
+std::string SetSpaceWithoutVoice(uint64_t traditional_bytes, uint64_t simplified_bytes) {
+    return Call<MovieFunction::setSpaceWithoutVoice>(std::to_string(traditional_bytes) + " " +
+                                                     std::to_string(simplified_bytes));
+}
+
 std::string SetInstalled(bool installed) {
     return Call<MovieFunction::setInstalled>(installed ? "1" : "0");
 }

@@ -80,6 +80,8 @@ inline std::string SetVoiceFolder(const std::string& folder) {
 }
 // setSpaceNeeded: the two byte counts in decimal, traditional first, one space between.
 std::string SetSpaceNeeded(uint64_t traditional_bytes, uint64_t simplified_bytes);
+// setSpaceWithoutVoice: the same for an installation that leaves the voice files out.
+std::string SetSpaceWithoutVoice(uint64_t traditional_bytes, uint64_t simplified_bytes);
 
 }  // namespace requests
 }  // namespace zephra

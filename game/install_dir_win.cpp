@@ -84,8 +84,13 @@ void OnSetDefaultDir(HostState& state, CShockwaveflash1& movie, bool) {
     movie.CallFunction(requests::SetDirectory(NoteSentFolder(state, folder)));
     // What each language variant needs on disk, for the form's space line: an addition a movie may ignore.
     uint64_t traditional = 0, simplified = 0;
-    if (MeasurePackage(state.package, &traditional, &simplified))
-        movie.CallFunction(requests::SetSpaceNeeded(traditional, simplified));
+    if (!MeasurePackage(state.package, std::string(), &traditional, &simplified))
+        return;
+    movie.CallFunction(requests::SetSpaceNeeded(traditional, simplified));
+    // And without the voice files, which the form's voice box leaves out: the line follows the box.
+    const std::string voice = state.package.Utf8String(IDS_VOICE_FOLDER);
+    if (!voice.empty() && MeasurePackage(state.package, voice, &traditional, &simplified))
+        movie.CallFunction(requests::SetSpaceWithoutVoice(traditional, simplified));
 }
 
 void OnBrowseFolder(HostState& state, CShockwaveflash1& movie, bool) {

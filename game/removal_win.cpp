@@ -386,26 +386,31 @@ std::wstring ShortcutTarget(const std::wstring& link) {
 // The Start-menu shortcut that the installation made (package string 107, or 114 where this system shows that form,
 // as a file name, ".lnk"), when it points into `folder`: a shortcut of another installation of the game stays. The
 // installation puts it among every account's programs; one among the running account's own programs is an earlier
-// version's, and goes the same way.
+// version's, and goes the same way, as does one by the file name that earlier versions gave it ('_' for what no
+// file name holds).
 void DeleteGameShortcut(const PackageFile& package, const std::wstring& folder) {
     const unsigned name_id = ShownFormId(package, IDS_SHORTCUT_NAME);
-    const std::string display_name = package.Utf8String(name_id);
-    const std::wstring name = Utf8ToWide(ShortcutFileName(display_name));
+    const std::wstring display_name = package.WideString(name_id);
     if (display_name.empty() || !IsUsablePackageString(package, name_id))
         return;
+    std::vector<std::wstring> names = {ShortcutFileName(display_name)};
+    if (EarlierShortcutFileName(display_name) != names[0])
+        names.push_back(EarlierShortcutFileName(display_name));
     for (int csidl : {CSIDL_COMMON_PROGRAMS, CSIDL_PROGRAMS}) {
         wchar_t programs[MAX_PATH];
         if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, programs)))
             continue;
-        const std::wstring link = std::wstring(programs) + L"\\" + name + L".lnk";
-        const std::wstring target = ShortcutTarget(link);
-        const std::wstring inside = NormalisedPath(folder) + L"\\";
-        if (!target.empty() && NormalisedPath(target).compare(0, inside.size(), inside) == 0) {
-            // From the held Programs folder: a link at the shortcut's name is left alone, never deleted through.
-            HeldFolders held;
-            DWORD error = ERROR_SUCCESS;
-            if (held.Open(programs) == ERROR_SUCCESS)
-                held.DeleteFile(name + L".lnk", &error);
+        for (const std::wstring& name : names) {
+            const std::wstring link = std::wstring(programs) + L"\\" + name + L".lnk";
+            const std::wstring target = ShortcutTarget(link);
+            const std::wstring inside = NormalisedPath(folder) + L"\\";
+            if (!target.empty() && NormalisedPath(target).compare(0, inside.size(), inside) == 0) {
+                // From the held Programs folder: a link at the shortcut's name is left alone, never deleted through.
+                HeldFolders held;
+                DWORD error = ERROR_SUCCESS;
+                if (held.Open(programs) == ERROR_SUCCESS)
+                    held.DeleteFile(name + L".lnk", &error);
+            }
         }
     }
 }

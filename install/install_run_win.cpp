@@ -158,14 +158,13 @@ void DescribeInstallation(const PackageFile& package,
 
 // The shortcut to the game among every account's programs (the installation is the machine's, and runs elevated),
 // when the package names one; returns its display name. The display name keeps what no file name may hold; the
-// shortcut's file name has it replaced.
+// shortcut's file name, built from the same wide text, has it in fullwidth forms.
 std::wstring MakeShortcut(const PackageFile& package, const std::wstring& executable) {
     const unsigned name_id = ShownFormId(package, IDS_SHORTCUT_NAME);
     const std::wstring shortcut_name = package.WideString(name_id);
     CShortcut shortcut;
     if (!shortcut_name.empty()) {
-        const std::wstring file_name = Utf8ToWide(ShortcutFileName(package.Utf8String(name_id)));
-        shortcut.Create(executable, file_name, CSIDL_COMMON_PROGRAMS, shortcut_name, L"", 0);
+        shortcut.Create(executable, ShortcutFileName(shortcut_name), CSIDL_COMMON_PROGRAMS, shortcut_name, L"", 0);
     }
     return shortcut_name;
 }

@@ -12,11 +12,15 @@
 #include "install/uninstaller_copy_win.h"
 #include "package/package_file_win.h"
 #include "rules/install_plan.h"
+#include "rules/voice_files.h"
 #include "zip/zip_archive.h"
 
 namespace zephra {
 
-bool MeasurePackage(const PackageFile& package, uint64_t* traditional, uint64_t* simplified) {
+bool MeasurePackage(const PackageFile& package,
+                    const std::string& left_out,
+                    uint64_t* traditional,
+                    uint64_t* simplified) {
     // The form opens on the recorded folder for a reinstallation, and on a new one otherwise. The movie is counted
     // as the launcher places it, beside the host; the installation itself counts the one it copies.
     RunSite site;
@@ -41,6 +45,8 @@ bool MeasurePackage(const PackageFile& package, uint64_t* traditional, uint64_t*
             InstallPlan plan =
                 PlanInstallation(zip, variant ? VariantChoice::kTraditional : VariantChoice::kSimplified);
             LeavePlayersSaves(zip, directory, site, &plan);
+            if (!left_out.empty())
+                LeaveOutFolder(&plan, left_out, zip.PathCodePage());
             *(variant ? traditional : simplified) = SpaceForRun(zip, directory, site, plan);
         }
     } catch (const CZipException&) {

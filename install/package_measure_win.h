@@ -3,13 +3,18 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace zephra {
 
 class PackageFile;
 
 // What a run of each language variant of `package` needs on disk beyond what its folder already holds, counted as
-// the run counts it before it writes; false when its archive cannot be read.
-bool MeasurePackage(const PackageFile& package, uint64_t* traditional, uint64_t* simplified);
+// the run counts it before it writes; false when its archive cannot be read. A run that leaves out the folder
+// `left_out` (UTF-8, the package's voice files; empty for none) counts without its files, as that run does.
+bool MeasurePackage(const PackageFile& package,
+                    const std::string& left_out,
+                    uint64_t* traditional,
+                    uint64_t* simplified);
 
 }  // namespace zephra

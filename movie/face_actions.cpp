@@ -95,6 +95,11 @@ void OnClick(FaceState* face, int id) {
         case IDC_FACE_CANCEL:
             CancelInstall(face);
             break;
+        case IDC_FACE_FINISH:
+            // The game starts as Play starts it: the same command, the host's same checks.
+            RaiseCommand(face, Checked(face, IDC_FACE_RESULT_PLAY) ? MovieCommand::startgame : MovieCommand::exit,
+                         std::wstring());
+            break;
         case IDC_FACE_FORM_BACK:
         case IDC_FACE_RESULT_BACK:
             ShowScreen(face, FaceScreen::kStart);
@@ -125,6 +130,11 @@ void OnFaceCommand(FaceState* face, int id, int notification) {
     if (id == IDC_FACE_LANG_LIST) {
         if (notification == CBN_SELCHANGE)
             OnLanguageChanged(face);
+        return;
+    }
+    if (id == IDC_FACE_VOICE_CHECK) {
+        if (notification == BN_CLICKED)
+            UpdateSpaceLine(face);
         return;
     }
     if (notification == BN_CLICKED)

@@ -174,6 +174,8 @@ void FaceFunctions::setInstallTotalPb(FaceState* face, const std::wstring* argum
 // The result screen leaves the progress controls as the run's last values left them, for a look back.
 void FaceFunctions::installComplete(FaceState* face, const std::wstring*) {
     face->installed_folder = ControlText(Item(face, IDC_FACE_DIR_EDIT));
+    // The box to start the game is on each time, as installers offer it.
+    SendMessageW(Item(face, IDC_FACE_RESULT_PLAY), BM_SETCHECK, BST_CHECKED, 0);
     ShowProgress(face);
     ShowResult(face, FaceResult::kComplete);
 }
@@ -208,6 +210,7 @@ void FaceFunctions::setInstalledFolder(FaceState* face, const std::wstring* argu
 
 void FaceFunctions::setVoiceFolder(FaceState* face, const std::wstring* argument) {
     face->voice_offered = argument && !argument->empty();
+    UpdateSpaceLine(face);
     if (face->screen == FaceScreen::kForm)
         ShowScreen(face, FaceScreen::kForm);
 }
@@ -230,15 +233,31 @@ bool ParseByteCount(const std::wstring& text, size_t* at, uint64_t* value) {
     return *at > start;
 }
 
+// "traditional simplified", as ParseByteCount reads each; false for anything else.
+bool ParseSpaceFigures(const std::wstring* argument, uint64_t* traditional, uint64_t* simplified) {
+    size_t at = 0;
+    return argument && ParseByteCount(*argument, &at, traditional) && at < argument->size() &&
+           (*argument)[at++] == L' ' && ParseByteCount(*argument, &at, simplified) && at == argument->size();
+}
+
 void FaceFunctions::setSpaceNeeded(FaceState* face, const std::wstring* argument) {
     uint64_t traditional = 0, simplified = 0;
-    size_t at = 0;
-    if (!argument || !ParseByteCount(*argument, &at, &traditional) || at >= argument->size() ||
-        (*argument)[at++] != L' ' || !ParseByteCount(*argument, &at, &simplified) || at != argument->size())
+    if (!ParseSpaceFigures(argument, &traditional, &simplified))
         return;
     face->space_traditional = traditional;
     face->space_simplified = simplified;
     face->got_space = true;
+    face->got_space_without_voice = false;
+    UpdateSpaceLine(face);
+}
+
+void FaceFunctions::setSpaceWithoutVoice(FaceState* face, const std::wstring* argument) {
+    uint64_t traditional = 0, simplified = 0;
+    if (!ParseSpaceFigures(argument, &traditional, &simplified))
+        return;
+    face->space_traditional_without_voice = traditional;
+    face->space_simplified_without_voice = simplified;
+    face->got_space_without_voice = true;
     UpdateSpaceLine(face);
 }
 
@@ -319,6 +338,7 @@ bool WriteVariable(FaceState* face, const std::wstring& path, const std::wstring
     } else if ((path == kVarStdCheck || path == kVarVoiceCheck) && (value == L"true" || value == L"false")) {
         int id = path == kVarStdCheck ? IDC_FACE_STD_CHECK : IDC_FACE_VOICE_CHECK;
         SendMessageW(Item(face, id), BM_SETCHECK, value == L"true" ? BST_CHECKED : BST_UNCHECKED, 0);
+        UpdateSpaceLine(face);
     } else {
         return false;
     }

@@ -51,3 +51,7 @@
 
 // Result screens (installComplete, installFailMkdir, installFailBad, installFailCancel, removeComplete).
 #define IDC_FACE_RESULT_BACK 3050  // back to the start screen
+// After a complete installation: the box, checked each time, and Finish, which raises startgame when the box is
+// checked (the game starts, the installer closes, as Play does) and exit when it is not.
+#define IDC_FACE_RESULT_PLAY 3051  // check box: start the game on Finish
+#define IDC_FACE_FINISH 3052       // startgame or exit

@@ -75,6 +75,11 @@ struct FaceState {
     bool got_space = false;
     uint64_t space_traditional = 0;
     uint64_t space_simplified = 0;
+    // setSpaceWithoutVoice: the same for a run that leaves the voice files out, which the line shows while the voice
+    // box is cleared; unknown until the program says, after each setSpaceNeeded.
+    bool got_space_without_voice = false;
+    uint64_t space_traditional_without_voice = 0;
+    uint64_t space_simplified_without_voice = 0;
     // setFailReason: why the installation that ends next failed; shown with its result. A new run forgets it.
     std::wstring fail_reason;
     // Where the installed game lies (setInstalledFolder, or the folder this face installed into): a reinstallation

@@ -150,7 +150,7 @@ int FaceDefaultButton(const FaceState* face) {
         case FaceScreen::kForm:
             return IDC_FACE_START_INSTALL;
         case FaceScreen::kResult:
-            return IDC_FACE_RESULT_BACK;
+            return face->result == FaceResult::kComplete ? IDC_FACE_FINISH : IDC_FACE_RESULT_BACK;
         case FaceScreen::kProgress:
             break;
     }

@@ -32,8 +32,9 @@ enum : unsigned {
     kOnAll = 15,
     kIfInstalled = 16,
     kIfNotInstalled = 32,
-    kOnRemoval = 64,  // shown on the removal screen, which replaces the start screen while the game is installed
-    kIfVoice = 128,   // shown where the package names a folder of voice files (setVoiceFolder)
+    kOnRemoval = 64,    // shown on the removal screen, which replaces the start screen while the game is installed
+    kIfVoice = 128,     // shown where the package names a folder of voice files (setVoiceFolder)
+    kIfComplete = 256,  // shown on the result screen of a complete installation
 };
 
 enum class Font { kTitle, kHeading, kBody };
@@ -80,15 +81,16 @@ const ControlSpec kControls[] = {
     {IDC_FACE_EXIT, L"BUTTON", kButton, 632, 534, 120, 36, TEXT_OF(kExit), kOnStart | kOnRemoval, Font::kBody},
     // Install form.
     {IDC_FACE_DIR_LABEL, L"STATIC", kFieldLabel, kMargin, 224, 110, 24, TEXT_OF(kDirLabel), kOnForm, Font::kBody},
-    {IDC_FACE_DIR_EDIT, L"EDIT", WS_CHILD | WS_TABSTOP | ES_AUTOHSCROLL, 170, 220, 388, 26, kNoText, kOnForm,
+    // The two defaults' buttons are named by what they reset ("預設資料夾", "預設字型"): room for five characters.
+    {IDC_FACE_DIR_EDIT, L"EDIT", WS_CHILD | WS_TABSTOP | ES_AUTOHSCROLL, 170, 220, 338, 26, kNoText, kOnForm,
      Font::kBody},
-    {IDC_FACE_BROWSE, L"BUTTON", kButton, 568, 219, 90, 28, TEXT_OF(kBrowse), kOnForm, Font::kBody},
-    {IDC_FACE_DEFAULT_DIR, L"BUTTON", kButton, 666, 219, 86, 28, TEXT_OF(kDefaultDir), kOnForm, Font::kBody},
+    {IDC_FACE_BROWSE, L"BUTTON", kButton, 516, 219, 100, 28, TEXT_OF(kBrowse), kOnForm, Font::kBody},
+    {IDC_FACE_DEFAULT_DIR, L"BUTTON", kButton, 624, 219, 128, 28, TEXT_OF(kDefaultDir), kOnForm, Font::kBody},
     {IDC_FACE_LANG_LABEL, L"STATIC", kFieldLabel, kMargin, 274, 110, 24, TEXT_OF(kLangLabel), kOnForm, Font::kBody},
     {IDC_FACE_LANG_LIST, L"COMBOBOX", kDropList, 170, 270, 220, 200, kNoText, kOnForm, Font::kBody},
     {IDC_FACE_FONT_LABEL, L"STATIC", kFieldLabel, kMargin, 324, 110, 24, TEXT_OF(kFontLabel), kOnForm, Font::kBody},
-    {IDC_FACE_FONT_LIST, L"COMBOBOX", kDropList, 170, 320, 388, 260, kNoText, kOnForm, Font::kBody},
-    {IDC_FACE_DEFAULT_FONT, L"BUTTON", kButton, 568, 319, 90, 28, TEXT_OF(kDefaultFont), kOnForm, Font::kBody},
+    {IDC_FACE_FONT_LIST, L"COMBOBOX", kDropList, 170, 320, 338, 260, kNoText, kOnForm, Font::kBody},
+    {IDC_FACE_DEFAULT_FONT, L"BUTTON", kButton, 624, 319, 128, 28, TEXT_OF(kDefaultFont), kOnForm, Font::kBody},
     // The movie's two check boxes show only where they change something: the voice box where the package names
     // its folder of voice files (cleared, those files are left out); the standard box never, as no package names
     // what it would change. Their variables answer either way, "true" unless the player or a script clears them.
@@ -110,6 +112,10 @@ const ControlSpec kControls[] = {
     {IDC_FACE_CANCEL, L"BUTTON", kButton, 632, 534, 120, 36, TEXT_OF(kCancel), kOnProgress, Font::kBody},
     // Result screens.
     {IDC_FACE_RESULT_BACK, L"BUTTON", kButton, 592, 534, 160, 36, TEXT_OF(kBackToStart), kOnResult, Font::kBody},
+    // After the other result controls, so that the focus still opens on Back: the player's way to the start screen.
+    {IDC_FACE_RESULT_PLAY, L"BUTTON", kCheck, kMargin, 220, 400, 26, TEXT_OF(kResultPlay), kOnResult | kIfComplete,
+     Font::kBody},
+    {IDC_FACE_FINISH, L"BUTTON", kButton, 424, 534, 160, 36, TEXT_OF(kFinish), kOnResult | kIfComplete, Font::kBody},
 };
 
 #undef TEXT_OF
@@ -321,6 +327,8 @@ bool ShownOn(const FaceState* face, unsigned where) {
         return false;
     if ((where & kIfVoice) && !face->voice_offered)
         return false;
+    if ((where & kIfComplete) && face->result != FaceResult::kComplete)
+        return false;
     if (face->screen == FaceScreen::kStart) {
         if (face->removal_screen && face->installed)
             return (where & kOnRemoval) != 0;
@@ -437,6 +445,7 @@ void CreateControls(FaceState* face, HINSTANCE instance) {
         SendMessageW(GetDlgItem(face->panel, bar), PBM_SETRANGE32, 0, 100);
     SendMessageW(GetDlgItem(face->panel, IDC_FACE_STD_CHECK), BM_SETCHECK, BST_CHECKED, 0);
     SendMessageW(GetDlgItem(face->panel, IDC_FACE_VOICE_CHECK), BM_SETCHECK, BST_CHECKED, 0);
+    SendMessageW(GetDlgItem(face->panel, IDC_FACE_RESULT_PLAY), BM_SETCHECK, BST_CHECKED, 0);
 }
 
 // Lays the face out at `dpi`: the fonts, every control's place and the field's margins, from the logical units.

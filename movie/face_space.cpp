@@ -1,6 +1,6 @@
-// The install form's space line: what the chosen language variant needs (setSpaceNeeded) and what the drive of
-// the typed directory has free, updated as the directory or the language changes; and the check that keeps Start
-// from beginning an installation that cannot fit.
+// The install form's space line: what the chosen language variant needs (setSpaceNeeded, or setSpaceWithoutVoice
+// while the voice box is cleared) and what the drive of the typed directory has free, updated as the directory, the
+// language or the voice box changes; and the check that keeps Start from beginning an installation that cannot fit.
 #include <windows.h>
 
 #include <cstdio>
@@ -40,7 +40,14 @@ bool SpaceFigures(FaceState* face, uint64_t* needed, uint64_t* free_bytes) {
     if (!face->got_space || !face->panel)
         return false;
     const bool traditional = SendMessageW(GetDlgItem(face->panel, IDC_FACE_LANG_LIST), CB_GETCURSEL, 0, 0) == 1;
-    *needed = traditional ? face->space_traditional : face->space_simplified;
+    // The run leaves the voice files out where the form offers the box and the player cleared it.
+    const bool without_voice =
+        face->voice_offered && face->got_space_without_voice &&
+        SendMessageW(GetDlgItem(face->panel, IDC_FACE_VOICE_CHECK), BM_GETCHECK, 0, 0) != BST_CHECKED;
+    if (without_voice)
+        *needed = traditional ? face->space_traditional_without_voice : face->space_simplified_without_voice;
+    else
+        *needed = traditional ? face->space_traditional : face->space_simplified;
     return FreeSpaceFor(ControlText(GetDlgItem(face->panel, IDC_FACE_DIR_EDIT)), free_bytes);
 }
 

@@ -69,6 +69,8 @@ enum class TextId {
     kFailPasswordText,
     kReinstall,
     kLeaveQuestion,
+    kResultPlay,
+    kFinish,
     kCount
 };
 const int kTextCount = static_cast<int>(TextId::kCount);

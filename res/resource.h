@@ -7,6 +7,11 @@
 #define IDR_MAINFRAME 128
 #define IDS_SELFCHECK_FAILED 200
 #define IDC_MOVIE 1000
+// The About box's lines: the game, its publisher, the installer and its maker (set in the player's language).
+#define IDC_ABOUT_GAME 1010
+#define IDC_ABOUT_PUBLISHER 1011
+#define IDC_ABOUT_INSTALLER 1012
+#define IDC_ABOUT_MAKER 1013
 
 // System-menu command of the About item. WM_SYSCOMMAND keeps the low four bits for the system, so 16 to 31 all
 // mean this item.

@@ -173,24 +173,46 @@ std::string_view KeyPathWithoutTrailingSeparators(std::string_view key) {
     return key;
 }
 
-std::string ShortcutFileName(std::string_view name) {
-    std::string file;
-    for (char c : name) {
-        const bool forbidden =
-            static_cast<unsigned char>(c) < 0x20 || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos;
-        file += forbidden ? '_' : c;
+namespace {
+
+// The shortcut's file name, each character that no file name may hold in its fullwidth form or as '_'.
+std::wstring LinkFileName(std::wstring_view name, bool fullwidth) {
+    const std::wstring_view forbidden = L"\\/:*?\"<>|";
+    std::wstring file;
+    for (wchar_t c : name) {
+        if (forbidden.find(c) != std::wstring_view::npos)
+            file += fullwidth ? static_cast<wchar_t>(c - 0x21 + 0xFF01) : L'_';  // U+FF01 to U+FF5E: '!' to '~'
+        else
+            file += c < 0x20 ? L'_' : c;
     }
     // A name of dots and blanks only ("..", ". .") is no name of its own to the system: each of them becomes '_'.
-    if (file.find_first_not_of(". ") == std::string::npos)
-        file.replace(0, file.size(), file.size(), '_');
+    if (file.find_first_not_of(L". ") == std::wstring::npos)
+        file.replace(0, file.size(), file.size(), L'_');
     // "con.lnk" is the console whatever its extension: the device part gets a '_', before its trailing blanks.
-    if (!CZipArchive::IsSafeNamePart(file + ".lnk")) {
-        size_t end = std::min(file.find('.'), file.size());
-        while (end > 0 && file[end - 1] == ' ')
+    if (!CZipArchive::IsSafeNamePart(EncodeUtf8(file) + ".lnk")) {
+        size_t end = std::min(file.find(L'.'), file.size());
+        while (end > 0 && file[end - 1] == L' ')
             --end;
-        file.insert(end, 1, '_');
+        file.insert(end, 1, L'_');
     }
     return file;
+}
+
+}  // namespace
+
+std::wstring ShortcutFileName(std::wstring_view name) {
+    return LinkFileName(name, true);
+}
+
+std::wstring EarlierShortcutFileName(std::wstring_view name) {
+    return LinkFileName(name, false);
+}
+
+std::string ShortcutFileName(std::string_view name) {
+    std::wstring wide;
+    if (!DecodeUtf8(std::string(name), &wide))
+        return std::string(name);  // no UTF-8: no name a package may give (PackageStringFault)
+    return EncodeUtf8(ShortcutFileName(wide));
 }
 
 int InstallerSlotOf(std::string_view name) {

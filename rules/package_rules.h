@@ -22,7 +22,8 @@ namespace zephra {
 //     "\\", no part ".." (or only dots and blanks, as the system shortens it to that), no ':' of a drive or a
 //     stream, no device name (con, prn, aux, nul, com1-9, lpt1-9), and a name somewhere.
 //   107 (the shortcut's file name and the display name): anything. Characters that no file name may hold, '\' and
-//     '/' among them, are replaced in the shortcut's file name only (ShortcutFileName); the display name keeps them.
+//     '/' among them, take their fullwidth forms in the shortcut's file name only (ShortcutFileName); the display
+//     name keeps them.
 // Each rule is applied to the text as given and as the installer may load it: as ANSI text, where Windows' best fit
 // turns fullwidth and look-alike characters into ASCII ones (BestFitFolded), so that "\\．．\\x" is judged as
 // "\\..\\x". The installer judges the exact ANSI text of its code page besides (install/package_strings_win.h).
@@ -40,12 +41,18 @@ std::string BestFitFolded(std::string_view text);
 // are one game. In UTF-8 no byte of a longer character is a '\'.
 std::string_view KeyPathWithoutTrailingSeparators(std::string_view key);
 
-// The file name of the Start-menu shortcut for display name `name` (".lnk" is added to it): each character that
-// no file name may hold ('\', '/', : * ? " < > | and control characters) becomes '_', so that the shortcut lies in
-// the Programs folder whatever the name ("AC/DC Racing" gives "AC_DC Racing"); a name of dots and blanks only
-// ("..") becomes as many '_'; and a name that Windows would read as a device ("con", "lpt1.txt") gets a '_' behind
-// its device part.
+// The file name of the Start-menu shortcut for display name `name` (".lnk" is added to it), built from the name's
+// own characters: each character that no file name may hold becomes its fullwidth form, which reads as the same
+// character ('\' '/' ':' '*' '?' '"' '<' '>' '|' give U+FF3C U+FF0F U+FF1A U+FF0A U+FF1F U+FF02 U+FF1C U+FF1E U+FF5C),
+// so that the shortcut lies in the Programs folder whatever the name ("AC/DC Racing" gives "AC／DC Racing"), and a
+// control character becomes '_'; a name of dots and blanks only ("..") becomes as many '_'; and a name that Windows
+// would read as a device ("con", "lpt1.txt") gets a '_' behind its device part.
+std::wstring ShortcutFileName(std::wstring_view name);
+// The same in UTF-8 (zpack's warning); a text that is no UTF-8 comes back as it is.
 std::string ShortcutFileName(std::string_view name);
+// The file name that earlier versions gave the shortcut, with '_' where ShortcutFileName puts a fullwidth form: the
+// removal of a game that they installed looks for it too.
+std::wstring EarlierShortcutFileName(std::wstring_view name);
 
 // The installer keeps names in the install folder for itself, in slots: slot n holds the list of installed files
 // (ManifestFileName: uninstall.dat, uninstall-2.dat, ...) and the folder of the uninstaller's copy

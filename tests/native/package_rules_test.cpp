@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "base/utf8.h"
 #include "package/package_format.h"
 
 namespace {
@@ -100,36 +101,46 @@ TEST(PackageRules, StringsAreRefusedOnlyForWhatLeadsOutOfTheirPlace) {
     }
 }
 
-TEST(PackageRules, ShortcutFileNameReplacesWhatNoFileNameHolds) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"Varsel", "Varsel"},
-        {"Varsel: Origins", "Varsel_ Origins"},
-        {"Varsel... Again", "Varsel... Again"},
-        {"Why? <\"Now\"> | *", "Why_ __Now__ _ _"},
-        {"Tab\there", "Tab_here"},
-        // The second bytes 0x5C and 0x7C of the Big5 forms are no '\' or '|' in UTF-8: the name stays whole.
-        {kGongXu + kHuiSi, kGongXu + kHuiSi},
-        {kGongXu + ":" + kHuiSi, kGongXu + "_" + kHuiSi},
+// Built from the name's wide characters: what no file name holds reads as itself in its fullwidth form ("星海傳說：
+// 序章", not "星海傳說_ 序章"); earlier versions put '_' there, which the removal of their games looks for.
+TEST(PackageRules, ShortcutFileNameGivesTheFullwidthFormOfWhatNoFileNameHolds) {
+    const struct {
+        std::wstring name, file, earlier;
+    } cases[] = {
+        {L"Varsel", L"Varsel", L"Varsel"},
+        {L"Varsel: Origins", L"Varsel\uFF1A Origins", L"Varsel_ Origins"},
+        {L"\u661F\u6D77\u50B3\u8AAA: \u5E8F\u7AE0", L"\u661F\u6D77\u50B3\u8AAA\uFF1A \u5E8F\u7AE0",
+         L"\u661F\u6D77\u50B3\u8AAA_ \u5E8F\u7AE0"},  // 星海傳說: 序章
+        {L"Varsel... Again", L"Varsel... Again", L"Varsel... Again"},
+        {L"Why? <\"Now\"> | *", L"Why\uFF1F \uFF1C\uFF02Now\uFF02\uFF1E \uFF5C \uFF0A", L"Why_ __Now__ _ _"},
+        {L"Tab\there", L"Tab_here", L"Tab_here"},  // a control character has no fullwidth form
+        // 功許 and 會四, whose Big5 second bytes are 0x5C and 0x7C: whole characters, nothing to replace.
+        {L"\u529F\u8A31\u6703\u56DB", L"\u529F\u8A31\u6703\u56DB", L"\u529F\u8A31\u6703\u56DB"},
+        {L"\u529F:\u56DB", L"\u529F\uFF1A\u56DB", L"\u529F_\u56DB"},
         // Device names, which Windows opens whatever the extension.
-        {"con", "con_"},
-        {"LPT1", "LPT1_"},
-        {"nul.v2", "nul_.v2"},
-        {"aux ", "aux_ "},
-        {"com1 Deluxe", "com1 Deluxe"},
-        {"console", "console"},
+        {L"con", L"con_", L"con_"},
+        {L"LPT1", L"LPT1_", L"LPT1_"},
+        {L"nul.v2", L"nul_.v2", L"nul_.v2"},
+        {L"aux ", L"aux_ ", L"aux_ "},
+        {L"com1 Deluxe", L"com1 Deluxe", L"com1 Deluxe"},
+        {L"console", L"console", L"console"},
         // Separators: the shortcut stays in the Programs folder, whatever the name.
-        {"AC/DC Racing", "AC_DC Racing"},
-        {"..\\Startup\\Varsel", ".._Startup_Varsel"},
-        {"a\\..\\..\\b", "a_.._.._b"},
-        {"/", "_"},
+        {L"AC/DC Racing", L"AC\uFF0FDC Racing", L"AC_DC Racing"},
+        {L"..\\Startup\\Varsel", L"..\uFF3CStartup\uFF3CVarsel", L".._Startup_Varsel"},
+        {L"a\\..\\..\\b", L"a\uFF3C..\uFF3C..\uFF3Cb", L"a_.._.._b"},
+        {L"/", L"\uFF0F", L"_"},
         // Dots and blanks only: no name of its own to the system.
-        {"..", "__"},
-        {". .", "___"},
-        {".", "_"},
-        {"Varsel...", "Varsel..."},
+        {L"..", L"__", L"__"},
+        {L". .", L"___", L"___"},
+        {L".", L"_", L"_"},
+        {L"Varsel...", L"Varsel...", L"Varsel..."},
     };
-    for (const auto& [name, file] : cases)
-        EXPECT_EQ(file, ShortcutFileName(name)) << name;
+    for (const auto& c : cases) {
+        const std::string name = zephra::EncodeUtf8(c.name);
+        EXPECT_EQ(c.file, ShortcutFileName(c.name)) << name;
+        EXPECT_EQ(c.earlier, zephra::EarlierShortcutFileName(c.name)) << name;
+        EXPECT_EQ(zephra::EncodeUtf8(c.file), ShortcutFileName(name)) << name;  // zpack's, in UTF-8
+    }
 }
 
 TEST(PackageRules, AKeyPathIsTheSameKeyWithoutItsTrailingSeparators) {

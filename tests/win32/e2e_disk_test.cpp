@@ -1,5 +1,6 @@
 // A player's disk, as the player meets it: a drive too small for the game is refused on the form with the space
-// figures before anything is written, and so is one that fits the game but not the uninstaller's copy; a
+// figures before anything is written, and so is one that fits the game but not the uninstaller's copy; a drive
+// that fits the game only without its voice files takes it once the voice box is cleared; a
 // reinstallation into the same folder needs only what it adds; a read-only file in the way ends the installation
 // with the text that says so, not with "the package may be damaged".
 #include <windows.h>
@@ -15,6 +16,7 @@
 #include "base/ansi_text_win.h"
 #include "bridge/requests.h"
 #include "movie/face_ids.h"
+#include "package/package_format.h"
 #include "tests/support/driver.h"
 #include "tests/support/face_driver.h"
 #include "tests/support/host_harness.h"
@@ -123,6 +125,76 @@ TEST(Disk, ADriveTooSmallIsRefusedOnTheFormWithTheFigures) {
     DWORD status = ~0u;
     ASSERT_TRUE(run.LeaveThrough(IDC_FACE_FORM_BACK, &status));
     EXPECT_EQ(0u, status);  // nothing attempted
+}
+
+// The figures of the space line, needed and free, in bytes as shown (one decimal of a megabyte); false while the line
+// shows none.
+bool LineFigures(const std::wstring& line, double* needed_mb, double* free_mb) {
+    const std::wstring needed = NeededFigure(line);
+    const size_t after = needed.empty() ? std::wstring::npos : line.find(needed) + needed.size();
+    const std::wstring free_figure = after == std::wstring::npos ? std::wstring() : NeededFigure(line.substr(after));
+    if (free_figure.empty())
+        return false;
+    *needed_mb = std::wcstod(needed.c_str(), nullptr);
+    *free_mb = std::wcstod(free_figure.c_str(), nullptr);
+    return true;
+}
+
+// The voice files alone fill the drive, the rest of the game is small: with the voice box checked the form shows
+// more than the drive has; cleared, the figure drops to the game without them, Start is allowed and the game
+// installs without its voice.
+TEST(Disk, AClearedVoiceBoxLowersTheFigureAndTheGameThenFits) {
+    const std::string drive = SmallDrive();
+    ASSERT_FALSE(drive.empty()) << "run by the test command, which mounts the small drive";
+    const uint64_t free_bytes = FreeBytes(drive);
+    ASSERT_GT(free_bytes, UninstallerCopyBytes() + (64 << 10));
+    PackageStrings strings = FixtureStrings();
+    strings[IDS_VOICE_FOLDER] = "\\voice";
+    const std::vector<PackEntry> entries = {
+        DataEntry("readme.txt", "Read me first.\r\n"),
+        DataEntry("voice/all.ogg", ziptest::Noise(static_cast<size_t>(free_bytes / 4096 * 4096), 5))};
+    TempFolder folder;
+    std::string error;
+    ASSERT_TRUE(WritePackage(folder / "game.pkg", strings, entries, PackOptions(), &error)) << error;
+    ASSERT_TRUE(LayOutMedia("C:\\media", folder / "game.pkg"));
+
+    SetupRun run;
+    ASSERT_TRUE(run.Start("C:\\media", folder / "trace.txt"));
+    HWND host = run.PassNotice();
+    ASSERT_NE(nullptr, host);
+    ASSERT_TRUE(ClickFace(host, IDC_FACE_INSTALL));
+    ASSERT_TRUE(WaitForFaceControl(host, IDC_FACE_VOICE_CHECK, kWindowTimeoutMs));
+    ASSERT_TRUE(FaceChecked(host, IDC_FACE_VOICE_CHECK));
+    const std::string directory = drive + "\\Games\\Voiced";
+    ASSERT_TRUE(TypeIntoFace(host, IDC_FACE_DIR_EDIT, AnsiToWide(directory)));
+    double with_voice = 0, without_voice = 0, free_mb = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return LineFigures(FaceText(host, IDC_FACE_SPACE), &with_voice, &free_mb) && free_mb <= 4.0 &&
+                   with_voice > free_mb;
+        },
+        kWindowTimeoutMs))
+        << WideToUtf8(FaceText(host, IDC_FACE_SPACE));
+
+    ASSERT_TRUE(ClickFace(host, IDC_FACE_VOICE_CHECK));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return LineFigures(FaceText(host, IDC_FACE_SPACE), &without_voice, &free_mb) && without_voice < free_mb;
+        },
+        kWindowTimeoutMs))
+        << WideToUtf8(FaceText(host, IDC_FACE_SPACE));
+    // What the voice file took, in whole clusters, is what the figure lost.
+    EXPECT_NEAR(static_cast<double>(free_bytes / 4096 * 4096) / (1 << 20), with_voice - without_voice, 0.15);
+
+    ASSERT_TRUE(ClickFace(host, IDC_FACE_START_INSTALL));
+    EXPECT_EQ(ShippedFaceText(SystemFaceLanguage(), TextId::kCompleteHeading),
+              WaitForResultHeading(host, kInstallTimeoutMs))
+        << "Start was refused: " << WideToUtf8(FaceText(host, IDC_FACE_SPACE));
+    EXPECT_EQ("Read me first.\r\n", ReadFileText(directory + "\\readme.txt"));
+    EXPECT_FALSE(PathExists(directory + "\\voice\\all.ogg"));
+    DWORD status = ~0u;
+    ASSERT_TRUE(run.LeaveThrough(IDC_FACE_RESULT_BACK, &status));
+    EXPECT_EQ(0u, status);
 }
 
 // The game fits the drive, its uninstaller's copy does not: the run is refused before anything is written, rather

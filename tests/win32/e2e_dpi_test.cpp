@@ -89,7 +89,7 @@ TEST(Dpi, At144TheClientAreaIs1200By900AndTheFaceIsScaled) {
         RECT logical;
     } controls[] = {
         {IDC_FACE_TITLE, {40, 18, 760, 58}},        {IDC_FACE_INSTALL, {48, 220, 268, 264}},
-        {IDC_FACE_EXIT, {632, 534, 752, 570}},      {IDC_FACE_DIR_EDIT, {170, 220, 558, 246}},
+        {IDC_FACE_EXIT, {632, 534, 752, 570}},      {IDC_FACE_DIR_EDIT, {170, 220, 508, 246}},
         {IDC_FACE_TOTAL_BAR, {170, 322, 670, 344}}, {IDC_FACE_RESULT_BACK, {592, 534, 752, 570}},
     };
     for (const auto& c : controls) {

@@ -226,7 +226,7 @@ HWND WaitForHostBox(DWORD host_process, const char* command) {
     WaitUntil(
         [&] {
             for (HWND box : FindWindows({L"", L"#32770", host_process})) {
-                const bool about = WindowText(box) == L"\x95DC\x65BC Zephra";  // 關於 Zephra
+                const bool about = WindowText(box).rfind(L"\x95DC\x65BC ", 0) == 0;  // 關於 and the game
                 const bool folder = FindChild(box, L"Choose a folder", L"Static") != nullptr;
                 if (std::string(command) == "about" ? about : folder)
                     found = box;

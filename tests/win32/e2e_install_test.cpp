@@ -377,6 +377,39 @@ TEST(Install, AClearedVoiceBoxLeavesTheVoiceOut) {
     EXPECT_EQ(0u, status);
 }
 
+// The result screen's box, checked as it comes: Finish starts the game's executable as Play does, in its own folder,
+// and the installer closes with the installation's code.
+TEST(Install, FinishWithTheBoxCheckedStartsTheGame) {
+    TempFolder folder;
+    const std::vector<PackEntry> entries = {DataEntry("readme.txt", "Read me first.\r\n"),
+                                            FileEntry("game.exe", ProgramFolder() + "marker_game.exe")};
+    const std::string package = folder / "game.pkg";
+    std::string error;
+    ASSERT_TRUE(WritePackage(package, FixtureStrings(), entries, PackOptions(), &error)) << error;
+    const std::string media = "C:\\media", directory = "C:\\Games\\Finish";
+    ASSERT_TRUE(LayOutMedia(media, package));
+
+    SetupRun run;
+    ASSERT_TRUE(run.Start(media, folder / "trace.txt"));
+    HWND host = run.PassNotice();
+    ASSERT_NE(nullptr, host);
+    InstallChoices choices;
+    choices.directory = FromUtf8(directory);
+    ASSERT_TRUE(StartInstallFromForm(host, choices));
+    ASSERT_EQ(ShippedFaceText(SystemFaceLanguage(), TextId::kCompleteHeading),
+              WaitForResultHeading(host, kInstallTimeoutMs));
+    EXPECT_TRUE(FaceChecked(host, IDC_FACE_RESULT_PLAY));
+    ASSERT_TRUE(ClickFace(host, IDC_FACE_FINISH));
+    ASSERT_TRUE(WaitUntil([&] { return PathExists(directory + "\\game.exe.ran"); }, kWindowTimeoutMs))
+        << "the game did not start";
+    const std::string ran = ReadFileText(directory + "\\game.exe.ran");
+    EXPECT_EQ(directory, ran.substr(ran.find('\n') + 1)) << "the game did not start in its own folder";
+    EXPECT_EQ(1u, LinesStartingWith(run.Trace(), "command startgame").size());
+    DWORD status = ~0u;
+    ASSERT_TRUE(run.WaitForExit(&status));
+    EXPECT_EQ(0u, status);
+}
+
 // What the package format allows, installed as a whole: the game's own uninstall.dat and Uninstall\ folder, a name
 // holding '/' ("AC/DC Racing"), key paths ending in '\', and a folder typed in the form with '/'. The installer's
 // list and copy take the next free names, and the removal that Windows' entry runs takes everything away.
@@ -419,13 +452,16 @@ TEST(Install, AGamesOwnUninstallFolderAndASlashInItsName) {
     ASSERT_TRUE(ReadRegistryText(HKEY_LOCAL_MACHINE, kFixtureMachineKey, "QuietUninstallString", &quiet));
     EXPECT_NE(std::string::npos, quiet.find("uninstall-2\\setup.exe")) << quiet;
     EXPECT_TRUE(RegistryKeyExists(HKEY_CURRENT_USER, kFixtureUserKey));
-    EXPECT_TRUE(PathExists(ShortcutPath("AC_DC Racing")));
+    // Its file name spells the '/' in its fullwidth form, which reads as the name does.
+    const std::string shortcut = ShortcutPath(WideToAnsi(L"AC\uFF0FDC Racing"));
+    EXPECT_TRUE(PathExists(shortcut));
+    EXPECT_FALSE(PathExists(ShortcutPath("AC_DC Racing")));
 
     std::string why;
     ASSERT_TRUE(RemoveMedia(media, &why)) << why;
     EXPECT_EQ(0u, RunToExit(quiet, folder / "remove-trace.txt"));
     EXPECT_EQ(std::vector<std::string>{}, ListFiles(directory));
-    EXPECT_FALSE(PathExists(ShortcutPath("AC_DC Racing")));
+    EXPECT_FALSE(PathExists(shortcut));
     EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, kFixtureUserKey));
     EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kFixtureMachineKey));
 }

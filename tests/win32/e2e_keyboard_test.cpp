@@ -218,7 +218,7 @@ TEST(Keyboard, AltAndAMnemonicPressItsButton) {
     ASSERT_TRUE(WaitForFaceControl(host, IDC_FACE_INSTALL, kWindowTimeoutMs)) << "Alt+B did not go back";
 
     PressAlt(L'A');
-    HWND box = run.WaitForBox(L"關於 Zephra");
+    HWND box = run.WaitForBox(L"關於 Zephra E2E");  // the game by its title (string 102)
     ASSERT_NE(nullptr, box) << "Alt+A opened no About box";
     PostCommand(box, IDOK);
     ASSERT_TRUE(WaitForWindowGone(box, kWindowTimeoutMs));

@@ -13,10 +13,16 @@
 #include "bridge/dispatch.h"
 #include "bridge/requests.h"
 #include "bridge/shockwave_flash.h"
+#include "app/about_dlg.h"
+#include "install/package_strings_win.h"
 #include "install/worker_notify.h"
+#include "package/package_file_win.h"
+#include "package/package_format.h"
 #include "res/resource.h"
 #include "tests/support/driver.h"
 #include "tests/support/host_harness.h"
+#include "tests/support/temp_folder.h"
+#include "tools/packer/packer.h"
 
 namespace {
 
@@ -24,8 +30,52 @@ using namespace zephra;
 using namespace zephra::test;
 using Requests = std::vector<std::string>;
 
-const wchar_t kAboutTitle[] = L"關於 Zephra";
 const char kSync[] = "zz-sync";  // an unknown command whose box marks that everything before it was handled
+
+// The About box's caption for the minimal package under this system's code page.
+std::wstring AboutCaption() {
+    return std::wstring(GetACP() == 950   ? L"\u95DC\u65BC "
+                        : GetACP() == 936 ? L"\u5173\u4E8E "
+                                          : L"About ") +
+           L"Zephra \u5B89\u88DD\u6E2C\u8A66";  // 關於 / 关于, Zephra 安裝測試
+}
+
+// The About box names the game (as the title bar does) and its publisher (as the list of programs does), then the
+// installer, in the player's language; a package without a publisher gets no publisher's line.
+TEST(About, NamesTheGameAndItsPublisherInThePlayersLanguage) {
+    TempFolder temp;
+    std::string error;
+    ASSERT_TRUE(WritePackage(temp / "about.pkg",
+                             {{IDS_WINDOW_TITLE, "\xE6\x98\x9F\xE6\xB5\xB7"},  // 星海
+                              {IDS_PUBLISHER, "Ondrel Games"}},
+                             {}, PackOptions(), &error))
+        << error;
+    PackageFile package;
+    package.Open(temp / "about.pkg");
+    ASSERT_TRUE(package.Mapped());
+    const struct {
+        unsigned code_page;
+        const wchar_t *caption, *publisher, *installer, *ok;
+    } cases[] = {
+        {950, L"\u95DC\u65BC \u661F\u6D77", L"\u767C\u884C\u5546\uFF1AOndrel Games",
+         L"\u5B89\u88DD\u7A0B\u5F0F\uFF1AFlash-based Setup Application 1.0", L"\u78BA\u5B9A"},
+        {936, L"\u5173\u4E8E \u661F\u6D77", L"\u53D1\u884C\u5546\uFF1AOndrel Games",
+         L"\u5B89\u88C5\u7A0B\u5E8F\uFF1AFlash-based Setup Application 1.0", L"\u786E\u5B9A"},
+        {1252, L"About \u661F\u6D77", L"Publisher: Ondrel Games", L"Installer: Flash-based Setup Application 1.0",
+         L"OK"},
+    };
+    for (const auto& c : cases) {
+        const AboutTexts texts = AboutTextsFor(package, c.code_page);
+        EXPECT_EQ(c.caption, texts.caption) << c.code_page;
+        EXPECT_EQ(L"\u661F\u6D77", texts.game) << c.code_page;
+        EXPECT_EQ(c.publisher, texts.publisher) << c.code_page;
+        EXPECT_EQ(c.installer, texts.installer) << c.code_page;
+        EXPECT_EQ(c.ok, texts.ok) << c.code_page;
+    }
+    PackageFile without;
+    without.Open(ProgramFolder() + "minimal.pkg");
+    EXPECT_EQ(L"", AboutTextsFor(without, 950).publisher);
+}
 
 class HostBridge : public ::testing::Test {
   protected:
@@ -91,7 +141,7 @@ TEST_F(HostBridge, NamesMatchOnlyExactlyOthersGetTheFallbackBox) {
             }
         }
         EXPECT_EQ(std::vector<std::wstring>{L"OK"}, buttons);
-        EXPECT_TRUE(FindWindows({kAboutTitle, L"#32770", GetCurrentProcessId()}).empty());
+        EXPECT_TRUE(FindWindows({AboutCaption(), L"#32770", GetCurrentProcessId()}).empty());
         CloseBox(box);
     }
     EXPECT_FALSE(host_.State().cancel_install);
@@ -120,9 +170,10 @@ TEST_F(HostBridge, TermInstallOnlySetsTheCancelFlag) {
 }
 
 TEST_F(HostBridge, AboutOpensTheAboutBoxModallyEachTime) {
+    const AboutTexts texts = AboutTextsFor(host_.State().package, GetACP());
     for (int round = 0; round < 2; ++round) {
         movie_->PostCommand("about", "");
-        HWND about = WaitForOwnDialog(kAboutTitle);
+        HWND about = WaitForOwnDialog(AboutCaption());
         ASSERT_NE(nullptr, about);
         EXPECT_EQ(host_.Window(), GetWindow(about, GW_OWNER));
         EXPECT_FALSE(IsWindowEnabled(host_.Window()));
@@ -131,7 +182,10 @@ TEST_F(HostBridge, AboutOpensTheAboutBoxModallyEachTime) {
         GetWindowRect(host_.Window(), &host);
         EXPECT_NEAR((host.left + host.right) / 2, (box.left + box.right) / 2, 1);  // centred over the host
         EXPECT_NEAR((host.top + host.bottom) / 2, (box.top + box.bottom) / 2, 1);
-        ASSERT_TRUE(ClickButton(about, L"確定"));
+        // The package's game by its title, in the player's language.
+        EXPECT_EQ(L"Zephra \u5B89\u88DD\u6E2C\u8A66", WindowText(GetDlgItem(about, IDC_ABOUT_GAME)));  // 安裝測試
+        EXPECT_EQ(texts.installer, WindowText(GetDlgItem(about, IDC_ABOUT_INSTALLER)));
+        ASSERT_TRUE(ClickButton(about, texts.ok));
         EXPECT_TRUE(WaitForWindowGone(about, 5000));
         // The host is usable again.
         Sync();
@@ -285,7 +339,7 @@ TEST_F(HostBridge, NotificationIsHandledWhileTheUiThreadSitsInAModalBox) {
     for (const char* command : {"about", "unknown-command"}) {
         SCOPED_TRACE(command);
         movie_->PostCommand(command, "modal");
-        HWND box = WaitForOwnDialog(std::string(command) == "about" ? kAboutTitle : AnsiToWide(command));
+        HWND box = WaitForOwnDialog(std::string(command) == "about" ? AboutCaption() : AnsiToWide(command));
         ASSERT_NE(nullptr, box);
         movie_->ClearRequests();
         HWND host = host_.Window();
@@ -307,7 +361,7 @@ TEST_F(HostBridge, VariablesReadFromAnotherThreadAreReadOnTheUiThread) {
     RecordingMovie::SetVariable(path, "C:\\Games\\Zephra & Co");
     // Also while the UI thread waits in the About box.
     movie_->PostCommand("about", "");
-    HWND about = WaitForOwnDialog(kAboutTitle);
+    HWND about = WaitForOwnDialog(AboutCaption());
     ASSERT_NE(nullptr, about);
     std::string value;
     std::thread worker([&] {

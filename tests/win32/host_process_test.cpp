@@ -27,8 +27,15 @@ using Lines = std::vector<std::string>;
 // Waits for what must happen, never for what must not, so a long one costs nothing when things go right. On a
 // loaded machine, with other Wine tests starting beside it, a start has taken more than 10 s.
 const DWORD kWait = 60000;
-const wchar_t kAboutTitle[] = L"關於 Zephra";
 const wchar_t kPackageTitle[] = L"Zephra 安裝測試";  // string 102 of the minimal package
+
+// The About box names the game in the player's language: its caption and its button under this code page.
+std::wstring AboutTitle() {
+    return std::wstring(GetACP() == 950 ? L"關於 " : GetACP() == 936 ? L"关于 " : L"About ") + kPackageTitle;
+}
+const wchar_t* AboutOk() {
+    return GetACP() == 950 ? L"確定" : GetACP() == 936 ? L"确定" : L"OK";
+}
 const char kPackageUserKey[] = "Software\\Zephra Test\\Minimal";
 const char kPackageMachineKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zephra Test Minimal";
 
@@ -310,15 +317,15 @@ TEST(HostProcess, SystemCommands16To31OpenTheAboutBox) {
         SCOPED_TRACE(command);
         if (command >= 16 && command <= 31) {
             PostSysCommand(host, command);
-            HWND about = run.WaitForBox(kAboutTitle);
+            HWND about = run.WaitForBox(AboutTitle());
             ASSERT_NE(nullptr, about);
             EXPECT_EQ(host, GetWindow(about, GW_OWNER));
-            ASSERT_TRUE(ClickButton(about, L"確定"));
+            ASSERT_TRUE(ClickButton(about, AboutOk()));
             ASSERT_TRUE(WaitForWindowGone(about, kWait));
         } else {
             DWORD_PTR ignored;
             SendMessageTimeoutW(host, WM_SYSCOMMAND, command, 0, SMTO_NORMAL, kWait, &ignored);
-            EXPECT_TRUE(FindWindows({kAboutTitle, L"#32770", run.ProcessId()}).empty());
+            EXPECT_TRUE(FindWindows({AboutTitle(), L"#32770", run.ProcessId()}).empty());
         }
     }
     EXPECT_TRUE(IsWindow(host));
@@ -336,7 +343,7 @@ TEST(HostProcess, EnterDoesNotCloseTheWindowEscapeDoes) {
     PostKey(movie, VK_RETURN);
     PostMessageW(host, WM_COMMAND, IDOK, 0);
     PostSysCommand(host, ID_SYSMENU_ABOUT);
-    HWND about = run.WaitForBox(kAboutTitle);
+    HWND about = run.WaitForBox(AboutTitle());
     ASSERT_NE(nullptr, about);
     PostCommand(about, IDOK);
     ASSERT_TRUE(WaitForWindowGone(about, kWait));

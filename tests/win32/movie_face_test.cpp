@@ -211,10 +211,10 @@ TEST(MovieFace, ProgressAndResultScreens) {
         const char* shot;
     } results[] = {
         {rq::kInstallComplete, "安装完成", "result-install-complete"},
-        {rq::kInstallFailMkdir, "无法创建安装目录", "result-install-fail-mkdir"},
+        {rq::kInstallFailMkdir, "无法创建安装文件夹", "result-install-fail-mkdir"},
         {rq::kInstallFailBad, "安装失败", "result-install-fail-bad"},
         {rq::kInstallFailCancel, "安装已取消", "result-install-fail-cancel"},
-        {rq::kRemoveComplete, "删除完成", "result-remove-complete"},
+        {rq::kRemoveComplete, "卸载完成", "result-remove-complete"},
     };
     for (const auto& r : results) {
         host.Call(r.request);
@@ -237,6 +237,36 @@ TEST(MovieFace, ProgressAndResultScreens) {
     EXPECT_FALSE(host.Visible(IDC_FACE_PLAY));
     host.Click(IDC_FACE_RESULT_BACK);
     EXPECT_TRUE(host.Visible(IDC_FACE_PLAY));
+}
+
+// After a complete installation the result screen offers to start the game, checked each time: Finish starts it
+// with the command that Play raises, or, cleared, closes the installer; a failure or a removal offers neither.
+TEST(MovieFace, TheCompleteScreenOffersToStartTheGame) {
+    FaceHost host;
+    host.StartUp(0, false);
+    const struct {
+        bool clear_box;
+        Command raised;
+    } cases[] = {{false, {"startgame", ""}}, {true, {"exit", ""}}, {false, {"startgame", ""}}};
+    for (const auto& c : cases) {
+        host.Call(rq::kShowInstallDialog);
+        host.Call(rq::kInstallComplete);
+        host.Call(rq::SetInstalled(true));
+        EXPECT_TRUE(host.Visible(IDC_FACE_RESULT_PLAY));
+        EXPECT_EQ(BST_CHECKED, SendMessageW(host.Item(IDC_FACE_RESULT_PLAY), BM_GETCHECK, 0, 0));
+        if (c.clear_box)
+            host.Click(IDC_FACE_RESULT_PLAY);
+        host.site.commands.clear();
+        host.Click(IDC_FACE_FINISH);
+        EXPECT_EQ(std::vector<Command>{c.raised}, host.site.commands) << c.clear_box;
+    }
+    for (const char* request :
+         {rq::kInstallFailMkdir, rq::kInstallFailBad, rq::kInstallFailCancel, rq::kRemoveComplete}) {
+        host.Call(request);
+        EXPECT_TRUE(host.Visible(IDC_FACE_RESULT_BACK)) << request;
+        EXPECT_FALSE(host.Visible(IDC_FACE_RESULT_PLAY)) << request;
+        EXPECT_FALSE(host.Visible(IDC_FACE_FINISH)) << request;
+    }
 }
 
 TEST(MovieFace, TextsFollowSetLanguage) {
@@ -272,12 +302,25 @@ wchar_t Mnemonic(HWND control) {
     return 0;
 }
 
+// A control's text without its mnemonic: "預設(&E)" is "預設".
+std::wstring WithoutMnemonic(HWND control) {
+    wchar_t text[256] = L"";
+    GetWindowTextW(control, text, 256);
+    std::wstring name = text;
+    const size_t open = name.find(L"(&");
+    if (open != std::wstring::npos && name.find(L')', open) != std::wstring::npos)
+        name.erase(open, name.find(L')', open) - open + 1);
+    return name;
+}
+
 // On every screen, in both languages, from the shipped movie file and from the built-in texts: each button and
 // check box has a mnemonic, and no two controls that the screen shows share one (the dialog would press the first
-// it finds). Labels that take mnemonics count too.
-TEST(MovieFace, EveryButtonHasAMnemonicOfItsOwnOnItsScreen) {
+// it finds). Labels that take mnemonics count too. No two buttons of a screen are named alike either: the player
+// could not tell what each does.
+TEST(MovieFace, EveryButtonHasANameAndAMnemonicOfItsOwnOnItsScreen) {
     auto check = [](const FaceHost& host, const std::string& where) {
         std::vector<std::pair<wchar_t, int>> seen;
+        std::vector<std::pair<std::wstring, int>> names;
         for (HWND child = GetWindow(host.Panel(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
             if (!IsWindowVisible(child))
                 continue;
@@ -289,6 +332,10 @@ TEST(MovieFace, EveryButtonHasAMnemonicOfItsOwnOnItsScreen) {
             const int id = GetDlgCtrlID(child);
             if (button) {
                 EXPECT_NE(0, letter) << where << ": control " << id << " \"" << host.Text(id) << "\"";
+                for (const auto& other : names)
+                    EXPECT_NE(other.first, WithoutMnemonic(child))
+                        << where << ": controls " << other.second << " and " << id << " \"" << host.Text(id) << "\"";
+                names.push_back({WithoutMnemonic(child), id});
             }
             if (!letter || !(button || label))
                 continue;
@@ -408,7 +455,7 @@ TEST(MovieFace, CommandsMayRunModalLoops) {
     host.site.commands.clear();
     host.Click(IDC_FACE_BROWSE);
     EXPECT_EQ((std::vector<Command>{{"browsefolder", ""}, {"removegame", "0"}}), host.site.commands);
-    EXPECT_EQ("删除完成", host.Text(IDC_FACE_HEADING));
+    EXPECT_EQ("卸载完成", host.Text(IDC_FACE_HEADING));
     EXPECT_EQ("F:\\chosen", host.Var(zephra::kVarInstallDir));
 }
 

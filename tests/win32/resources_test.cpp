@@ -187,20 +187,24 @@ TEST(Resources, AboutTemplate) {
     EXPECT_EQ(kDialogStyle, t.style);
     EXPECT_EQ(0u, t.ex_style);
     EXPECT_EQ(235, t.cx);
-    EXPECT_EQ(74, t.cy);
+    EXPECT_EQ(88, t.cy);
     EXPECT_EQ(L"關於 Zephra", t.caption);
     ExpectFont(t);
 
     const DWORD text = WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT;
     const Item expected[] = {
         {WS_CHILD | WS_VISIBLE | SS_ICON, 0, 11, 17, 20, 20, -1, kStatic, L"#128"},
-        {text | SS_NOPREFIX, 0, 40, 10, 119, 8, -1, kStatic, L"Flash-based Setup Application 1.0"},
-        {text, 0, 40, 25, 188, 8, -1, kStatic, L"Made by the Zephra team at Quillbrook Games."},
+        {text | SS_NOPREFIX, 0, 40, 10, 132, 8, IDC_ABOUT_GAME, kStatic, L""},
+        {(text & ~WS_GROUP) | SS_NOPREFIX, 0, 40, 21, 188, 8, IDC_ABOUT_PUBLISHER, kStatic, L""},
+        {(text & ~WS_GROUP) | SS_NOPREFIX, 0, 40, 32, 188, 8, IDC_ABOUT_INSTALLER, kStatic,
+         L"Flash-based Setup Application 1.0"},
+        {(text & ~WS_GROUP) | SS_NOPREFIX, 0, 40, 43, 188, 8, IDC_ABOUT_MAKER, kStatic,
+         L"Made by the Zephra team at Quillbrook Games."},
         {WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 178, 7, 50, 16, IDOK, kButton, L"確定"},
-        {text, 0, 7, 44, 221, 23, -1, kStatic, L"" ZEPHRA_NOTICE_TEXT},
+        {text, 0, 7, 58, 221, 23, -1, kStatic, L"" ZEPHRA_NOTICE_TEXT},
     };
-    ASSERT_EQ(5u, t.items.size());
-    for (int i = 0; i < 5; ++i)
+    ASSERT_EQ(7u, t.items.size());
+    for (int i = 0; i < 7; ++i)
         ExpectItem(t.items[i], expected[i], i);
 }
 
