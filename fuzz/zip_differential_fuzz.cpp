@@ -33,6 +33,7 @@ namespace fs = std::filesystem;
 
 struct PeerEntry {
     bool regular = false;
+    bool directory = false;
     bool read = false;  // header and data without error or warning
     std::string bytes;
     bool named = false;  // libarchive gave the name in UTF-8
@@ -72,6 +73,7 @@ PeerArchive ReadWithLibarchive(const uint8_t* data, size_t size) {
         }
         PeerEntry e;
         e.regular = archive_entry_filetype(entry) == AE_IFREG;
+        e.directory = archive_entry_filetype(entry) == AE_IFDIR;
         if (const char* name = archive_entry_pathname_utf8(entry)) {
             e.named = true;
             e.name = name;
@@ -155,6 +157,15 @@ bool LocalHeaderNamesAlike(const uint8_t* data, size_t size, const CZipFileHeade
     if (local + 30 + length > size || !(flags & 0x800))
         return false;
     return std::string(reinterpret_cast<const char*>(data + local + 30), length) == header.m_szRawName;
+}
+
+// An entry's name as both readers may write it: '/' for every separator, and a directory's without the trailing one,
+// which libarchive adds to a directory that its attributes alone make one and ours does not.
+std::string ComparableName(std::string name, bool directory) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    if (directory && !name.empty() && name.back() == '/')
+        name.pop_back();
+    return name;
 }
 
 // A scratch folder in memory where possible, removed at exit.
@@ -246,9 +257,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // A name flagged as UTF-8 is the same text for both readers, separators aside.
         if ((header.m_uFlag & 0x800) && mustRead && archive.GetCount() == peer.entries.size() && peer.entries[i].read &&
             peer.entries[i].named && LocalHeaderNamesAlike(data, size, header)) {
-            std::string ours = header.GetFileName(), theirs = peer.entries[i].name;
-            std::replace(ours.begin(), ours.end(), '\\', '/');
-            std::replace(theirs.begin(), theirs.end(), '\\', '/');
+            const bool directory = header.IsDirectory() || peer.entries[i].directory;
+            const std::string ours = ComparableName(header.GetFileName(), directory);
+            const std::string theirs = ComparableName(peer.entries[i].name, directory);
             if (ours != theirs)
                 Finding("a", "entry " + std::to_string(i) + " named \"" + ours + "\", the peer's \"" + theirs + "\"");
         }
