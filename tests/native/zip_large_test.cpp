@@ -51,6 +51,19 @@ struct Counting : CZipActionCallback {
     uint32_t largest = 0;
 };
 
+// AddressSanitizer keeps freed blocks in quarantine: the process's peak then counts every chunk freed since.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPeakCountsFreedBlocks = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPeakCountsFreedBlocks = true;
+#else
+constexpr bool kPeakCountsFreedBlocks = false;
+#endif
+#else
+constexpr bool kPeakCountsFreedBlocks = false;
+#endif
+
 long PeakKilobytes() {
     rusage usage = {};
     getrusage(RUSAGE_SELF, &usage);
@@ -88,7 +101,9 @@ TEST(ZipLarge, AnEntryPast4GiBStreamsInBoundedChunks) {
     EXPECT_TRUE(archive.TestFile(1));
     EXPECT_LE(archive.GetReadAheadHighWater(), size_t(zephra::ReadAhead::kBudgetBytes));
     // The read-ahead's budget, the feed's blocks and the inflater's window: a few megabytes, whatever the entry.
-    EXPECT_LT(PeakKilobytes() - before, 16 * 1024) << "peak working set grew by KB";
+    if (!kPeakCountsFreedBlocks) {
+        EXPECT_LT(PeakKilobytes() - before, 16 * 1024) << "peak working set grew by KB";
+    }
 }
 
 }  // namespace
