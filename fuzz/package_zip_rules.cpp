@@ -26,22 +26,32 @@ size_t FindEndRecord(const uint8_t* data, size_t size) {
 namespace {
 
 struct Record {
-    uint32_t flags, method, time, crc, packed, size, offset;
+    uint32_t flags, method, time, crc;
+    uint64_t packed, size, offset;
 };
 
 constexpr uint32_t kEncrypted = 0x1, kDescriptor = 0x8, kStrong = 0x40, kUtf8 = 0x800;
+constexpr uint64_t kMarker = 0xFFFFFFFF, kMarker16 = 0xFFFF;
 
-// A Zip64 extra field (0x0001) among the fields of an extra block, up to a field that runs past the block's end.
-bool HasZip64Field(const uint8_t* extra, size_t length) {
+uint64_t ReadLe64(const uint8_t* p) {
+    return zephra::ReadLe32(p) | uint64_t(zephra::ReadLe32(p + 4)) << 32;
+}
+
+// The Zip64 extra fields (0x0001) among the fields of an extra block, up to a field that runs past the block's end:
+// how many there are, and the data and size of the first.
+int Zip64Fields(const uint8_t* extra, size_t length, const uint8_t** first, size_t* firstSize) {
+    int count = 0;
     for (size_t at = 0; length - at >= 4;) {
         const size_t fieldSize = zephra::ReadLe16(extra + at + 2);
         if (fieldSize > length - at - 4)
-            return false;
-        if (zephra::ReadLe16(extra + at) == 0x0001)
-            return true;
+            break;
+        if (zephra::ReadLe16(extra + at) == 0x0001 && count++ == 0) {
+            *first = extra + at + 4;
+            *firstSize = fieldSize;
+        }
         at += 4 + fieldSize;
     }
-    return false;
+    return count;
 }
 
 }  // namespace
@@ -54,96 +64,177 @@ bool IsUtf8FileName(const uint8_t* name, size_t length) {
     return std::none_of(units.begin(), units.end(), [](char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); });
 }
 
+const char* FindDirectory(const uint8_t* data, size_t end, Directory* directory) {
+    const uint8_t* e = data + end;
+    // Disk, disk of the directory, entries on this disk, entries, directory size, directory offset.
+    const uint64_t classic[6] = {zephra::ReadLe16(e + 4),  zephra::ReadLe16(e + 6),  zephra::ReadLe16(e + 8),
+                                 zephra::ReadLe16(e + 10), zephra::ReadLe32(e + 12), zephra::ReadLe32(e + 16)};
+    const uint64_t markers[6] = {kMarker16, kMarker16, kMarker16, kMarker16, kMarker, kMarker};
+    uint64_t values[6];
+    std::copy(classic, classic + 6, values);
+    bool marked = false;
+    for (size_t i = 0; i < 6; ++i)
+        marked = marked || classic[i] == markers[i];
+    // Zip64: a locator right before the end record, the Zip64 end record of 56 bytes right before the locator, and
+    // the locator pointing at it (counted from the base, as every offset is). The end record's values are the
+    // Zip64 record's, or the marker where they do not fit.
+    directory->zip64 = end >= 20 && Signature(data + end - 20, 6, 7);
+    directory->end = end;
+    if (marked && !directory->zip64)
+        return "Zip64 values without a Zip64 locator";
+    if (directory->zip64) {
+        const uint8_t* locator = data + end - 20;
+        if (zephra::ReadLe32(locator + 4) != 0 || zephra::ReadLe32(locator + 16) > 1)
+            return "several volumes";
+        if (end < 20 + 56)
+            return "Zip64 end record";
+        const size_t record = end - 20 - 56;
+        const uint8_t* r = data + record;
+        if (!Signature(r, 6, 6) || ReadLe64(r + 4) != 44)
+            return "Zip64 end record";
+        const uint64_t wide[6] = {zephra::ReadLe32(r + 16), zephra::ReadLe32(r + 20), ReadLe64(r + 24),
+                                  ReadLe64(r + 32),         ReadLe64(r + 40),         ReadLe64(r + 48)};
+        for (size_t i = 0; i < 6; ++i) {
+            if (classic[i] != markers[i] && classic[i] != wide[i])
+                return "Zip64 end record disagreeing with the end record";
+            values[i] = wide[i];
+        }
+        if (ReadLe64(locator + 8) != values[5] + values[4])
+            return "Zip64 locator";
+        directory->directoryEnd = record;
+    } else {
+        directory->directoryEnd = end;
+    }
+    if (values[0] != 0 || values[1] != 0 || values[2] != values[3])
+        return "several volumes";
+    directory->entries = values[3];
+    directory->centralSize = values[4];
+    directory->centralOffset = values[5];
+    // The base is derived: the central directory ends where the (Zip64) end record begins.
+    if (values[4] > directory->directoryEnd || values[5] > directory->directoryEnd - values[4])
+        return "central directory before the archive";
+    return nullptr;
+}
+
 const char* BrokenPackageRule(const uint8_t* data, size_t size) {
     // The end record: searched backwards over the last 22 + 65,535 bytes; the nearest whose comment fits wins.
     // The archive's last record ends the file, so the comment must reach exactly to its end.
     const size_t end = FindEndRecord(data, size);
     if (end == SIZE_MAX)
         return "no end record";
-    const uint8_t* e = data + end;
-    if (end + 22 + zephra::ReadLe16(e + 20) != size)
+    if (end + 22 + zephra::ReadLe16(data + end + 20) != size)
         return "bytes behind the archive";
-    const uint32_t count = zephra::ReadLe16(e + 10), centralSize = zephra::ReadLe32(e + 12),
-                   centralOffset = zephra::ReadLe32(e + 16);
-    if (count == 0xFFFF || zephra::ReadLe16(e + 8) == 0xFFFF || centralSize == 0xFFFFFFFF ||
-        centralOffset == 0xFFFFFFFF)
-        return "Zip64";
-    if (end >= 20 && Signature(data + end - 20, 6, 7))
-        return "Zip64";
-    if (zephra::ReadLe16(e + 4) != 0 || zephra::ReadLe16(e + 6) != 0 || zephra::ReadLe16(e + 8) != count)
-        return "several volumes";
+    Directory d;
+    if (const char* broken = FindDirectory(data, end, &d))
+        return broken;
+    const uint64_t central = d.directoryEnd - d.centralSize;
+    const uint64_t base = central - d.centralOffset;
 
-    // The base is derived: the central directory ends where the end record begins.
-    if (uint64_t(centralSize) + centralOffset > end)
-        return "central directory before the archive";
-    const size_t base = end - centralSize - centralOffset;
-    const size_t central = base + centralOffset;
-
-    // Exactly `count` records, filling the directory's size.
+    // Exactly `entries` records, filling the directory's size. Each takes 46 bytes at least, so a count past the
+    // directory ends at its end.
     std::vector<Record> records;
-    size_t pos = central;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (end - pos < 46 || !Signature(data + pos, 1, 2))
+    uint64_t pos = central;
+    for (uint64_t i = 0; i < d.entries; ++i) {
+        if (d.directoryEnd - pos < 46 || !Signature(data + pos, 1, 2))
             return "central directory damaged";
         const uint8_t* r = data + pos;
-        const size_t length = 46 + zephra::ReadLe16(r + 28) + zephra::ReadLe16(r + 30) + zephra::ReadLe16(r + 32);
-        if (end - pos < length)
+        const size_t nameLength = zephra::ReadLe16(r + 28), extraLength = zephra::ReadLe16(r + 30);
+        const size_t length = 46 + nameLength + extraLength + zephra::ReadLe16(r + 32);
+        if (d.directoryEnd - pos < length)
             return "central directory damaged";
         Record rec{zephra::ReadLe16(r + 8),  zephra::ReadLe16(r + 10), zephra::ReadLe16(r + 12),
                    zephra::ReadLe32(r + 16), zephra::ReadLe32(r + 20), zephra::ReadLe32(r + 24),
                    zephra::ReadLe32(r + 42)};
-        if (rec.packed == 0xFFFFFFFF || rec.size == 0xFFFFFFFF || rec.offset == 0xFFFFFFFF ||
-            zephra::ReadLe16(r + 34) == 0xFFFF ||
-            HasZip64Field(r + 46 + zephra::ReadLe16(r + 28), zephra::ReadLe16(r + 30)))
-            return "Zip64";
-        if (zephra::ReadLe16(r + 34) != 0)
+        // The values that hold the marker come from the Zip64 field, which holds exactly those, once.
+        uint64_t* values[4] = {&rec.size, &rec.packed, &rec.offset, nullptr};
+        uint64_t disk = zephra::ReadLe16(r + 34);
+        values[3] = &disk;
+        const uint64_t markers[4] = {kMarker, kMarker, kMarker, kMarker16};
+        const size_t widths[4] = {8, 8, 8, 4};
+        size_t needed = 0;
+        for (size_t v = 0; v < 4; ++v)
+            needed += *values[v] == markers[v] ? widths[v] : 0;
+        const uint8_t* field = nullptr;
+        size_t fieldSize = 0;
+        const int fields = Zip64Fields(r + 46 + nameLength, extraLength, &field, &fieldSize);
+        if (needed != 0 || fields != 0) {
+            if (fields != 1 || fieldSize != needed)
+                return "central Zip64 field";
+            for (size_t v = 0; v < 4; ++v) {
+                if (*values[v] != markers[v])
+                    continue;
+                *values[v] = widths[v] == 8 ? ReadLe64(field) : zephra::ReadLe32(field);
+                field += widths[v];
+            }
+        }
+        if (disk != 0)
             return "several volumes";
         if (rec.method != 0 && rec.method != 8)
             return "compression method";
         if (rec.flags & kStrong)
             return "strong encryption";
-        if ((rec.flags & kUtf8) && !IsUtf8FileName(r + 46, zephra::ReadLe16(r + 28)))
+        if ((rec.flags & kUtf8) && !IsUtf8FileName(r + 46, nameLength))
             return "a name flagged as UTF-8 that is no UTF-8 file name";
         records.push_back(rec);
         pos += length;
     }
-    if (pos != end)
+    if (pos != d.directoryEnd)
         return "central directory size";
 
-    // Entries in the order of their data; no two share a local header, none reaches into the next.
+    // Entries in the order of their data; no two share a local header, none reaches into the next or the directory.
     std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) { return a.offset < b.offset; });
     for (size_t i = 0; i < records.size(); ++i) {
         const Record& rec = records[i];
         if (i > 0 && records[i - 1].offset == rec.offset)
             return "shared local header";
-        const uint64_t local = uint64_t(base) + rec.offset;
-        const uint64_t next = i + 1 < records.size() ? uint64_t(base) + records[i + 1].offset : central;
-        const uint64_t bound = std::min<uint64_t>(next, central);
+        if (rec.offset > d.centralOffset)
+            return "local header";
+        const uint64_t local = base + rec.offset;
+        const uint64_t bound =
+            base + (i + 1 < records.size() ? std::min(records[i + 1].offset, d.centralOffset) : d.centralOffset);
         if (local + 30 > bound)
             return "local header";
         const uint8_t* l = data + local;
         if (!Signature(l, 3, 4) || zephra::ReadLe16(l + 8) != rec.method ||
             (zephra::ReadLe16(l + 6) & 0xF) != (rec.flags & 0xF))
             return "local header";
-        const bool descriptor = (rec.flags & kDescriptor) != 0;
-        if (!descriptor && (zephra::ReadLe32(l + 14) != rec.crc || zephra::ReadLe32(l + 18) != rec.packed ||
-                            zephra::ReadLe32(l + 22) != rec.size))
-            return "local header";
-        uint64_t used = local + 30 + zephra::ReadLe16(l + 26) + zephra::ReadLe16(l + 28) + rec.packed;
-        if (used > bound)
+        const uint64_t dataAt = local + 30 + zephra::ReadLe16(l + 26) + zephra::ReadLe16(l + 28);
+        if (dataAt > bound)
             return "overlapping entries";
-        if (HasZip64Field(l + 30 + zephra::ReadLe16(l + 26), zephra::ReadLe16(l + 28)))
-            return "Zip64";
+        // A local Zip64 field holds both sizes, and is there exactly when a size holds the marker; with a data
+        // descriptor, it makes the descriptor's sizes 64-bit.
+        const uint8_t* field = nullptr;
+        size_t fieldSize = 0;
+        const int fields = Zip64Fields(l + 30 + zephra::ReadLe16(l + 26), zephra::ReadLe16(l + 28), &field, &fieldSize);
+        if (fields > 1)
+            return "local Zip64 field";
+        const bool descriptor = (rec.flags & kDescriptor) != 0;
+        if (!descriptor) {
+            const uint64_t packed = zephra::ReadLe32(l + 18), size = zephra::ReadLe32(l + 22);
+            const bool marked = packed == kMarker || size == kMarker;
+            if (marked != (fields == 1) || (marked && fieldSize != 16))
+                return "local Zip64 field";
+            const uint64_t widePacked = marked ? ReadLe64(field + 8) : packed;
+            const uint64_t wideSize = marked ? ReadLe64(field) : size;
+            if ((packed != kMarker && packed != widePacked) || (size != kMarker && size != wideSize))
+                return "local Zip64 field";
+            if (zephra::ReadLe32(l + 14) != rec.crc || widePacked != rec.packed || wideSize != rec.size)
+                return "local header";
+        }
+        if (rec.packed > bound - dataAt)
+            return "overlapping entries";
+        uint64_t used = dataAt + rec.packed;
         if (descriptor) {
-            auto agrees = [&rec](const uint8_t* d) {
-                return zephra::ReadLe32(d) == rec.crc && zephra::ReadLe32(d + 4) == rec.packed &&
-                       zephra::ReadLe32(d + 8) == rec.size;
+            const size_t width = fields == 1 ? 8 : 4, plain = 4 + 2 * width;
+            auto sized = [width](const uint8_t* p) { return width == 8 ? ReadLe64(p) : zephra::ReadLe32(p); };
+            auto agrees = [&rec, &sized, width](const uint8_t* p) {
+                return zephra::ReadLe32(p) == rec.crc && sized(p + 4) == rec.packed && sized(p + 4 + width) == rec.size;
             };
             const uint8_t* d = data + used;
-            if (bound - used >= 16 && Signature(d, 7, 8) && agrees(d + 4))
-                used += 16;
-            else if (bound - used >= 12 && agrees(d))
-                used += 12;
+            if (bound - used >= plain + 4 && Signature(d, 7, 8) && agrees(d + 4))
+                used += plain + 4;
+            else if (bound - used >= plain && agrees(d))
+                used += plain;
             else
                 return "data descriptor";
         }

@@ -4,8 +4,9 @@
 //   (b) an archive that libarchive reads whole and that keeps every rule of the package format, which ours
 //       refuses, at opening or at any entry;
 //   (c) a crash, hang or leak of ours (libFuzzer's own detectors).
-// Refusals that the format asks for (Zip64, several volumes, other methods, strong encryption, no end record,
-// an inconsistent directory) are agreement: the rules are checked apart from the reader (package_zip_rules.h).
+// Refusals that the format asks for (several volumes, other methods, strong encryption, no end record, an
+// inconsistent directory, Zip64 values that disagree with the classic ones) are agreement: the rules are checked apart
+// from the reader (package_zip_rules.h).
 #include <archive.h>
 #include <archive_entry.h>
 #include <unistd.h>
@@ -32,6 +33,7 @@ namespace fs = std::filesystem;
 
 struct PeerEntry {
     bool regular = false;
+    bool directory = false;
     bool read = false;  // header and data without error or warning
     std::string bytes;
     bool named = false;  // libarchive gave the name in UTF-8
@@ -71,6 +73,7 @@ PeerArchive ReadWithLibarchive(const uint8_t* data, size_t size) {
         }
         PeerEntry e;
         e.regular = archive_entry_filetype(entry) == AE_IFREG;
+        e.directory = archive_entry_filetype(entry) == AE_IFDIR;
         if (const char* name = archive_entry_pathname_utf8(entry)) {
             e.named = true;
             e.name = name;
@@ -110,7 +113,8 @@ bool AnySignature(const uint8_t* data, size_t from, size_t to, uint8_t a, uint8_
 // end that passes its checks, whether its comment fits or not, and it finds a directory behind prepended bytes
 // by searching forward from the stored offset for the first directory signature. So another end record behind
 // ours, or a directory signature between the stored offset and the real directory, can make it read another
-// archive than ours, and then nothing can be compared entry by entry.
+// archive than ours, and then nothing can be compared entry by entry. A Zip64 end record it takes where the
+// locator's offset points in the file: only an archive that begins the file is read alike then.
 bool PeerFindsOurArchive(const uint8_t* data, size_t size) {
     if (size < 22)
         return false;
@@ -123,12 +127,13 @@ bool PeerFindsOurArchive(const uint8_t* data, size_t size) {
             continue;
         if (AnySignature(data, p + 1, size, 5, 6))
             return false;
-        const uint32_t centralSize =
-            data[p + 12] | data[p + 13] << 8 | data[p + 14] << 16 | uint32_t(data[p + 15]) << 24;
-        const uint32_t offset = data[p + 16] | data[p + 17] << 8 | data[p + 18] << 16 | uint32_t(data[p + 19]) << 24;
-        if (uint64_t(centralSize) + offset > p)
+        zipfuzz::Directory directory;
+        if (zipfuzz::FindDirectory(data, p, &directory))
             return false;
-        const size_t central = p - centralSize;
+        const uint64_t offset = directory.centralOffset;
+        const size_t central = static_cast<size_t>(directory.directoryEnd - directory.centralSize);
+        if (directory.zip64)
+            return offset == central;
         return offset == central ||
                !(AnySignature(data, offset, central, 1, 2) || AnySignature(data, offset, central, 5, 6) ||
                  AnySignature(data, offset, central, 6, 6));
@@ -141,18 +146,26 @@ bool PeerFindsOurArchive(const uint8_t* data, size_t size) {
 // format's rules, so its base is where the end record says.
 bool LocalHeaderNamesAlike(const uint8_t* data, size_t size, const CZipFileHeader& header) {
     const size_t end = zipfuzz::FindEndRecord(data, size);
-    if (end == SIZE_MAX)
+    zipfuzz::Directory directory;
+    if (end == SIZE_MAX || zipfuzz::FindDirectory(data, end, &directory))
         return false;
-    const uint64_t stored = uint64_t(zephra::ReadLe32(data + end + 12)) + zephra::ReadLe32(data + end + 16);
-    if (stored > end)
+    const uint64_t base = directory.directoryEnd - directory.centralSize - directory.centralOffset;
+    if (header.m_uOffset > size || base + header.m_uOffset + 30 > size)
         return false;
-    const uint64_t local = end - stored + header.m_uOffset;
-    if (local + 30 > size)
-        return false;
+    const uint64_t local = base + header.m_uOffset;
     const uint16_t flags = zephra::ReadLe16(data + local + 6), length = zephra::ReadLe16(data + local + 26);
     if (local + 30 + length > size || !(flags & 0x800))
         return false;
     return std::string(reinterpret_cast<const char*>(data + local + 30), length) == header.m_szRawName;
+}
+
+// An entry's name as both readers may write it: '/' for every separator, and a directory's without the trailing one,
+// which libarchive adds to a directory that its attributes alone make one and ours does not.
+std::string ComparableName(std::string name, bool directory) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    if (directory && !name.empty() && name.back() == '/')
+        name.pop_back();
+    return name;
 }
 
 // A scratch folder in memory where possible, removed at exit.
@@ -235,7 +248,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const fs::path target = g_scratch / "entry";
     CZipFileHeader header;
-    for (uint16_t i = 0; i < archive.GetCount(); ++i) {
+    for (uint32_t i = 0; i < archive.GetCount(); ++i) {
         archive.GetFileInfo(header, i);
         try {
             (void)CZipArchive::TargetPath("install", header.GetFileName(), archive.GetNameCodePage());
@@ -244,9 +257,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // A name flagged as UTF-8 is the same text for both readers, separators aside.
         if ((header.m_uFlag & 0x800) && mustRead && archive.GetCount() == peer.entries.size() && peer.entries[i].read &&
             peer.entries[i].named && LocalHeaderNamesAlike(data, size, header)) {
-            std::string ours = header.GetFileName(), theirs = peer.entries[i].name;
-            std::replace(ours.begin(), ours.end(), '\\', '/');
-            std::replace(theirs.begin(), theirs.end(), '\\', '/');
+            const bool directory = header.IsDirectory() || peer.entries[i].directory;
+            const std::string ours = ComparableName(header.GetFileName(), directory);
+            const std::string theirs = ComparableName(peer.entries[i].name, directory);
             if (ours != theirs)
                 Finding("a", "entry " + std::to_string(i) + " named \"" + ours + "\", the peer's \"" + theirs + "\"");
         }

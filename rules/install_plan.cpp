@@ -5,8 +5,8 @@
 
 namespace zephra {
 
-std::vector<uint16_t> InstallPlan::Order() const {
-    std::vector<uint16_t> order;
+std::vector<uint32_t> InstallPlan::Order() const {
+    std::vector<uint32_t> order;
     order.reserve(entries.size());
     for (const PlannedEntry& entry : entries)
         order.push_back(entry.index);
@@ -38,7 +38,7 @@ uint64_t InstallPlan::DiskBytes() const {
 InstallPlan PlanInstallation(const CZipArchive& archive, VariantChoice choice) {
     InstallPlan plan;
     CZipFileHeader header;
-    for (uint16_t i = 0; i < archive.GetCount(); ++i) {
+    for (uint32_t i = 0; i < archive.GetCount(); ++i) {
         archive.GetFileInfo(header, i);
         const uint64_t size = header.GetUncomprSize();
         plan.grand_total += size;
