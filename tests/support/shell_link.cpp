@@ -21,6 +21,13 @@ std::string UserProgramsFolder() {
 }
 
 LinkInfo ReadLink(const std::string& path) {
+    wchar_t wide[MAX_PATH];
+    if (!MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH))
+        return LinkInfo();
+    return ReadLink(std::wstring(wide));
+}
+
+LinkInfo ReadLink(const std::wstring& path) {
     LinkInfo info;
     ComInit com;
     ComPtr<IShellLinkA> link;
@@ -28,8 +35,7 @@ LinkInfo ReadLink(const std::string& path) {
     if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, link.PutVoid())) ||
         FAILED(link->QueryInterface(IID_IPersistFile, file.PutVoid())))
         return info;
-    wchar_t wide[MAX_PATH];
-    if (!MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH) || FAILED(file->Load(wide, STGM_READ)))
+    if (FAILED(file->Load(path.c_str(), STGM_READ)))
         return info;
     char text[1024];
     info.loaded = true;

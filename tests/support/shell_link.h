@@ -20,6 +20,8 @@ std::string UserProgramsFolder();
 
 // The link at `path` (ANSI): its target as stored, description, arguments and icon location.
 LinkInfo ReadLink(const std::string& path);
+// The same for a path in UTF-16, which a shortcut's name needs where it holds what the ANSI code page cannot.
+LinkInfo ReadLink(const std::wstring& path);
 
 }  // namespace test
 }  // namespace zephra

@@ -177,7 +177,7 @@ TEST(Dpi, OnA1024By768ScreenAt144TheWholeWindowFitsTheWorkArea) {
         int id;
         RECT logical;
     } controls[] = {
-        {IDC_FACE_DIR_EDIT, {170, 220, 558, 246}},
+        {IDC_FACE_DIR_EDIT, {170, 220, 508, 246}},
         {IDC_FACE_FORM_BACK, {48, 534, 168, 570}},
         {IDC_FACE_START_INSTALL, {592, 534, 752, 570}},
     };

@@ -195,12 +195,14 @@ TEST_F(Removal, HostilePackageStringsWriteNothing) {
 }
 
 // Strings that only look odd install and are removed whole: a game executable with dots inside a name, a display
-// name holding what no file name may hold, separators included (the shortcut's file has '_' for them and lies in
-// the Programs folder, the record and the shortcut's description keep the text), and keys directly below the hive.
+// name holding what no file name may hold, separators included (the shortcut's file has their fullwidth forms and
+// lies in the Programs folder, the record and the shortcut's description keep the text), and keys directly below
+// the hive.
 TEST_F(Removal, OddStringsThatLeadNowhereOutInstallAndRemove) {
     const std::string id = std::to_string(GetCurrentProcessId());
     const std::string display_name = "Zephra: AC/DC\\..\\Worker? Test " + id;
-    const std::string link = ProgramsFolder() + "\\Zephra_ AC_DC_.._Worker_ Test " + id + ".lnk";
+    const std::wstring link = AnsiToWide(ProgramsFolder()) +
+                              L"\\Zephra\uFF1A AC\uFF0FDC\uFF3C..\uFF3CWorker\uFF1F Test " + AnsiToWide(id) + L".lnk";
     user_key_ = "Zephra Odd " + id;
     PackageStrings strings = Strings();
     strings[IDS_USER_KEY] = user_key_;
@@ -219,10 +221,10 @@ TEST_F(Removal, OddStringsThatLeadNowhereOutInstallAndRemove) {
     EXPECT_EQ(dir, RegistryText(HKEY_CURRENT_USER, user_key_, "DataDir"));
 
     EXPECT_EQ(kRemoved, Remove(true));
-    EXPECT_FALSE(PathExists(link));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(link.c_str()));
     EXPECT_FALSE(PathExists(dir));
     ExpectNoShortcutNorRecord();
-    DeleteFileA(link.c_str());
+    DeleteFileW(link.c_str());
 }
 
 // The installation is the machine's: an account without a record of its own (here the record taken away, as for
