@@ -134,7 +134,7 @@ int Floor(const char* path, const char* password) {
     uint64_t total = 0;
     auto start = std::chrono::steady_clock::now();
     CZipFileHeader h;
-    for (uint16_t i = 0; i < archive.GetCount(); ++i) {
+    for (uint32_t i = 0; i < archive.GetCount(); ++i) {
         archive.GetFileInfo(h, i);
         if (h.IsDirectory())
             continue;

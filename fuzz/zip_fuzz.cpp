@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     archive.SetPassword("quillbrook");
     archive.SetCallback(&callback);
     CZipFileHeader header;
-    for (uint16_t i = 0; i < archive.GetCount(); ++i) {
+    for (uint32_t i = 0; i < archive.GetCount(); ++i) {
         archive.GetFileInfo(header, i);
         (void)header.IsDirectory();
         try {

@@ -147,7 +147,7 @@ DWORD HoldsOneOf(HANDLE file, const std::vector<EntryContents>& contents, bool* 
 
 // The bytes of the font field in the entry `index`: from `at`, a face name and its terminator, within the entry.
 // Empty where the entry cannot be read (it is then compared as it is).
-std::string FontField(CZipArchive& zip, uint16_t index, uint32_t at) {
+std::string FontField(CZipArchive& zip, uint32_t index, uint32_t at) {
     std::string field;
     uint64_t position = 0;
     try {
@@ -215,7 +215,7 @@ bool PackageInstallNames(const PackageFile& package, std::vector<ManifestEntry>*
         uint32_t font_at = 0;
         const bool patched = game_exe.size() > 1 && game_exe[0] == L'\\' &&
                              ParseFontPatchOffset(package.String(IDS_FONT_PATCH_OFFSET).c_str(), &font_at);
-        std::map<uint16_t, std::string> fields;  // by entry: a plain name is planned for both choices
+        std::map<uint32_t, std::string> fields;  // by entry: a plain name is planned for both choices
         for (VariantChoice choice : {VariantChoice::kTraditional, VariantChoice::kSimplified}) {
             for (const PlannedEntry& planned : PlanInstallation(zip, choice).entries) {
                 std::string name;

@@ -5,8 +5,8 @@
 
 namespace zephra {
 
-std::vector<uint16_t> InstallPlan::Order() const {
-    std::vector<uint16_t> order;
+std::vector<uint32_t> InstallPlan::Order() const {
+    std::vector<uint32_t> order;
     order.reserve(entries.size());
     for (const PlannedEntry& entry : entries)
         order.push_back(entry.index);
@@ -38,7 +38,7 @@ uint64_t InstallPlan::DiskBytes() const {
 InstallPlan PlanInstallation(const CZipArchive& archive, VariantChoice choice) {
     InstallPlan plan;
     CZipFileHeader header;
-    for (uint16_t i = 0; i < archive.GetCount(); ++i) {
+    for (uint32_t i = 0; i < archive.GetCount(); ++i) {
         archive.GetFileInfo(header, i);
         plan.grand_total += header.GetUncomprSize();
         if (header.IsDirectory())
@@ -46,7 +46,7 @@ InstallPlan PlanInstallation(const CZipArchive& archive, VariantChoice choice) {
         std::string name = header.GetFileName(true);
         if (choice != VariantChoice::kEveryEntry && !KeepForLanguage(name, choice == VariantChoice::kTraditional))
             continue;
-        plan.entries.push_back({i, header.GetFileName(true), name, header.GetUncomprSize()});
+        plan.entries.push_back({i, header.GetFileName(true), name, static_cast<uint32_t>(header.GetUncomprSize())});
     }
     return plan;
 }

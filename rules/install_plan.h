@@ -12,7 +12,7 @@ class CZipArchive;
 namespace zephra {
 
 struct PlannedEntry {
-    uint16_t index;
+    uint32_t index;
     std::string stored_name;   // as the archive gives it
     std::string install_name;  // the stored name without the chosen variant's suffix
     uint32_t size;             // uncompressed, as the central directory says
@@ -25,7 +25,7 @@ struct InstallPlan {
     uint32_t grand_total = 0;
 
     // The indexes of the entries, for the reader to decode ahead of their turn.
-    std::vector<uint16_t> Order() const;
+    std::vector<uint32_t> Order() const;
     // What the entries take on disk, each file in whole clusters (ClusterBytes); the space an installation into an
     // empty folder needs for its files.
     uint64_t DiskBytes() const;

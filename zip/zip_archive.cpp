@@ -84,7 +84,7 @@ void CZipArchive::SetOemCodePage(unsigned codepage) {
         m_uOemCodePage = codepage;
 }
 
-void CZipArchive::SetBytesBeforeZip(uint32_t uCount) {
+void CZipArchive::SetBytesBeforeZip(uint64_t uCount) {
     if (IsClosed())
         m_uBytesBeforeZip = uCount;
 }
@@ -229,9 +229,9 @@ void CZipArchive::ReadCentralDirectory() {
     // Every record takes 46 bytes at least: a count beyond that is damage, not a reason to reserve memory.
     if (entries > centralSize / kCentralHeaderSize)
         Fail(CZipException::badZipFile);
-    if (entries > 0xFFFF)
+    if (entries > UINT32_MAX)
         throw CZipException(CZipException::unsupported, m_szArchiveName, 0,
-                            "the archive holds more than 65,535 entries, which this reader cannot yet index");
+                            "the archive holds more entries than this reader can index");
 
     // The central directory lies before the end record, so its size is bounded by the file's.
     if (static_cast<size_t>(centralSize) != centralSize)
@@ -241,7 +241,7 @@ void CZipArchive::ReadCentralDirectory() {
         Fail(CZipException::badZipFile);
 
     m_entries.clear();
-    m_entries.reserve(entries);
+    m_entries.reserve(static_cast<size_t>(entries));  // no more than the directory's bytes, which fit in memory
     size_t pos = 0;
     for (unsigned i = 0; i < entries; ++i) {
         if (centralSize - pos < kCentralHeaderSize || !IsSignature(&central[pos], kCentralHeaderSignature))
@@ -265,13 +265,9 @@ void CZipArchive::ReadCentralDirectory() {
         ReadZip64Field(r + kCentralHeaderSize + nameLength, extraLength, values);
         if (values[3] != 0)
             Fail(CZipException::unsupported);
-        // The header holds 32-bit values: an entry of 4 GiB or more is refused whole rather than cut short.
-        if (values[0] > 0xFFFFFFFF || values[1] > 0xFFFFFFFF || values[2] > 0xFFFFFFFF)
-            throw CZipException(CZipException::unsupported, m_szArchiveName, 0,
-                                "an entry's size or offset is 4 GiB or more, which this reader cannot yet hold");
-        h.m_uUncomprSize = static_cast<uint32_t>(values[0]);
-        h.m_uComprSize = static_cast<uint32_t>(values[1]);
-        h.m_uOffset = static_cast<uint32_t>(values[2]);
+        h.m_uUncomprSize = values[0];
+        h.m_uComprSize = values[1];
+        h.m_uOffset = values[2];
         h.m_szRawName.assign(reinterpret_cast<const char*>(r + kCentralHeaderSize), nameLength);
         h.m_szFileName = DecodeName(h, r + kCentralHeaderSize + nameLength, extraLength);
         // 0x2F is never the second byte of a double-byte character, so this byte-wise replacement is safe.
@@ -324,7 +320,7 @@ bool CZipArchive::SetPassword(const char* szPassword) {
     return true;
 }
 
-bool CZipArchive::GetFileInfo(CZipFileHeader& fhInfo, uint16_t uIndex) const {
+bool CZipArchive::GetFileInfo(CZipFileHeader& fhInfo, uint32_t uIndex) const {
     if (uIndex >= m_entries.size())
         return false;
     fhInfo = m_entries[uIndex];

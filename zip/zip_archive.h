@@ -1,7 +1,7 @@
 // CZipArchive: a read-only reader of ZIP archives (PKWARE's APPNOTE) on zlib, as the installer uses it.
 //
 // - The archive may lie at any base offset inside a larger file (SetBytesBeforeZip); one volume. Zip64 records and
-//   fields are read; an entry of 4 GiB or more, or more than 65,535 entries, are refused (unsupported) for now.
+//   fields are read: sizes and offsets are 64-bit, and an archive may hold more than 65,535 entries.
 // - Entries are indexed in the order their data lie in the file (ascending local header offset).
 // - Methods stored (0) and Deflate (8); traditional PKWARE encryption; every CRC-32 is verified.
 // - Extraction never writes outside the target directory: names with "..", drives, streams or device
@@ -41,7 +41,7 @@ class CZipArchive {
 
     // The file position from which the archive's stored offsets count. 0 (the default) derives it from the
     // end record: its position - central directory size - central directory offset. Only while closed.
-    void SetBytesBeforeZip(uint32_t uCount);
+    void SetBytesBeforeZip(uint64_t uCount);
     bool IsClosed() const { return m_source == nullptr; }
 
     // Opens the file read-only (others may read it, not write it) and reads the whole central directory.
@@ -55,9 +55,10 @@ class CZipArchive {
     // The password for encrypted entries: its bytes as they are. Null or "" clears it.
     bool SetPassword(const char* szPassword);
 
-    uint16_t GetCount() const { return static_cast<uint16_t>(m_entries.size()); }
+    // Open refuses more entries than an index holds.
+    uint32_t GetCount() const { return static_cast<uint32_t>(m_entries.size()); }
     // Copies the entry's record; false for an index out of range.
-    bool GetFileInfo(CZipFileHeader& fhInfo, uint16_t uIndex) const;
+    bool GetFileInfo(CZipFileHeader& fhInfo, uint32_t uIndex) const;
 
     // Registers pCallback for every operation type whose bit is in iWhich (CZipActionCallback::cbExtract...);
     // null unregisters. The callback must outlive every operation of this archive.
@@ -66,7 +67,7 @@ class CZipArchive {
     // Extracts one entry to szPath + '\' + (szNewName or the entry's name; only its last part unless
     // bFullPath), creating missing parent directories. A directory entry only creates its directory.
     // Returns false when the file was written but its time or attributes could not be set.
-    bool ExtractFile(uint16_t uIndex,
+    bool ExtractFile(uint32_t uIndex,
                      const char* szPath,
                      bool bFullPath = true,
                      const char* szNewName = nullptr,
@@ -86,23 +87,23 @@ class CZipArchive {
     // The target of `name` under szPath; raises CZipException(unsafePath) for a name it would refuse.
     ExtractTarget MakeTarget(const char* szPath, const std::string& name) const;
     // Extracts one entry to a target made by MakeTarget, as ExtractFile(uIndex, szPath, true, name) would.
-    bool ExtractFile(uint16_t uIndex, const ExtractTarget& target, uint32_t nBufSize = kDefaultBufferSize);
+    bool ExtractFile(uint32_t uIndex, const ExtractTarget& target, uint32_t nBufSize = kDefaultBufferSize);
     // Called once an extracted file's data are written whole and checked, before its time and attributes are set
     // and it takes its place: with the file as the system knows it (zipfs::OutputFile::Handle), open for writing,
     // so that what a caller adds to the file goes through the handle that wrote it, never by its name again.
     using FileWritten = std::function<void(intptr_t file)>;
     // The same, handing the written file to `written` (empty: nothing is called).
-    bool ExtractFile(uint16_t uIndex, const ExtractTarget& target, uint32_t nBufSize, const FileWritten& written);
+    bool ExtractFile(uint32_t uIndex, const ExtractTarget& target, uint32_t nBufSize, const FileWritten& written);
     // The held folders that every target is written below, opened by the caller on the targets' base and kept
     // alive while the archive is open, so that the caller looks at targets through the same handles; without
     // them the reader holds folders of its own on each target's base until Close. Null forgets them.
     void SetTargetFolders(zephra::zipfs::TargetFolders* folders);
     // Decrypts, inflates and checks the CRC-32 of one entry without writing anything.
-    bool TestFile(uint16_t uIndex, uint32_t uBufSize = kDefaultBufferSize);
+    bool TestFile(uint32_t uIndex, uint32_t uBufSize = kDefaultBufferSize);
     // Decrypts and inflates one entry, handing its data to `sink` in chunks of at most `uBufSize` bytes, then checks
     // its CRC-32; raises CZipException as TestFile does. No callback is told; an announced order ends. A directory
     // entry has no data.
-    void ReadEntry(uint16_t uIndex,
+    void ReadEntry(uint32_t uIndex,
                    const std::function<void(const uint8_t*, size_t)>& sink,
                    uint32_t uBufSize = kDefaultBufferSize);
 
@@ -113,7 +114,7 @@ class CZipArchive {
     // and an entry's failure raised at its own turn, as its own call would raise it. A call for any other entry
     // (directory entries aside) or with another buffer size ends the read-ahead, and the reader goes on as without
     // it; so do Close, SetPassword and a failed call. Set the password first. False when no thread can be had.
-    bool SetExtractionOrder(const std::vector<uint16_t>& indexes, uint32_t uBufSize = kDefaultBufferSize);
+    bool SetExtractionOrder(const std::vector<uint32_t>& indexes, uint32_t uBufSize = kDefaultBufferSize);
     // Test hook: the most the read-ahead's buffer has held since the order was announced (0 without one).
     size_t GetReadAheadHighWater() const;
 
@@ -166,7 +167,7 @@ class CZipArchive {
     void ReadZip64Field(const unsigned char* extra, size_t length, uint64_t values[4]) const;
     // The name that an entry is handed out under, from its stored bytes, flags and extra field.
     std::string DecodeName(const CZipFileHeader& h, const unsigned char* extra, size_t extraLength) const;
-    OpenedEntry OpenEntry(uint16_t index) const;
+    OpenedEntry OpenEntry(uint32_t index) const;
     CZipActionCallback* CallbackFor(int type) const;
     // Where a target goes: the folder it is written below (its base, or the root or working folder that an empty
     // one stands for) and its name relative to that.
@@ -175,7 +176,7 @@ class CZipArchive {
     };
     static Placed Place(const ExtractTarget& target);
     zephra::zipfs::TargetFolders& FoldersFor(const std::string& base);
-    bool Process(uint16_t index,
+    bool Process(uint32_t index,
                  int type,
                  const std::string* target,
                  uint32_t bufSize,
@@ -185,7 +186,7 @@ class CZipArchive {
     using Emit = std::function<void(const uint8_t*, size_t, bool)>;
     // Decrypts and inflates an opened entry, handing its data out in chunks of `chunkSize`, then checks its CRC-32.
     // Failures name `reported`. Safe on any thread while the archive is open.
-    void Decode(uint16_t index,
+    void Decode(uint32_t index,
                 const OpenedEntry& opened,
                 uint32_t chunkSize,
                 const std::string& reported,
@@ -194,7 +195,7 @@ class CZipArchive {
 
     std::unique_ptr<zephra::ZipSource> m_source;
     std::string m_szArchiveName;
-    uint32_t m_uBytesBeforeZip = 0;
+    uint64_t m_uBytesBeforeZip = 0;
     uint64_t m_uBase = 0;        // file position of offset 0
     uint64_t m_uCentralDir = 0;  // file position of the central directory
     std::vector<CZipFileHeader> m_entries;

@@ -36,7 +36,7 @@ class CZipActionCallback : public CZipCallback {
     // Starts an operation: stores both names and sets m_uTotalToProcess and m_uProcessed to 0.
     // The archive has set m_iType just before.
     virtual void Init(const char* szFileInZip = nullptr, const char* szExternalFile = nullptr);
-    virtual void SetTotal(uint32_t uTotalToDo) { m_uTotalToProcess = uTotalToDo; }
+    virtual void SetTotal(uint64_t uTotalToDo) { m_uTotalToProcess = uTotalToDo; }
     // Ends an operation; does nothing here.
     virtual void CallbackEnd() {}
     // Adds uProgress to m_uProcessed, then returns Callback(uProgress).
@@ -44,7 +44,7 @@ class CZipActionCallback : public CZipCallback {
 
     std::string m_szFileInZip;       // the entry's name in the archive ('\' separators), as given to Init
     std::string m_szExternalFile;    // the file being written (empty when testing), as given to Init
-    uint32_t m_uTotalToProcess = 0;  // bytes the operation will produce: the entry's uncompressed size
-    uint32_t m_uProcessed = 0;       // bytes reported so far by RequestCallback
+    uint64_t m_uTotalToProcess = 0;  // bytes the operation will produce: the entry's uncompressed size
+    uint64_t m_uProcessed = 0;       // bytes reported so far by RequestCallback
     int m_iType = cbNothing;         // the operation calling: cbExtract, cbTest, cbSave...
 };

@@ -29,9 +29,17 @@ constexpr uint32_t kMaxBufferSize = 1u << 20;
 static_assert(zephra::ReadAhead::kHeadReserveBytes >= kMaxBufferSize + zephra::ReadAhead::kChunkCost,
               "a chunk of the entry at the head must always fit");
 
-// The size of the chunks an entry goes out in: no larger than the entry, so neither is the buffer.
-uint32_t ChunkSize(uint32_t bufSize, uint32_t entrySize) {
-    return std::max(1u, std::min({bufSize, kMaxBufferSize, entrySize}));
+// The size of the chunks an entry goes out in: no larger than the entry, so neither is the buffer; never more than
+// kMaxBufferSize, whatever the entry's size.
+uint32_t ChunkSize(uint32_t bufSize, uint64_t entrySize) {
+    const uint32_t most = std::min(bufSize, kMaxBufferSize);
+    return std::max(1u, entrySize < most ? static_cast<uint32_t>(entrySize) : most);
+}
+
+// What is left of `size` after `produced`, up to `bufSize`: one chunk's room.
+uint32_t Room(uint64_t size, uint64_t produced, uint32_t bufSize) {
+    const uint64_t left = size - produced;
+    return left < bufSize ? static_cast<uint32_t>(left) : bufSize;
 }
 
 // Hands out the output of one entry's data in chunks of at most bufSize bytes: emit(data, size, last)
@@ -47,12 +55,12 @@ class Inflater {
     }
 
     // Stored data go out in whole buffers, whatever the blocks they arrive in.
-    void Stored(uint32_t size, uint8_t* buffer, uint32_t bufSize, const Emit& emit) {
-        uint32_t produced = 0;
+    void Stored(uint64_t size, uint8_t* buffer, uint32_t bufSize, const Emit& emit) {
+        uint64_t produced = 0;
         const uint8_t* data = nullptr;
         size_t available = 0;
         while (produced < size) {
-            uint32_t room = std::min(bufSize, size - produced);
+            const uint32_t room = Room(size, produced, bufSize);
             uint32_t filled = 0;
             while (filled < room) {
                 if (available == 0 && !Fetch(&data, &available))
@@ -68,15 +76,15 @@ class Inflater {
         }
     }
 
-    void Deflated(uint32_t size, uint8_t* buffer, uint32_t bufSize, const Emit& emit) {
+    void Deflated(uint64_t size, uint8_t* buffer, uint32_t bufSize, const Emit& emit) {
         std::memset(&zs_, 0, sizeof zs_);
         if (inflateInit2(&zs_, -MAX_WBITS) != Z_OK)
             Fail(CZipException::genericError);
         started_ = true;
-        uint32_t produced = 0;
+        uint64_t produced = 0;
         bool ended = false;
         while (!ended) {
-            uint32_t room = std::min(bufSize, size - produced);
+            const uint32_t room = Room(size, produced, bufSize);
             if (room == 0)
                 break;
             zs_.next_out = buffer;
@@ -212,12 +220,21 @@ struct CZipArchive::OpenedEntry {
     std::optional<zephra::ZipCryptoKeys> keys;
 };
 
-CZipArchive::OpenedEntry CZipArchive::OpenEntry(uint16_t index) const {
+CZipArchive::OpenedEntry CZipArchive::OpenEntry(uint32_t index) const {
     const CZipFileHeader& h = m_entries[index];
     const std::string& name = h.GetFileName();
     auto fail = [&name](int cause) { throw CZipException(cause, name); };
     if ((h.m_uMethod != kMethodStored && h.m_uMethod != kMethodDeflate) || (h.m_uFlag & kFlagStrongEncryption))
         fail(CZipException::unsupported);
+
+    // Header, data and descriptor must end before the next entry's header (or the central directory): overlapping
+    // entries would let a small archive claim the same data many times. Offsets are 64-bit: every sum below is
+    // taken only once its terms are known to lie inside the archive.
+    const uint64_t directory = m_uCentralDir - m_uBase;
+    if (h.m_uOffset > directory)
+        fail(CZipException::badZipFile);
+    const uint64_t bound =
+        m_uBase + (index + 1u < m_entries.size() ? std::min(m_entries[index + 1].m_uOffset, directory) : directory);
 
     int error = 0;
     const uint64_t local = m_uBase + h.m_uOffset;
@@ -256,6 +273,8 @@ CZipArchive::OpenedEntry CZipArchive::OpenEntry(uint16_t index) const {
     OpenedEntry e;
     e.dataPosition = local + kLocalHeaderSize + nameLength + extraLength;
     e.dataLength = h.m_uComprSize;
+    if (e.dataPosition > bound || e.dataLength > bound - e.dataPosition)
+        fail(CZipException::badZipFile);
     const uint64_t dataEnd = e.dataPosition + e.dataLength;
 
     // The data descriptor, with or without its signature, must repeat the central record's values; its sizes are
@@ -280,9 +299,6 @@ CZipArchive::OpenedEntry CZipArchive::OpenEntry(uint16_t index) const {
         else
             fail(CZipException::badZipFile);
     }
-    // Header, data and descriptor must end before the next entry's header (or the central directory):
-    // overlapping entries would let a small archive claim the same data many times.
-    const uint64_t bound = index + 1u < m_entries.size() ? m_uBase + m_entries[index + 1].m_uOffset : m_uCentralDir;
     if (used > bound)
         fail(CZipException::badZipFile);
 
@@ -308,7 +324,7 @@ CZipArchive::OpenedEntry CZipArchive::OpenEntry(uint16_t index) const {
     return e;
 }
 
-bool CZipArchive::ExtractFile(uint16_t uIndex,
+bool CZipArchive::ExtractFile(uint32_t uIndex,
                               const char* szPath,
                               bool bFullPath,
                               const char* szNewName,
@@ -359,11 +375,11 @@ zephra::zipfs::TargetFolders& CZipArchive::FoldersFor(const std::string& base) {
     return *m_ownFolders;
 }
 
-bool CZipArchive::ExtractFile(uint16_t uIndex, const ExtractTarget& target, uint32_t nBufSize) {
+bool CZipArchive::ExtractFile(uint32_t uIndex, const ExtractTarget& target, uint32_t nBufSize) {
     return ExtractFile(uIndex, target, nBufSize, FileWritten());
 }
 
-bool CZipArchive::ExtractFile(uint16_t uIndex,
+bool CZipArchive::ExtractFile(uint32_t uIndex,
                               const ExtractTarget& target,
                               uint32_t nBufSize,
                               const FileWritten& written) {
@@ -400,13 +416,13 @@ CZipArchive::Placed CZipArchive::Place(const ExtractTarget& target) {
     return placed;
 }
 
-bool CZipArchive::TestFile(uint16_t uIndex, uint32_t uBufSize) {
+bool CZipArchive::TestFile(uint32_t uIndex, uint32_t uBufSize) {
     if (IsClosed() || uIndex >= m_entries.size())
         Fail(CZipException::genericError);
     return Process(uIndex, CZipActionCallback::cbTest, nullptr, uBufSize, nullptr, nullptr);
 }
 
-void CZipArchive::ReadEntry(uint16_t uIndex,
+void CZipArchive::ReadEntry(uint32_t uIndex,
                             const std::function<void(const uint8_t*, size_t)>& sink,
                             uint32_t uBufSize) {
     if (IsClosed() || uIndex >= m_entries.size())
@@ -420,7 +436,7 @@ void CZipArchive::ReadEntry(uint16_t uIndex,
            [&sink](const uint8_t* data, size_t size, bool) { sink(data, size); });
 }
 
-bool CZipArchive::Process(uint16_t index,
+bool CZipArchive::Process(uint32_t index,
                           int type,
                           const std::string* target,
                           uint32_t bufSize,
@@ -430,7 +446,7 @@ bool CZipArchive::Process(uint16_t index,
     const CZipFileHeader& h = m_entries[index];
     const std::string& name = h.GetFileName();
     CZipActionCallback* callback = CallbackFor(type);
-    auto begin = [&](uint32_t total) {
+    auto begin = [&](uint64_t total) {
         if (!callback)
             return;
         callback->m_iType = type;
@@ -440,7 +456,7 @@ bool CZipArchive::Process(uint16_t index,
 
     if (h.IsDirectory()) {
         // The read-ahead passes directory entries by; one in the announced order is its turn all the same.
-        if (m_readAhead && m_readAhead->HeadIndex() == index)
+        if (m_readAhead && m_readAhead->HeadIs(index))
             m_readAhead->Take(index);
         begin(0);
         if (callback)
@@ -549,7 +565,7 @@ bool CZipArchive::Process(uint16_t index,
     return complete;
 }
 
-void CZipArchive::Decode(uint16_t index,
+void CZipArchive::Decode(uint32_t index,
                          const OpenedEntry& opened,
                          uint32_t chunkSize,
                          const std::string& reported,
@@ -571,17 +587,17 @@ void CZipArchive::Decode(uint16_t index,
         throw CZipException(CZipException::badCrc, reported);
 }
 
-bool CZipArchive::SetExtractionOrder(const std::vector<uint16_t>& indexes, uint32_t uBufSize) {
+bool CZipArchive::SetExtractionOrder(const std::vector<uint32_t>& indexes, uint32_t uBufSize) {
     DropReadAhead();
     if (IsClosed())
         return false;
-    std::vector<uint16_t> order;
-    for (uint16_t index : indexes) {
+    std::vector<uint32_t> order;
+    for (uint32_t index : indexes) {
         if (index < m_entries.size())
             order.push_back(index);
     }
     // Runs on the read-ahead's threads: reads only what Open settled, and raises as the entry's own call would.
-    auto decode = [this, uBufSize](uint16_t index, const std::function<void()>& opened, const Emit& emit) {
+    auto decode = [this, uBufSize](uint32_t index, const std::function<void()>& opened, const Emit& emit) {
         const CZipFileHeader& h = m_entries[index];
         if (h.IsDirectory()) {
             opened();

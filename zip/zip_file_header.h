@@ -34,10 +34,10 @@ class CZipFileHeader {
     // The Unix permission bits stored by a Unix or Macintosh host (true), else false.
     bool GetUnixMode(uint32_t* mode) const;
 
-    uint32_t GetUncomprSize() const { return m_uUncomprSize; }
-    uint32_t GetComprSize() const { return m_uComprSize; }
+    uint64_t GetUncomprSize() const { return m_uUncomprSize; }
+    uint64_t GetComprSize() const { return m_uComprSize; }
 
-    // The central directory record as stored.
+    // The central directory record as stored, with the Zip64 field's values in place of the ones it stands for.
     uint16_t m_uVersionMadeBy = 0;
     uint16_t m_uVersionNeeded = 0;
     uint16_t m_uFlag = 0;     // general purpose flags: bit 0 encrypted, bit 3 data descriptor
@@ -45,11 +45,11 @@ class CZipFileHeader {
     uint16_t m_uModTime = 0;  // MS-DOS time and date, local time
     uint16_t m_uModDate = 0;
     uint32_t m_uCrc32 = 0;
-    uint32_t m_uComprSize = 0;  // including the 12-byte encryption header of an encrypted entry
-    uint32_t m_uUncomprSize = 0;
+    uint64_t m_uComprSize = 0;  // including the 12-byte encryption header of an encrypted entry
+    uint64_t m_uUncomprSize = 0;
     uint16_t m_uInternalAttr = 0;
     uint32_t m_uExternalAttr = 0;
-    uint32_t m_uOffset = 0;             // of the local header, counted from the archive's base offset
+    uint64_t m_uOffset = 0;             // of the local header, counted from the archive's base offset
     std::string m_szRawName;            // the name's bytes as stored
     std::string m_szFileName;           // GetFileName's text
     bool m_bEndsWithSeparator = false;  // the name's last character is '/' or '\', in the archive's code page

@@ -15,7 +15,7 @@ struct Abandoned {};
 
 }  // namespace
 
-ReadAhead::ReadAhead(std::vector<uint16_t> order, Decode decode)
+ReadAhead::ReadAhead(std::vector<uint32_t> order, Decode decode)
     : order_(std::move(order)), decode_(std::move(decode)), slots_(order_.size()) {
     for (size_t i = 0; i < kThreads && i < order_.size(); ++i) {
         try {
@@ -122,16 +122,16 @@ void ReadAhead::Put(size_t slot, const uint8_t* data, size_t size, bool last) {
     changed_.NotifyAll();
 }
 
-std::unique_ptr<ReadAhead::Entry> ReadAhead::Take(uint16_t index) {
+std::unique_ptr<ReadAhead::Entry> ReadAhead::Take(uint32_t index) {
     std::lock_guard<Mutex> lock(mutex_);
     if (head_ >= order_.size() || order_[head_] != index)
         return nullptr;
     return std::unique_ptr<Entry>(new Entry(*this, head_));
 }
 
-int ReadAhead::HeadIndex() {
+bool ReadAhead::HeadIs(uint32_t index) {
     std::lock_guard<Mutex> lock(mutex_);
-    return head_ < order_.size() ? order_[head_] : -1;
+    return head_ < order_.size() && order_[head_] == index;
 }
 
 size_t ReadAhead::HighWater() {

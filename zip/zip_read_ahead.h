@@ -35,10 +35,10 @@ class ReadAhead {
     using Emit = std::function<void(const uint8_t* data, size_t size, bool last)>;
     // Decodes the entry at `index`: calls `opened` once its headers and password have passed, then `emit` for every
     // chunk in order. Raises CZipException (or anything else) on failure; must be callable from several threads.
-    using Decode = std::function<void(uint16_t index, const std::function<void()>& opened, const Emit& emit)>;
+    using Decode = std::function<void(uint32_t index, const std::function<void()>& opened, const Emit& emit)>;
 
     // Starts the threads at once. Throws std::system_error when no thread can be had.
-    ReadAhead(std::vector<uint16_t> order, Decode decode);
+    ReadAhead(std::vector<uint32_t> order, Decode decode);
     // Stops and joins the threads; whatever is held is dropped.
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
@@ -78,9 +78,9 @@ class ReadAhead {
 
     // The entry at the head when it is `index`; null otherwise (the caller has left the announced order and should
     // drop the read-ahead).
-    std::unique_ptr<Entry> Take(uint16_t index);
-    // The index that the head holds, or -1 when every announced entry has been taken.
-    int HeadIndex();
+    std::unique_ptr<Entry> Take(uint32_t index);
+    // Whether the head holds `index` (false when every announced entry has been taken).
+    bool HeadIs(uint32_t index);
 
     // Test hook: the most that the buffer has held, in the budget's measure.
     size_t HighWater();
@@ -107,7 +107,7 @@ class ReadAhead {
     void Put(size_t slot, const uint8_t* data, size_t size, bool last);
     void Release(size_t slot);
 
-    const std::vector<uint16_t> order_;
+    const std::vector<uint32_t> order_;
     const Decode decode_;
     std::vector<Slot> slots_;
     std::vector<std::thread> threads_;

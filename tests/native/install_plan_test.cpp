@@ -16,7 +16,7 @@ using namespace zephra;
 const std::string kGong950 = "\xA5\x5C";  // 功: its second byte is '\'
 
 struct Planned {
-    uint16_t index;
+    uint32_t index;
     std::string name;
     bool operator==(const Planned& other) const { return index == other.index && name == other.name; }
 };
@@ -59,7 +59,7 @@ TEST(InstallPlan, VariantsDirectoriesAndEveryEntryCounted) {
         const InstallPlan plan = PlanInstallation(zip, c.choice);
         EXPECT_EQ(c.expected, Names(plan)) << static_cast<int>(c.choice);
         EXPECT_EQ(15u + 10 + 4 + 22 + 1, plan.grand_total);  // both variants and the directory included
-        std::vector<uint16_t> order;
+        std::vector<uint32_t> order;
         for (const Planned& p : c.expected)
             order.push_back(p.index);
         EXPECT_EQ(order, plan.Order());

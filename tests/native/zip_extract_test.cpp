@@ -31,7 +31,7 @@ struct Recorder : CZipActionCallback {
         CZipActionCallback::Init(inZip, external);
         events.push_back("Init " + std::to_string(m_iType) + " " + m_szFileInZip);
     }
-    void SetTotal(uint32_t total) override {
+    void SetTotal(uint64_t total) override {
         CZipActionCallback::SetTotal(total);
         events.push_back("SetTotal " + std::to_string(total));
     }

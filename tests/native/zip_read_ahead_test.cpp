@@ -35,7 +35,7 @@ struct Log : CZipActionCallback {
         CZipActionCallback::Init(inZip, external);
         events.push_back("Init " + std::to_string(m_iType) + " " + m_szFileInZip + " > " + m_szExternalFile);
     }
-    void SetTotal(uint32_t total) override {
+    void SetTotal(uint64_t total) override {
         CZipActionCallback::SetTotal(total);
         events.push_back("SetTotal " + std::to_string(total));
     }
@@ -96,7 +96,7 @@ std::vector<std::string> RunAll(const std::string& bytes,
     };
     archive.SetCallback(&log);
     if (readAhead) {
-        std::vector<uint16_t> order;
+        std::vector<uint32_t> order;
         CZipFileHeader h;
         for (uint16_t i = 0; i < archive.GetCount(); ++i) {
             if (archive.GetFileInfo(h, i) && !h.IsDirectory())
@@ -259,7 +259,7 @@ size_t FillAndDrain(const Archive& a) {
     const std::string bytes = a.Build();
     CZipArchive archive;
     archive.OpenFromMemory(bytes.data(), bytes.size());
-    std::vector<uint16_t> order;
+    std::vector<uint32_t> order;
     for (uint16_t i = 0; i < archive.GetCount(); ++i)
         order.push_back(i);
     EXPECT_TRUE(archive.SetExtractionOrder(order));

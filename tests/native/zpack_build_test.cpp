@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <csignal>
 #include <ctime>
+#include <fstream>
 #include <map>
 
 #include "build_config.h"
@@ -704,6 +705,35 @@ TEST(ZpackBuild, ListCountsTheSavedGamesInAnyCase) {
         EXPECT_EQ(with_saves, last.find(", 2 in save folders (the player's") != std::string::npos) << last;
         EXPECT_EQ(with_saves, last.find("save") != std::string::npos) << last;
     }
+}
+
+// Sizes past 4 GiB print whole, in a column that keeps its width for the others; the archive is a sparse file whose
+// large entry's zeros take no room on the disk.
+TEST(ZpackList, SizesPast4GiBPrintWhole) {
+    ziptest::Archive a;
+    a.entries = {{"big.bin", ""}, {"after.txt", "behind four gigabytes", 0}};
+    a.entries[0].zeros = (uint64_t(1) << 32) + 12345;
+    a.entries[0].zip64 = true;
+    a.zip64 = true;
+    ziptest::Layout layout;
+    const std::string bytes = a.Build(&layout);
+    TempDir dir;
+    const std::filesystem::path archive = dir.path() / "large.zip";
+    {
+        std::ofstream out(archive, std::ios::binary);
+        size_t at = 0;
+        for (const ziptest::Hole& hole : layout.holes) {
+            out.write(bytes.data() + at, static_cast<std::streamsize>(hole.at - at));
+            out.seekp(static_cast<std::streamoff>(hole.length), std::ios::cur);
+            at = hole.at;
+        }
+        out.write(bytes.data() + at, static_cast<std::streamsize>(bytes.size() - at));
+    }
+    std::string out;
+    ASSERT_EQ(0, Shell(kZpack + " list " + Quote(archive), &out)) << out;
+    EXPECT_NE(std::string::npos, out.find("\n4294979641 4294979641 stored  no  2025-01-01 12:00 ")) << out;
+    EXPECT_NE(std::string::npos, out.find("\n        21         21 stored  no  2025-01-01 12:00 ")) << out;
+    EXPECT_NE(std::string::npos, out.find("\n2 entries, 4294979662 bytes\n")) << out;
 }
 
 // The partial package is a new file under a name nobody knows beforehand: a link laid where a writer with a

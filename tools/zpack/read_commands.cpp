@@ -100,7 +100,7 @@ class Progress : public CZipActionCallback {
         }
         return true;
     }
-    void EntryDone(uint32_t size) { done_ += size; }
+    void EntryDone(uint64_t size) { done_ += size; }
 
   private:
     uint64_t grandTotal_;
@@ -112,7 +112,7 @@ class Progress : public CZipActionCallback {
 uint64_t SumOfSizes(const CZipArchive& archive) {
     uint64_t total = 0;
     CZipFileHeader h;
-    for (uint16_t i = 0; i < archive.GetCount(); ++i) {
+    for (uint32_t i = 0; i < archive.GetCount(); ++i) {
         if (archive.GetFileInfo(h, i))
             total += h.m_uUncomprSize;
     }
@@ -139,14 +139,15 @@ int List(const ReadOptions& options) {
     std::printf("%10s %10s %-7s %-3s %-16s %-8s %s\n", "Size", "Packed", "Method", "Enc", "Modified", "CRC-32", "Name");
     CZipFileHeader h;
     unsigned saves = 0;
-    for (uint16_t i = 0; i < archive.GetCount(); ++i) {
+    for (uint32_t i = 0; i < archive.GetCount(); ++i) {
         archive.GetFileInfo(h, i);
         if (!h.IsDirectory() && LiesInSaveDirectory(h.GetFileName()))
             ++saves;
         const char* method = h.m_uMethod == zipformat::kMethodStored    ? "stored"
                              : h.m_uMethod == zipformat::kMethodDeflate ? "deflate"
                                                                         : "other";
-        Print(stdout, "%10u %10u %-7s %-3s %04d-%02d-%02d %02d:%02d %08x %s\n", h.m_uUncomprSize, h.m_uComprSize,
+        Print(stdout, "%10llu %10llu %-7s %-3s %04d-%02d-%02d %02d:%02d %08x %s\n",
+              static_cast<unsigned long long>(h.m_uUncomprSize), static_cast<unsigned long long>(h.m_uComprSize),
               method, h.IsEncrypted() ? "yes" : "no", 1980 + (h.m_uModDate >> 9), (h.m_uModDate >> 5) & 15,
               h.m_uModDate & 31, h.m_uModTime >> 11, (h.m_uModTime >> 5) & 63, h.m_uCrc32, h.GetFileName().c_str());
     }
@@ -165,13 +166,13 @@ int Test(const ReadOptions& options) {
     Progress progress(SumOfSizes(archive));
     archive.SetCallback(&progress, CZipActionCallback::cbTest);
     CZipFileHeader h;
-    std::vector<uint16_t> order;  // every entry with data, tested ahead while the loop reports
-    for (uint16_t i = 0; i < archive.GetCount(); ++i) {
+    std::vector<uint32_t> order;  // every entry with data, tested ahead while the loop reports
+    for (uint32_t i = 0; i < archive.GetCount(); ++i) {
         if (archive.GetFileInfo(h, i) && !h.IsDirectory())
             order.push_back(i);
     }
     archive.SetExtractionOrder(order);
-    for (uint16_t i = 0; i < archive.GetCount(); ++i) {
+    for (uint32_t i = 0; i < archive.GetCount(); ++i) {
         archive.GetFileInfo(h, i);
         try {
             archive.TestFile(i);
