@@ -86,7 +86,7 @@ std::shared_ptr<ManifestStream> OpenGameList(const std::wstring& folder, const s
 // executable then had the player's font written into it (the font patch, at the offset of string 109): `field` holds
 // the bytes there as the entry has them, at most a face name and its terminator, which count instead of the file's.
 struct EntryContents {
-    uint32_t size;
+    uint64_t size;
     uint32_t crc;
     uint32_t field_at = 0;
     std::string field;

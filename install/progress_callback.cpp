@@ -1,19 +1,25 @@
 #include "install/progress_callback.h"
 
+#include <limits>
+
 namespace zephra {
 
 namespace {
 
-// Truncation toward zero taken as an unsigned 32-bit value; a quotient that is not finite (a zero divisor),
-// or one outside the unsigned range, gives 0 instead of undefined behaviour.
-uint32_t Truncate(double value) {
-    if (!(value >= 0.0 && value < 4294967296.0))
+// Truncation toward zero taken as an unsigned value of type T; a quotient that is not finite (a zero divisor), or one
+// outside T's range, gives 0 instead of undefined behaviour. A percentage keeps the 32-bit range it always had; a
+// threshold takes the 64-bit one, so that it climbs through an entry past 4 GiB.
+template <typename T>
+T Truncate(double value) {
+    constexpr double kLimit = static_cast<double>(std::numeric_limits<T>::max() / 2 + 1) * 2.0;
+    if (!(value >= 0.0 && value < kLimit))
         return 0;
-    return static_cast<uint32_t>(value);
+    return static_cast<T>(value);
 }
 
-uint32_t Percent(uint32_t part, uint32_t whole) {
-    return Truncate(static_cast<double>(part) / static_cast<double>(whole) * 100);
+// Byte counts below 2^53 convert to double exactly: under 4 GiB every quotient is the one the 32-bit sums gave.
+uint32_t Percent(uint64_t part, uint64_t whole) {
+    return Truncate<uint32_t>(static_cast<double>(part) / static_cast<double>(whole) * 100);
 }
 
 }  // namespace
@@ -37,14 +43,15 @@ bool CProgressCallback::Callback(uint32_t) {
         return true;
     // The threshold climbs by a hundredth of the entry from its own last value, not from the processed count,
     // which bounds the work to about a hundred computations per entry.
-    m_uThreshold = Truncate(static_cast<double>(m_uTotalToProcess) * 0.01 + static_cast<double>(m_uThreshold));
+    m_uThreshold =
+        Truncate<uint64_t>(static_cast<double>(m_uTotalToProcess) * 0.01 + static_cast<double>(m_uThreshold));
 
     const uint32_t file = Percent(m_uProcessed, m_uTotalToProcess);
     if (file != m_uLastFilePercent) {
         m_uLastFilePercent = file;
         m_pSink->FilePercent(static_cast<int>(file));
     }
-    const uint32_t total = Percent(m_uDone + m_uProcessed, m_uGrandTotal);
+    const uint32_t total = Percent(m_uDone + m_uProcessed, m_uGrandTotal);  // 64-bit: past 4 GiB the sum is whole
     if (total != m_uLastTotalPercent) {
         m_uLastTotalPercent = total;
         m_pSink->TotalPercent(static_cast<int>(total));

@@ -34,9 +34,9 @@ class CProgressCallback : public CZipActionCallback {
     void Init(const char* szFileInZip = nullptr, const char* szExternalFile = nullptr) override;
 
     bool m_bActive = false;
-    uint32_t m_uThreshold = 0;         // processed count a report must exceed before the next computation
-    uint32_t m_uGrandTotal = 0;        // bytes of every entry of the archive, set by the worker
-    uint32_t m_uDone = 0;              // bytes of the entries already extracted, kept by the worker
+    uint64_t m_uThreshold = 0;         // processed count a report must exceed before the next computation
+    uint64_t m_uGrandTotal = 0;        // bytes of every entry of the archive, set by the worker
+    uint64_t m_uDone = 0;              // bytes of the entries already extracted, kept by the worker
     uint32_t m_uLastFilePercent = 0;   // the per-file percentage last sent
     uint32_t m_uLastTotalPercent = 0;  // the overall percentage last sent
 

@@ -40,13 +40,14 @@ InstallPlan PlanInstallation(const CZipArchive& archive, VariantChoice choice) {
     CZipFileHeader header;
     for (uint32_t i = 0; i < archive.GetCount(); ++i) {
         archive.GetFileInfo(header, i);
-        plan.grand_total += header.GetUncomprSize();
+        const uint64_t size = header.GetUncomprSize();
+        plan.grand_total += size;
         if (header.IsDirectory())
             continue;  // directories come into being only as parents of files
         std::string name = header.GetFileName(true);
         if (choice != VariantChoice::kEveryEntry && !KeepForLanguage(name, choice == VariantChoice::kTraditional))
             continue;
-        plan.entries.push_back({i, header.GetFileName(true), name, static_cast<uint32_t>(header.GetUncomprSize())});
+        plan.entries.push_back({i, header.GetFileName(true), name, size});
     }
     return plan;
 }

@@ -15,14 +15,14 @@ struct PlannedEntry {
     uint32_t index;
     std::string stored_name;   // as the archive gives it
     std::string install_name;  // the stored name without the chosen variant's suffix
-    uint32_t size;             // uncompressed, as the central directory says
+    uint64_t size;             // uncompressed, as the central directory says
 };
 
 struct InstallPlan {
     std::vector<PlannedEntry> entries;
     // The uncompressed sizes of every entry of the archive, directories and both variants included: what the
-    // progress reporter counts the whole installation against (an unsigned 32-bit sum, as it keeps it).
-    uint32_t grand_total = 0;
+    // progress reporter counts the whole installation against.
+    uint64_t grand_total = 0;
 
     // The indexes of the entries, for the reader to decode ahead of their turn.
     std::vector<uint32_t> Order() const;

@@ -94,6 +94,9 @@ TEST(SpaceNeed, NewFilesWholeReplacementsByGrowthPlusTheLargest) {
         {"a grown file: the growth and the file", {{5 * k, true, 2 * k}}, 3 * k + 5 * k},
         {"a shrunk file gives nothing back", {{k, true, 4 * k}, {2 * k, false, 0}}, 2 * k + k},
         {"the largest replacement, not the largest growth", {{10 * k, true, 10 * k}, {2 * k, true, k}}, k + 10 * k},
+        {"files past 4 GiB",
+         {{(5ull << 30) + 1, true, 4ull << 30}, {6ull << 30, false, 0}},
+         ((1ull << 30) + k) + ((5ull << 30) + k) + (6ull << 30)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -106,6 +109,36 @@ TEST(SpaceNeed, NewFilesWholeReplacementsByGrowthPlusTheLargest) {
         }
         EXPECT_EQ(c.bytes, need.Bytes());
     }
+}
+
+// Sets the uncompressed size that the central directory and the local header give entry `index` of `bytes`, as a
+// writer would declare it; the data stay as they are (the plan reads the directory alone).
+void DeclareSize(std::string& bytes, const ziptest::Layout& layout, size_t index, uint32_t size) {
+    auto le16 = [&](size_t p) { return static_cast<size_t>(uint8_t(bytes[p]) | uint8_t(bytes[p + 1]) << 8); };
+    size_t at = layout.centralOffset;
+    for (size_t i = 0; i < index; ++i)
+        at += 46 + le16(at + 28) + le16(at + 30) + le16(at + 32);
+    for (size_t field : {layout.localOffsets[index] + 22, at + 24}) {
+        for (int b = 0; b < 4; ++b)
+            bytes[field + b] = static_cast<char>(size >> (8 * b));
+    }
+}
+
+// Entries whose sizes sum past 4 GiB: the total that the progress counts against, and the space, hold the whole sum.
+TEST(InstallPlan, SizesPastFourGibSumWhole) {
+    ziptest::Archive archive;
+    archive.entries = {{"a.bin", "a"}, {"b.bin.chs", "b"}, {"b.bin.cht", "b"}};
+    ziptest::Layout layout;
+    std::string bytes = archive.Build(&layout);
+    const uint32_t sizes[] = {4000000000u, 3000000000u, 2000000000u};
+    for (size_t i = 0; i < 3; ++i)
+        DeclareSize(bytes, layout, i, sizes[i]);
+    CZipArchive zip;
+    ASSERT_TRUE(zip.OpenFromMemory(bytes.data(), bytes.size()));
+    const InstallPlan plan = PlanInstallation(zip, VariantChoice::kTraditional);
+    EXPECT_EQ(9000000000u, plan.grand_total);
+    ASSERT_EQ(2u, plan.entries.size());
+    EXPECT_EQ(ClusterBytes(4000000000u) + ClusterBytes(2000000000u), plan.DiskBytes());
 }
 
 }  // namespace
