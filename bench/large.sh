@@ -38,7 +38,8 @@ out=$work/out
 
 t0=$(date +%s)
 "$tool" large-tree "$tree"
-bytes=$(find "$tree" -type f -printf '%s\n' | awk '{ s += $1 } END { printf "%d", s }')
+# (%.0f: awk's %d stops at 2^31 - 1)
+bytes=$(find "$tree" -type f -printf '%s\n' | awk '{ s += $1 } END { printf "%.0f", s }')
 files=$(find "$tree" -type f | wc -l)
 echo "bench: large: the tree made in $(($(date +%s) - t0)) s: $files files, $((bytes >> 20)) MiB in $work" >&2
 

@@ -112,8 +112,9 @@ int MakeLargeTree(const std::string& dir) {
     namespace fs = std::filesystem;
     Random r{11};
     const fs::path root(dir);
-    WriteMixed(root / "data" / "world.pak", 2560ull << 20, 4, r);
-    WriteMixed(root / "data" / "terrain.pak", 1536ull << 20, 4, r);
+    // Noise enough that the package passes 4 GiB (about 4.4 GiB at level 6), as the game does.
+    WriteMixed(root / "data" / "world.pak", 2560ull << 20, 7, r);
+    WriteMixed(root / "data" / "terrain.pak", 1536ull << 20, 6, r);
     WriteMixed(root / "media" / "movies.bik", 1280ull << 20, 9, r);
     for (int i = 0; i < 200; ++i)
         WriteMixed(root / "sound" / ("bank" + std::to_string(i) + ".snd"), (1u << 20) + r.Next() % (3u << 20), 5, r);
