@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Every benchmark of the project, one after the other (./dev bench builds first, then runs this):
+#   run.sh [large]     with "large", the large package's benchmark alone (bench/large.sh: about 6 GiB,
+#                      made outside the repository and removed after; not run otherwise)
 #   bench/extract.sh   extraction: zpack extract against unzip, 7z, bsdtar and the serial floor (native)
 #   bench/build.sh     packing: zpack build against zip -P at the same level (native)
 #   bench/install.sh   a whole installation under Wine against zpack.exe extract, and setup.exe against NSIS
@@ -27,11 +29,26 @@ goals=(
     "install_peak_mb|v < 32|< 32"
 )
 
+scripts=(extract build install startup)
+if [ "${1:-}" = large ]; then
+    scripts=(large)
+    goals=(
+        "large_extract_vs_unzip|v >= 1.8|>= 1.8"
+        "large_extract_vs_7z|v >= 1.8|>= 1.8"
+        "large_extract_vs_bsdtar|v >= 1.8|>= 1.8"
+        "large_extract_vs_floor|v > 1.0|> 1.0"
+        "large_build_vs_zip|v >= 1.7|>= 1.7"
+    )
+elif [ $# -gt 0 ]; then
+    echo "usage: bench/run.sh [large]" >&2
+    exit 2
+fi
+
 figures=$(mktemp)
 trap 'rm -f "$figures"' EXIT
 status=0
 
-for name in extract build install startup; do
+for name in "${scripts[@]}"; do
     script=$root/bench/$name.sh
     echo "== bench/$name.sh"
     if [ ! -x "$script" ]; then

@@ -240,7 +240,9 @@ TEST(Packer, DosDateTime) {
         EXPECT_EQ(c.expected, DosDateTime(c.y, c.mo, c.d, c.h, c.mi, c.s)) << c.y;
 }
 
-TEST(Packer, RefusesWhatWouldNeedZip64) {
+// The real limit of the count: 65,534 entries fit the end record, 65,535 take the Zip64 end record, which the
+// installer's reader takes.
+TEST(Packer, Zip64FromTheCountOf65535) {
     PackOptions o;
     o.level = 0;
     o.encrypt = false;
@@ -248,18 +250,22 @@ TEST(Packer, RefusesWhatWouldNeedZip64) {
     std::string zip, error;
     ASSERT_TRUE(WriteZipToMemory(many, o, &zip, &error)) << error;
     EXPECT_EQ(65534u, Le16(zip, zip.size() - 22 + 10));
-    many.push_back(DataEntry("x", ""));
-    EXPECT_FALSE(WriteZipToMemory(many, o, &zip, &error));
-    EXPECT_NE(std::string::npos, error.find("Zip64")) << error;
+    EXPECT_NE(0x07064b50u, Le32(zip, zip.size() - 22 - 20)) << "no Zip64 locator";
 
-    // A sparse file of 4 GiB - 1 is refused before anything is read or written.
+    many.push_back(DataEntry("x", ""));
     TempDir dir;
-    test::WriteTreeFile(dir.path() / "huge", "");
-    ASSERT_EQ(0, truncate((dir.path() / "huge").c_str(), 0xFFFFFFFFll));
-    EXPECT_FALSE(WriteZip(dir.path() / "h.zip", {FileEntry("huge", dir.path() / "huge")}, o, &error));
-    EXPECT_NE(std::string::npos, error.find("Zip64")) << error;
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "h.zip"));
-    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir.path()), {})) << "only the input is left";
+    ASSERT_TRUE(WriteZip(dir.path() / "many.zip", many, o, &error)) << error;
+    zip = test::ReadFile(dir.path() / "many.zip");
+    EXPECT_EQ(0xFFFFu, Le16(zip, zip.size() - 22 + 10));
+    ASSERT_EQ(0x07064b50u, Le32(zip, zip.size() - 22 - 20)) << "the Zip64 locator";
+    EXPECT_EQ(65535u, Le32(zip, zip.size() - 22 - 20 - 56 + 32)) << "the Zip64 end record's count";
+    CZipArchive reader;
+    try {
+        reader.Open((dir.path() / "many.zip").string().c_str());
+        EXPECT_EQ(65535u, reader.GetCount());
+    } catch (const CZipException& x) {
+        ADD_FAILURE() << x.what();
+    }
 }
 
 TEST(Packer, FailuresLeaveNoPartialFileAndKeepThePreviousOne) {

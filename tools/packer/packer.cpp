@@ -68,7 +68,14 @@ PackEntry DirectoryEntry(std::string name) {
 
 namespace {
 
-const char kZip64Error[] = "the archive would need Zip64 (4 GiB or more), which packages do not support";
+// A bound on an entry's stored bytes: Deflate's worst case (zlib's bound for each piece, with the few bytes of a
+// sync flush) and the encryption header, with room to spare.
+uint64_t StoredBound(const EntryPlan& p) {
+    const uint64_t header = p.encrypt ? kZipCryptoHeaderSize : 0;
+    if (p.method != kMethodDeflate)
+        return p.size + header;
+    return p.size + p.size / 2048 + 64 * uint64_t(p.chunks) + header;
+}
 
 class ArchiveWriter {
   public:
@@ -93,10 +100,6 @@ class ArchiveWriter {
 
   private:
     bool Plan(const std::vector<PackEntry>& entries, std::string* error) {
-        if (entries.size() > kMaxEntries) {
-            *error = std::to_string(entries.size()) + " entries: " + kZip64Error;
-            return false;
-        }
         if (o_.level < 0 || o_.level > 9 || o_.comment.size() > 0xFFFF) {
             *error = o_.comment.size() > 0xFFFF ? "the archive comment is longer than 65535 bytes"
                                                 : "the compression level must be 0 to 9";
@@ -114,10 +117,6 @@ class ArchiveWriter {
                 std::time_t mtime;
                 if (!e.path.empty() && !StatFile(e.path, &p.size, &mtime)) {
                     *error = "cannot read " + PathError(e.path);
-                    return false;
-                }
-                if (p.size > kMaxOffset) {
-                    *error = e.name + ": " + kZip64Error;
                     return false;
                 }
                 const int method = e.method >= 0 ? e.method : o_.level > 0 ? kMethodDeflate : kMethodStored;
@@ -146,10 +145,6 @@ class ArchiveWriter {
             *error = sink_.Error();
             return false;
         }
-        if (sink_.Position() > kMaxOffset) {
-            *error = kZip64Error;
-            return false;
-        }
         return true;
     }
     bool Put(const std::string& s, std::string* error) { return Put(s.data(), s.size(), error); }
@@ -174,12 +169,13 @@ class ArchiveWriter {
         r.attributes = e.attributes;
         r.host = e.host;
         r.method = p.method;
-        r.size = static_cast<uint32_t>(p.size);
+        r.size = p.size;
         const bool descriptor = !e.directory && e.descriptor != DataDescriptor::kNone;
         r.flags = (p.encrypt ? kFlagEncrypted : 0) | (descriptor ? kFlagDescriptor : 0) |
                   (p.method == kMethodDeflate ? DeflateOptionFlags(o_.level) : 0) | (e.utf8_name ? kFlagUtf8 : 0);
         const uint64_t local_at = sink_.Position();
-        r.local_offset = static_cast<uint32_t>(local_at - offset_base_);
+        r.local_offset = local_at - offset_base_;
+        r.zip64_offset = r.local_offset > o_.classic.offset;
         if (e.directory) {
             records_.push_back(r);
             return Put(LocalHeader(r), error);
@@ -205,10 +201,13 @@ class ArchiveWriter {
                 return false;
             }
             r.crc = res.crc;
-            r.compressed_size = static_cast<uint32_t>(res.output.size() + header);
+            r.compressed_size = res.output.size() + header;
         } else {
             r.crc = pass_crc.value_or(0);
         }
+        // The local header's length is fixed here: Zip64 sizes where the size, or the stored bytes (exact for
+        // one piece, else their bound), pass the classic field.
+        r.zip64_sizes = std::max(p.size, p.chunks == 1 ? r.compressed_size : StoredBound(p)) > o_.classic.size;
         if (!Put(LocalHeader(r), error))
             return false;
 
@@ -249,13 +248,17 @@ class ArchiveWriter {
             return false;
         }
         r.crc = crc;
-        r.compressed_size = static_cast<uint32_t>(compressed);
+        r.compressed_size = compressed;
+        if (!r.zip64_sizes && compressed > o_.classic.size) {
+            *error = e.name + ": the compressed data passed their bound";  // the bound is wrong, never the data
+            return false;
+        }
         if (descriptor) {
             if (!Put(DataDescriptorRecord(r, e.descriptor == DataDescriptor::kWithSignature), error))
                 return false;
         } else if (p.chunks > 1) {
-            const std::string values = CrcAndSizes(r);
-            if (!sink_.Patch(local_at + kLocalHeaderCrcAt, values.data(), values.size())) {
+            const std::string header = LocalHeader(r);  // the same length, now with the CRC-32 and sizes
+            if (!sink_.Patch(local_at, header.data(), header.size())) {
                 *error = sink_.Error();
                 return false;
             }
@@ -270,10 +273,13 @@ class ArchiveWriter {
             if (!Put(CentralHeader(r), error))
                 return false;
         }
-        const uint64_t size = sink_.Position() - start;
-        return Put(EndRecord(static_cast<uint32_t>(records_.size()), static_cast<uint32_t>(size),
-                             static_cast<uint32_t>(start - offset_base_), o_.comment),
-                   error);
+        DirectoryEnd d;
+        d.entries = records_.size();
+        d.size = sink_.Position() - start;
+        d.offset = start - offset_base_;
+        d.record_offset = d.offset + d.size;
+        d.zip64 = d.entries > o_.classic.entries || d.size > o_.classic.offset || d.offset > o_.classic.offset;
+        return Put(EndRecords(d, o_.classic.offset, o_.classic.entries, o_.comment), error);
     }
 
     OutputSink& sink_;

@@ -10,7 +10,9 @@
 //   if (!zephra::WritePackage("out.pkg", strings, entries, zephra::PackOptions(), &error)) ...
 //
 // Entries are written in the order given; offsets in the archive count from the archive's own first byte.
-// Zip64 is never written: too many entries or too large sizes or offsets are refused with an error.
+// Zip64 is written only where a value does not fit the classic records: an entry's sizes or offset (its Zip64
+// extra field), the number of entries or the central directory's size or offset (the Zip64 end record and its
+// locator). An archive that fits them has no Zip64 record or field.
 #pragma once
 
 #include <cstdint>
@@ -82,6 +84,14 @@ struct PackOptions {
     std::function<void(unsigned char* bytes, size_t size)> random;
     // Called on the calling thread as entries are written: uncompressed bytes done and in all.
     std::function<void(uint64_t done, uint64_t total)> progress;
+
+    // The largest values that the classic records hold; a value above takes Zip64. Tests lower them so that a
+    // small archive takes each Zip64 path.
+    struct ClassicLimits {
+        uint64_t size = 0xFFFFFFFE;    // an entry's sizes (0xFFFFFFFF is the marker of a Zip64 value)
+        uint64_t offset = 0xFFFFFFFE;  // a local header's offset; the central directory's offset and size
+        uint64_t entries = 0xFFFE;     // the number of entries
+    } classic;
 };
 
 // Package strings: id -> UTF-8 text.
