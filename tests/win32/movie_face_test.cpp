@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cwctype>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -331,6 +332,57 @@ TEST(MovieFace, ProgressIsShownOncePerFrameNeverInsideARequest) {
     facetest::Pump(80);
     EXPECT_EQ(3, counter.frames);
     EXPECT_EQ(std::vector<int>(5, 3), counter.Updates());
+}
+
+// Told of each dialog box this thread makes, as it is made: before the box's loop has taken any message.
+std::function<void(HWND box)> g_on_box;
+
+LRESULT CALLBACK NoteBox(int code, WPARAM wparam, LPARAM lparam) {
+    HWND window = reinterpret_cast<HWND>(wparam);
+    wchar_t name[16] = L"";
+    if (code == HCBT_CREATEWND && g_on_box && GetClassNameW(window, name, 16) && lstrcmpW(name, L"#32770") == 0)
+        g_on_box(window);
+    return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+// When the player is to look (a question during the run, its result), the screen has caught up with the last
+// request, though no frame has come since: the player, a screenshot or a test reading the controls sees the final
+// values.
+TEST(MovieFace, ProgressHasCaughtUpWhenThePlayerLooks) {
+    FaceHost host;
+    host.StartUp(0, false);
+    HHOOK hook = SetWindowsHookExW(WH_CBT, NoteBox, nullptr, GetCurrentThreadId());
+    ASSERT_NE(nullptr, hook);
+    const struct {
+        const char* moment;
+        const char* request;  // null: Esc, which asks whether to cancel
+    } moments[] = {
+        {"installComplete", rq::kInstallComplete},
+        {"installFailBad", rq::kInstallFailBad},
+        {"installFailCancel", rq::kInstallFailCancel},
+        {"the cancel question", nullptr},
+    };
+    int round = 0;
+    for (const auto& m : moments) {
+        host.Call(rq::kShowInstallDialog);
+        ++round;
+        const std::string expected = Burst(&host, "data\\四\\會" + std::to_string(round) + "_", 40, 20 + round, round);
+        std::string shown = "no question was asked";
+        if (m.request) {
+            host.Call(m.request);
+            shown = ShownProgress(host);
+        } else {
+            g_on_box = [&](HWND box) {
+                shown = ShownProgress(host);
+                PostMessageW(box, WM_COMMAND, IDNO, 0);
+            };
+            SendMessageW(host.Item(IDC_FACE_CANCEL), WM_KEYDOWN, VK_ESCAPE, 0);
+            g_on_box = nullptr;
+            EXPECT_TRUE(host.site.commands.empty());  // answered No: the run goes on
+        }
+        EXPECT_EQ(expected, shown) << m.moment;
+    }
+    UnhookWindowsHookEx(hook);
 }
 
 // After a complete installation the result screen offers to start the game, checked each time: Finish starts it
