@@ -95,7 +95,7 @@ void ResetProgress(FaceState* face) {
     face->cancelling = false;
     face->fail_reason.clear();
     face->progress = ProgressValues();
-    ShowProgress(face);
+    CatchUpProgress(face);
     EnableWindow(Item(face, IDC_FACE_CANCEL), TRUE);
 }
 
@@ -176,13 +176,13 @@ void FaceFunctions::installComplete(FaceState* face, const std::wstring*) {
     face->installed_folder = ControlText(Item(face, IDC_FACE_DIR_EDIT));
     // The box to start the game is on each time, as installers offer it.
     SendMessageW(Item(face, IDC_FACE_RESULT_PLAY), BM_SETCHECK, BST_CHECKED, 0);
-    ShowProgress(face);
+    CatchUpProgress(face);
     ShowResult(face, FaceResult::kComplete);
 }
 
 // A failed installation may be tried again from the form.
 void InstallFailed(FaceState* face, FaceResult result) {
-    ShowProgress(face);
+    CatchUpProgress(face);
     EnableWindow(Item(face, IDC_FACE_START_INSTALL), TRUE);
     ShowResult(face, result);
 }
@@ -270,8 +270,11 @@ void (*const kFunctions[])(FaceState*, const std::wstring*) = {
 
 }  // namespace
 
-void OnRepaintTimer(FaceState* face) {
-    KillTimer(face->panel, kRepaintTimerId);
+void CatchUpProgress(FaceState* face) {
+    if (!face->panel)
+        return;
+    if (face->repaint_due)
+        KillTimer(face->panel, kRepaintTimerId);
     face->repaint_due = false;
     ShowProgress(face);
 }

@@ -164,6 +164,8 @@ const UINT_PTR kReplayTimerId = 1;
 // once per display frame, however many requests arrive in between.
 const UINT_PTR kRepaintTimerId = 2;
 const UINT kRepaintIntervalMs = 16;
-void OnRepaintTimer(FaceState* face);
+// Puts the latest progress values into the controls now and stops the timer: the repaint timer's tick, and what the
+// face does before the player is to look at it (a question, the result, a failure).
+void CatchUpProgress(FaceState* face);
 
 }  // namespace zephra

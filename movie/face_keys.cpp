@@ -64,9 +64,11 @@ void OnEnter(FaceState* face, HWND control) {
 }
 
 // A yes-or-no question of the face, owned by the host window. While it is open, `asking` tells the face, which
-// closes it with No when the screen it asked about goes (the installation has ended meanwhile).
+// closes it with No when the screen it asked about goes (the installation has ended meanwhile). The player reads
+// the question beside the progress as it is now, not as the last frame left it.
 bool AskYesNo(FaceState* face, TextId question) {
     std::shared_ptr<bool> alive = face->alive;
+    CatchUpProgress(face);
     face->asking = true;
     const int answer = MessageBoxW(GetAncestor(face->panel, GA_ROOT), Text(face, question).c_str(),
                                    TitleText(face).c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);

@@ -283,7 +283,7 @@ LRESULT PanelMessage(HWND panel, UINT message, WPARAM wparam, LPARAM lparam) {
             return 0;
         case WM_TIMER:
             if (FaceState* face = StateOf(panel); face && wparam == kRepaintTimerId)
-                OnRepaintTimer(face);
+                CatchUpProgress(face);
             else if (face && face->watch_timer)
                 face->watch_timer(wparam);
             return 0;

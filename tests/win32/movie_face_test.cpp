@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cwctype>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -237,6 +239,150 @@ TEST(MovieFace, ProgressAndResultScreens) {
     EXPECT_FALSE(host.Visible(IDC_FACE_PLAY));
     host.Click(IDC_FACE_RESULT_BACK);
     EXPECT_TRUE(host.Visible(IDC_FACE_PLAY));
+}
+
+// What the progress screen shows: the file's name, then each bar's position and the percentage beside it.
+std::string ShownProgress(const FaceHost& host) {
+    std::string shown = host.Text(IDC_FACE_FILE_NAME);
+    for (int bar : {IDC_FACE_SINGLE_BAR, IDC_FACE_TOTAL_BAR})
+        shown += " " + std::to_string(SendMessageW(host.Item(bar), PBM_GETPOS, 0, 0)) + " " + host.Text(bar + 1);
+    return shown;
+}
+
+// Counts, by subclassing the windows, every update that reaches a progress control (a text set, a bar moved) and the
+// panel's timer ticks, the face's frames: what the face does, whatever the time it takes.
+class UpdateCounter {
+  public:
+    explicit UpdateCounter(const FaceHost& host) : host_(host) {
+        for (int id : kWatched)
+            SetWindowSubclass(host.Item(id), Count, id, reinterpret_cast<DWORD_PTR>(this));
+        SetWindowSubclass(host.Panel(), Count, IDC_FACE_PANEL, reinterpret_cast<DWORD_PTR>(this));
+    }
+    ~UpdateCounter() {
+        for (int id : kWatched)
+            RemoveWindowSubclass(host_.Item(id), Count, id);
+        RemoveWindowSubclass(host_.Panel(), Count, IDC_FACE_PANEL);
+    }
+    UpdateCounter(const UpdateCounter&) = delete;
+    UpdateCounter& operator=(const UpdateCounter&) = delete;
+
+    // The updates of each watched control, in the order of kWatched.
+    std::vector<int> Updates() const {
+        std::vector<int> counts;
+        for (int id : kWatched)
+            counts.push_back(updates_.count(id) ? updates_.at(id) : 0);
+        return counts;
+    }
+    int frames = 0;
+
+  private:
+    static constexpr int kWatched[] = {IDC_FACE_FILE_NAME, IDC_FACE_SINGLE_BAR, IDC_FACE_SINGLE_PERCENT,
+                                       IDC_FACE_TOTAL_BAR, IDC_FACE_TOTAL_PERCENT};
+
+    static LRESULT CALLBACK
+    Count(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR id, DWORD_PTR data) {
+        auto* counter = reinterpret_cast<UpdateCounter*>(data);
+        if (id == IDC_FACE_PANEL && message == WM_TIMER)
+            ++counter->frames;
+        else if (id != IDC_FACE_PANEL && (message == WM_SETTEXT || message == PBM_SETPOS))
+            ++counter->updates_[static_cast<int>(id)];
+        return DefSubclassProc(window, message, wparam, lparam);
+    }
+
+    const FaceHost& host_;
+    std::map<int, int> updates_;
+};
+
+// Sends one frame's worth of a run's requests, as a fast worker does between two frames: `files` files, each with its
+// name and percentages; the last file's single bar ends at `single`, the total bar at `total`. Returns what the
+// progress screen is to show once it has caught up.
+std::string Burst(FaceHost* host, const std::string& first_name, int files, int single, int total) {
+    for (int file = 1; file <= files; ++file) {
+        host->Call(rq::SetInstallFile(first_name + std::to_string(file) + ".dat"));
+        for (int percent : {0, file * single / files})
+            host->Call(rq::SetInstallSinglePb(percent));
+        host->Call(rq::SetInstallTotalPb(file * total / files));
+    }
+    const std::string percent_single = std::to_string(single), percent_total = std::to_string(total);
+    return first_name + std::to_string(files) + ".dat " + percent_single + " " + percent_single + "% " + percent_total +
+           " " + percent_total + "%";
+}
+
+// The progress requests are synchronous for the worker, which waits for each: none of them repaints. The screen
+// takes the latest values at most once a frame, each control once, and not at all while nothing changes.
+TEST(MovieFace, ProgressIsShownOncePerFrameNeverInsideARequest) {
+    FaceHost host;
+    host.StartUp(0, false);
+    host.Call(rq::kShowInstallDialog);
+    UpdateCounter counter(host);
+    const std::string shown_before = ShownProgress(host);
+    const struct { int single, total; } frames[] = {{100, 33}, {57, 61}, {3, 100}};
+    for (int frame = 1; frame <= 3; ++frame) {
+        const std::string expected = Burst(&host, "data\\功能\\許可" + std::to_string(frame) + "_", 120,
+                                           frames[frame - 1].single, frames[frame - 1].total);
+        EXPECT_EQ(std::vector<int>(5, frame - 1), counter.Updates()) << "frame " << frame;
+        if (frame == 1) {
+            EXPECT_EQ(shown_before, ShownProgress(host));
+        }
+        ASSERT_TRUE(facetest::Pump(2000, [&] { return counter.frames == frame; })) << "frame " << frame;
+        EXPECT_EQ(std::vector<int>(5, frame), counter.Updates()) << "frame " << frame;
+        EXPECT_EQ(expected, ShownProgress(host)) << "frame " << frame;
+    }
+    // Nothing new: no frame is painted, no control touched.
+    facetest::Pump(80);
+    EXPECT_EQ(3, counter.frames);
+    EXPECT_EQ(std::vector<int>(5, 3), counter.Updates());
+}
+
+// Told of each dialog box this thread makes, as it is made: before the box's loop has taken any message.
+std::function<void(HWND box)> g_on_box;
+
+LRESULT CALLBACK NoteBox(int code, WPARAM wparam, LPARAM lparam) {
+    HWND window = reinterpret_cast<HWND>(wparam);
+    wchar_t name[16] = L"";
+    if (code == HCBT_CREATEWND && g_on_box && GetClassNameW(window, name, 16) && lstrcmpW(name, L"#32770") == 0)
+        g_on_box(window);
+    return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+// When the player is to look (a question during the run, its result), the screen has caught up with the last
+// request, though no frame has come since: the player, a screenshot or a test reading the controls sees the final
+// values.
+TEST(MovieFace, ProgressHasCaughtUpWhenThePlayerLooks) {
+    FaceHost host;
+    host.StartUp(0, false);
+    HHOOK hook = SetWindowsHookExW(WH_CBT, NoteBox, nullptr, GetCurrentThreadId());
+    ASSERT_NE(nullptr, hook);
+    const struct {
+        const char* moment;
+        const char* request;  // null: Esc, which asks whether to cancel
+    } moments[] = {
+        {"installComplete", rq::kInstallComplete},
+        {"installFailBad", rq::kInstallFailBad},
+        {"installFailCancel", rq::kInstallFailCancel},
+        {"the cancel question", nullptr},
+    };
+    int round = 0;
+    for (const auto& m : moments) {
+        host.Call(rq::kShowInstallDialog);
+        ++round;
+        const std::string expected = Burst(&host, "data\\四\\會" + std::to_string(round) + "_", 40, 20 + round, round);
+        std::string shown = "no question was asked";
+        if (m.request) {
+            host.Call(m.request);
+            shown = ShownProgress(host);
+        } else {
+            g_on_box = [&](HWND box) {
+                shown = ShownProgress(host);
+                PostMessageW(box, WM_COMMAND, IDNO, 0);
+            };
+            SendMessageW(host.Item(IDC_FACE_CANCEL), WM_KEYDOWN, VK_ESCAPE, 0);
+            g_on_box = nullptr;
+            EXPECT_TRUE(host.site.commands.empty());  // answered No: the run goes on
+        }
+        EXPECT_EQ(expected, shown) << m.moment;
+    }
+    UnhookWindowsHookEx(hook);
 }
 
 // After a complete installation the result screen offers to start the game, checked each time: Finish starts it
