@@ -576,7 +576,7 @@ void CZipArchive::Decode(uint32_t index,
         crc = crc32(crc, data, static_cast<uInt>(size));
         emit(data, size, last);
     };
-    zephra::EntryFeed feed(*m_source, opened.dataPosition, opened.dataLength, opened.keys, true);
+    zephra::EntryFeed feed(*m_source, opened.dataPosition, opened.dataLength, opened.keys);
     Inflater inflater(feed, reported);
     std::unique_ptr<uint8_t[]> buffer(new uint8_t[chunkSize]);
     if (h.m_uMethod == kMethodStored)

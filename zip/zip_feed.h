@@ -1,18 +1,12 @@
-// One entry's stored data, decrypted, handed to the inflater block by block and in order.
-// Threaded, a second thread reads and decrypts ahead through a small bounded queue of blocks, so that
-// decryption (serial and the slower step) overlaps inflation on the calling thread.
+// One entry's stored data, decrypted, handed to the inflater block by block and in order, on the caller's thread:
+// entries are decoded side by side by the read-ahead's threads (zip_read_ahead.h), never by a thread of their own.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
-#include <vector>
 
-#include "base/sync.h"
 #include "zip/zip_crypto.h"
 #include "zip/zip_source.h"
 
@@ -20,19 +14,13 @@ namespace zephra {
 
 class EntryFeed {
   public:
-    // Blocks are a quarter of the data within these bounds, so that even a small entry is decrypted
-    // and inflated side by side; at most 4 x 64 KB are in flight (more would cost memory, not speed: a block of
-    // 64 KB already takes longer to decrypt than to hand over).
-    static constexpr size_t kMinBlockSize = 16 * 1024;
+    // One block holds at most this much: the entry's data when smaller.
     static constexpr size_t kMaxBlockSize = 64 * 1024;
-    static constexpr size_t kQueueDepth = 4;
 
     enum Status { kData, kEnd, kError };
 
-    // `length` bytes from `offset`; decrypted with `keys` when there are keys. `threaded` only pays for
-    // data longer than one block.
-    EntryFeed(ZipSource& source, uint64_t offset, uint64_t length, std::optional<ZipCryptoKeys> keys, bool threaded);
-    ~EntryFeed();
+    // `length` bytes from `offset`; decrypted with `keys` when there are keys.
+    EntryFeed(ZipSource& source, uint64_t offset, uint64_t length, std::optional<ZipCryptoKeys> keys);
     EntryFeed(const EntryFeed&) = delete;
     EntryFeed& operator=(const EntryFeed&) = delete;
 
@@ -41,25 +29,12 @@ class EntryFeed {
     Status Next(const uint8_t** data, size_t* size, int* systemError);
 
   private:
-    bool ReadBlock(size_t index, size_t size, int* systemError);
-    void ReadAhead();
-
     ZipSource& source_;
     uint64_t position_;
     uint64_t remaining_;
     size_t blockSize_;
     std::optional<ZipCryptoKeys> keys_;
-    std::vector<std::unique_ptr<uint8_t[]>> blocks_;
-    std::vector<size_t> sizes_;
-
-    // Threaded state, guarded by mutex_.
-    std::thread reader_;
-    Mutex mutex_;
-    Condition changed_;
-    std::deque<size_t> filled_, free_;
-    bool stop_ = false, done_ = false, failed_ = false;
-    int error_ = 0;
-    size_t current_ = SIZE_MAX;  // the block the caller holds
+    std::unique_ptr<uint8_t[]> block_;
 };
 
 }  // namespace zephra

@@ -1,5 +1,7 @@
 #include "zip/zip_read_ahead.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <system_error>
 #include <utility>
@@ -13,13 +15,30 @@ namespace {
 // The caller released an entry that a thread was still decoding: the rest of it is not wanted.
 struct Abandoned {};
 
+std::atomic<uint64_t> started{0}, running{0};
+
 }  // namespace
+
+size_t ReadAhead::ThreadCount() {
+    return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kThreads);
+}
+
+uint64_t ReadAhead::ThreadsStarted() {
+    return started.load();
+}
+
+uint64_t ReadAhead::ThreadsRunning() {
+    return running.load();
+}
 
 ReadAhead::ReadAhead(std::vector<uint32_t> order, Decode decode)
     : order_(std::move(order)), decode_(std::move(decode)), slots_(order_.size()) {
-    for (size_t i = 0; i < kThreads && i < order_.size(); ++i) {
+    const size_t count = ThreadCount();
+    for (size_t i = 0; i < count && i < order_.size(); ++i) {
         try {
             threads_.emplace_back(&ReadAhead::Work, this);
+            ++started;
+            ++running;
         } catch (const std::system_error&) {
             if (threads_.empty())
                 throw;
@@ -34,8 +53,10 @@ ReadAhead::~ReadAhead() {
         stop_ = true;
     }
     changed_.NotifyAll();
-    for (std::thread& t : threads_)
+    for (std::thread& t : threads_) {
         t.join();
+        --running;
+    }
 }
 
 bool ReadAhead::Fits(size_t slot, size_t cost) const {
