@@ -3,6 +3,9 @@
 //                                       small ones, some incompressible (deterministic, about 280 MB)
 //   zip_bench_tool floor ARCHIVE PASS   the serial floor: every entry decrypted, inflated and CRC-checked
 //                                       in memory on one thread; prints the seconds taken and the bytes
+//   zip_bench_tool threads ARCHIVE PASS DIR
+//                                       extracts every entry into DIR in the announced order, as zpack extract
+//                                       does; prints the seconds taken and the threads the extraction started
 #include <zlib.h>
 
 #include <chrono>
@@ -16,6 +19,7 @@
 
 #include "zip/zip_archive.h"
 #include "zip/zip_crypto.h"
+#include "zip/zip_read_ahead.h"
 
 namespace {
 
@@ -127,6 +131,25 @@ int Floor(const char* path, const char* password) {
     return 0;
 }
 
+int Threads(const char* path, const char* password, const char* dir) {
+    CZipArchive archive;
+    archive.Open(path);
+    archive.SetPassword(password);
+    std::vector<uint32_t> order;
+    for (uint32_t i = 0; i < archive.GetCount(); ++i)
+        order.push_back(i);
+    const uint64_t before = zephra::ReadAhead::ThreadsStarted();
+    auto start = std::chrono::steady_clock::now();
+    archive.SetExtractionOrder(order);
+    for (uint32_t i = 0; i < archive.GetCount(); ++i)
+        archive.ExtractFile(i, dir);
+    archive.Close();
+    std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    std::printf("%.3f %llu\n", seconds.count(),
+                static_cast<unsigned long long>(zephra::ReadAhead::ThreadsStarted() - before));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -134,6 +157,14 @@ int main(int argc, char** argv) {
         return MakeTree(argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "floor") == 0)
         return Floor(argv[2], argv[3]);
-    std::fputs("usage: zip_bench_tool tree DIR | floor ARCHIVE PASSWORD\n", stderr);
+    if (argc == 5 && std::strcmp(argv[1], "threads") == 0) {
+        try {
+            return Threads(argv[2], argv[3], argv[4]);
+        } catch (const CZipException& e) {
+            std::fprintf(stderr, "threads: %s (%d)\n", e.m_szFileName.c_str(), e.m_iCause);
+            return 1;
+        }
+    }
+    std::fputs("usage: zip_bench_tool tree DIR | floor ARCHIVE PASSWORD | threads ARCHIVE PASSWORD DIR\n", stderr);
     return 2;
 }
