@@ -7,7 +7,8 @@
 // - Extraction never writes outside the target directory: names with "..", drives, streams or device
 //   names are refused, and no entry writes more than its declared size.
 // - Without an announced order an entry is read, decrypted and inflated on the calling thread; with one, the
-//   entries ahead are decoded by a fixed set of threads started once for the whole order (SetExtractionOrder).
+//   entries ahead are read, decrypted and inflated by a fixed set of threads started once for the whole order
+//   (SetExtractionOrder).
 //   Every callback is made on the calling thread, and nothing of an entry is written before its turn.
 // Every failure raises CZipException (zip_exception.h).
 #pragma once
@@ -25,6 +26,7 @@
 #include "zip/zip_platform.h"
 
 namespace zephra {
+struct PumpOffer;
 class ReadAhead;
 class ZipSource;
 }  // namespace zephra
@@ -187,12 +189,14 @@ class CZipArchive {
                  const FileWritten* written = nullptr);
     using Emit = std::function<void(const uint8_t*, size_t, bool)>;
     // Decrypts and inflates an opened entry, handing its data out in chunks of `chunkSize`, then checks its CRC-32.
-    // Failures name `reported`. Safe on any thread while the archive is open.
+    // Failures name `reported`; the data are read through the pump `offer` makes (none when null). Safe on any thread
+    // while the archive is open.
     void Decode(uint32_t index,
                 const OpenedEntry& opened,
                 uint32_t chunkSize,
                 const std::string& reported,
-                const Emit& emit) const;
+                const Emit& emit,
+                const zephra::PumpOffer* offer = nullptr) const;
     void DropReadAhead();
 
     std::unique_ptr<zephra::ZipSource> m_source;

@@ -301,8 +301,8 @@ TEST(ZipReadAhead, TheBufferStaysWithinItsBudget) {
 }
 
 // Whatever the number and the size of the entries, an extraction in an announced order starts its threads once, no
-// more than the cores; a run that stops in the middle, or meets a damaged entry, has joined them all by the time its
-// call has raised.
+// more than the cores and one; a run that stops in the middle, or meets a damaged entry, has joined them all by the
+// time its call has raised.
 TEST(ZipReadAhead, AnOrderStartsItsThreadsOnceAndJoinsThem) {
     Archive small, large;
     for (int i = 0; i < 3000; ++i) {  // one in a hundred larger than a block, as a game's small files go
@@ -326,7 +326,7 @@ TEST(ZipReadAhead, AnOrderStartsItsThreadsOnceAndJoinsThem) {
                           {"stopped in the middle", large, 3 * 20 + 2, -1, 20},
                           {"a damaged entry", large, 0, 21, 21}};
     const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    ASSERT_LE(ReadAhead::ThreadCount(), cores);
+    ASSERT_LE(ReadAhead::ThreadCount(), cores + 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ziptest::Layout layout;
