@@ -76,6 +76,14 @@ t_floor_small=$(floor_of "$small")
 t_zpack_large=$(time_runs zpack "$zpack" extract "$large" "$out" --password "$password")
 t_floor_large=$(floor_of "$large")
 m_zpack=$(peak_mb "$zpack" extract "$archive" "$out" --password "$password")
+# threads_of ARCHIVE: the threads one extraction in the announced order starts (the reader's own count).
+threads_of() {
+    rm -rf "$out"
+    mkdir -p "$out"
+    "$tool" threads "$1" "$password" "$out" | cut -d' ' -f2
+}
+n_threads=$(threads_of "$archive")
+n_threads_small=$(threads_of "$small")
 m_unzip=$(peak_mb unzip -q -o -P "$password" "$archive" -d "$out")
 m_7z=$(peak_mb 7z x -y -p"$password" -o"$out" "$archive")
 m_bsdtar=$(peak_mb bsdtar -x --passphrase "$password" -f "$archive" -C "$out")
@@ -91,6 +99,8 @@ printf '%-14s %9.3f %10s %9s\n' "unzip" "$t_unzip" "$(mbs "$t_unzip")" "$m_unzip
 printf '%-14s %9.3f %10s %9s\n' "7z" "$t_7z" "$(mbs "$t_7z")" "$m_7z"
 printf '%-14s %9.3f %10s %9s\n' "bsdtar" "$t_bsdtar" "$(mbs "$t_bsdtar")" "$m_bsdtar"
 printf '%-14s %9.3f %10s %9s\n' "serial floor" "$t_floor" "$(mbs "$t_floor")" "-"
+printf 'threads started by one extraction: %s (the small files alone: %s; %s cores)\n' "$n_threads" \
+    "$n_threads_small" "$(nproc)"
 printf 'small files alone (%s): zpack extract %.3f s, serial floor %.3f s\n' "$(basename "$small")" "$t_zpack_small" \
     "$t_floor_small"
 printf 'large files alone (%s): zpack extract %.3f s, serial floor %.3f s\n' "$(basename "$large")" "$t_zpack_large" \
@@ -102,3 +112,5 @@ echo "extract_vs_floor: $(ratio "$t_floor" "$t_zpack")"
 echo "extract_vs_floor_small: $(ratio "$t_floor_small" "$t_zpack_small")"
 echo "extract_vs_floor_large: $(ratio "$t_floor_large" "$t_zpack_large")"
 echo "extract_peak_mb: $m_zpack"
+echo "extract_threads: $n_threads"
+echo "extract_threads_small: $n_threads_small"

@@ -10,6 +10,9 @@
 //                                       read from the file in pieces (after the page cache has it)
 #include <fcntl.h>
 #include <unistd.h>
+//   zip_bench_tool threads ARCHIVE PASS DIR
+//                                       extracts every entry into DIR in the announced order, as zpack extract
+//                                       does; prints the seconds taken and the threads the extraction started
 #include <zlib.h>
 
 #include <chrono>
@@ -23,6 +26,7 @@
 
 #include "zip/zip_archive.h"
 #include "zip/zip_crypto.h"
+#include "zip/zip_read_ahead.h"
 
 namespace {
 
@@ -188,7 +192,7 @@ int FloorFile(const char* path, const char* password) {
     uint64_t total = 0;
     auto start = std::chrono::steady_clock::now();
     CZipFileHeader h;
-    for (uint16_t i = 0; i < archive.GetCount(); ++i) {
+    for (uint32_t i = 0; i < archive.GetCount(); ++i) {
         archive.GetFileInfo(h, i);
         if (h.IsDirectory())
             continue;
@@ -239,6 +243,25 @@ int FloorFile(const char* path, const char* password) {
     return 0;
 }
 
+int Threads(const char* path, const char* password, const char* dir) {
+    CZipArchive archive;
+    archive.Open(path);
+    archive.SetPassword(password);
+    std::vector<uint32_t> order;
+    for (uint32_t i = 0; i < archive.GetCount(); ++i)
+        order.push_back(i);
+    const uint64_t before = zephra::ReadAhead::ThreadsStarted();
+    auto start = std::chrono::steady_clock::now();
+    archive.SetExtractionOrder(order);
+    for (uint32_t i = 0; i < archive.GetCount(); ++i)
+        archive.ExtractFile(i, dir);
+    archive.Close();
+    std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    std::printf("%.3f %llu\n", seconds.count(),
+                static_cast<unsigned long long>(zephra::ReadAhead::ThreadsStarted() - before));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -250,8 +273,17 @@ int main(int argc, char** argv) {
         return MakeLargeTree(argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "floor-file") == 0)
         return FloorFile(argv[2], argv[3]);
+    if (argc == 5 && std::strcmp(argv[1], "threads") == 0) {
+        try {
+            return Threads(argv[2], argv[3], argv[4]);
+        } catch (const CZipException& e) {
+            std::fprintf(stderr, "threads: %s (%d)\n", e.m_szFileName.c_str(), e.m_iCause);
+            return 1;
+        }
+    }
     std::fputs(
-        "usage: zip_bench_tool tree DIR | floor ARCHIVE PASSWORD | large-tree DIR | floor-file ARCHIVE PASSWORD\n",
+        "usage: zip_bench_tool tree DIR | floor ARCHIVE PASSWORD | large-tree DIR | floor-file ARCHIVE "
+        "PASSWORD | threads ARCHIVE PASSWORD DIR\n",
         stderr);
     return 2;
 }

@@ -6,8 +6,9 @@
 // - Methods stored (0) and Deflate (8); traditional PKWARE encryption; every CRC-32 is verified.
 // - Extraction never writes outside the target directory: names with "..", drives, streams or device
 //   names are refused, and no entry writes more than its declared size.
-// - Encrypted data are decrypted on a second thread while the calling thread inflates and writes; with an
-//   announced extraction order, the entries ahead are decoded on further threads (SetExtractionOrder).
+// - Without an announced order an entry is read, decrypted and inflated on the calling thread; with one, the
+//   entries ahead are read, decrypted and inflated by a fixed set of threads started once for the whole order
+//   (SetExtractionOrder).
 //   Every callback is made on the calling thread, and nothing of an entry is written before its turn.
 // Every failure raises CZipException (zip_exception.h).
 #pragma once
@@ -25,6 +26,7 @@
 #include "zip/zip_platform.h"
 
 namespace zephra {
+struct PumpOffer;
 class ReadAhead;
 class ZipSource;
 }  // namespace zephra
@@ -110,11 +112,12 @@ class CZipArchive {
 
     // Announces the entries that ExtractFile or TestFile will be called for next, in that order, each with the
     // buffer size `uBufSize`: from now on they are checked, decrypted, inflated and CRC-checked ahead of their turn
-    // on threads of their own, into a buffer of at most zephra::ReadAhead::kBudgetBytes. What the calls do, write
-    // and report stays exactly as without the announcement: the same chunks to the callback on the calling thread,
-    // and an entry's failure raised at its own turn, as its own call would raise it. A call for any other entry
-    // (directory entries aside) or with another buffer size ends the read-ahead, and the reader goes on as without
-    // it; so do Close, SetPassword and a failed call. Set the password first. False when no thread can be had.
+    // by at most zephra::ReadAhead::ThreadCount() threads, started here and joined when the read-ahead ends, into a
+    // buffer of at most zephra::ReadAhead::kBudgetBytes. What the calls do, write and report stays exactly as without
+    // the announcement: the same chunks to the callback on the calling thread, and an entry's failure raised at its own
+    // turn, as its own call would raise it. A call for any other entry (directory entries aside) or with another buffer
+    // size ends the read-ahead, and the reader goes on as without it; so do Close, SetPassword and a failed call. Set
+    // the password first. False when no thread can be had.
     bool SetExtractionOrder(const std::vector<uint32_t>& indexes, uint32_t uBufSize = kDefaultBufferSize);
     // Test hook: the most the read-ahead's buffer has held since the order was announced (0 without one).
     size_t GetReadAheadHighWater() const;
@@ -186,12 +189,14 @@ class CZipArchive {
                  const FileWritten* written = nullptr);
     using Emit = std::function<void(const uint8_t*, size_t, bool)>;
     // Decrypts and inflates an opened entry, handing its data out in chunks of `chunkSize`, then checks its CRC-32.
-    // Failures name `reported`. Safe on any thread while the archive is open.
+    // Failures name `reported`; the data are read through the pump `offer` makes (none when null). Safe on any thread
+    // while the archive is open.
     void Decode(uint32_t index,
                 const OpenedEntry& opened,
                 uint32_t chunkSize,
                 const std::string& reported,
-                const Emit& emit) const;
+                const Emit& emit,
+                const zephra::PumpOffer* offer = nullptr) const;
     void DropReadAhead();
 
     std::unique_ptr<zephra::ZipSource> m_source;

@@ -569,14 +569,15 @@ void CZipArchive::Decode(uint32_t index,
                          const OpenedEntry& opened,
                          uint32_t chunkSize,
                          const std::string& reported,
-                         const Emit& emit) const {
+                         const Emit& emit,
+                         const zephra::PumpOffer* offer) const {
     const CZipFileHeader& h = m_entries[index];
     uint32_t crc = crc32(0, nullptr, 0);
     auto checked = [&](const uint8_t* data, size_t size, bool last) {
         crc = crc32(crc, data, static_cast<uInt>(size));
         emit(data, size, last);
     };
-    zephra::EntryFeed feed(*m_source, opened.dataPosition, opened.dataLength, opened.keys, true);
+    zephra::EntryFeed feed(*m_source, opened.dataPosition, opened.dataLength, opened.keys, offer);
     Inflater inflater(feed, reported);
     std::unique_ptr<uint8_t[]> buffer(new uint8_t[chunkSize]);
     if (h.m_uMethod == kMethodStored)
@@ -597,7 +598,8 @@ bool CZipArchive::SetExtractionOrder(const std::vector<uint32_t>& indexes, uint3
             order.push_back(index);
     }
     // Runs on the read-ahead's threads: reads only what Open settled, and raises as the entry's own call would.
-    auto decode = [this, uBufSize](uint32_t index, const std::function<void()>& opened, const Emit& emit) {
+    auto decode = [this, uBufSize](uint32_t index, const std::function<void()>& opened, const Emit& emit,
+                                   const zephra::PumpOffer* offer) {
         const CZipFileHeader& h = m_entries[index];
         if (h.IsDirectory()) {
             opened();
@@ -605,7 +607,7 @@ bool CZipArchive::SetExtractionOrder(const std::vector<uint32_t>& indexes, uint3
         }
         const OpenedEntry entry = OpenEntry(index);
         opened();
-        Decode(index, entry, ChunkSize(uBufSize, h.m_uUncomprSize), h.GetFileName(), emit);
+        Decode(index, entry, ChunkSize(uBufSize, h.m_uUncomprSize), h.GetFileName(), emit, offer);
     };
     try {
         m_readAhead = std::make_unique<zephra::ReadAhead>(std::move(order), decode);

@@ -1,101 +1,112 @@
 #include "zip/zip_feed.h"
 
 #include <algorithm>
-#include <system_error>
 
 namespace zephra {
 
-EntryFeed::EntryFeed(ZipSource& source,
-                     uint64_t offset,
-                     uint64_t length,
-                     std::optional<ZipCryptoKeys> keys,
-                     bool threaded)
-    : source_(source), position_(offset), remaining_(length), keys_(keys) {
-    blockSize_ = static_cast<size_t>(std::clamp<uint64_t>(length / kQueueDepth, kMinBlockSize, kMaxBlockSize));
-    threaded = threaded && length > blockSize_;
-    if (!threaded)
-        blockSize_ = static_cast<size_t>(std::min<uint64_t>(length, kMaxBlockSize));
-    size_t count = threaded ? kQueueDepth : 1;
-    for (size_t i = 0; i < count; ++i) {
-        blocks_.emplace_back(new uint8_t[blockSize_ ? blockSize_ : 1]);
-        sizes_.push_back(0);
-        free_.push_back(i);
-    }
-    if (threaded) {
-        try {
-            reader_ = std::thread(&EntryFeed::ReadAhead, this);
-        } catch (const std::system_error&) {
-            // No thread to be had: the same blocks, read and decrypted on the caller's thread.
-        }
-    }
+BlockPump::BlockPump() {
+    for (auto& block : blocks_)
+        block.reset(new uint8_t[kMaxBlockSize]);
+    thread_ = std::thread(&BlockPump::Run, this);
 }
 
-EntryFeed::~EntryFeed() {
-    if (reader_.joinable()) {
-        {
-            std::lock_guard<Mutex> lock(mutex_);
-            stop_ = true;
-        }
-        changed_.NotifyAll();
-        reader_.join();
+BlockPump::~BlockPump() {
+    {
+        std::lock_guard<Mutex> lock(mutex_);
+        stop_ = true;
     }
+    changed_.NotifyAll();
+    thread_.join();
 }
 
-bool EntryFeed::ReadBlock(size_t index, size_t size, int* systemError) {
-    if (!source_.ReadAt(position_, blocks_[index].get(), size, systemError))
-        return false;
-    if (keys_)
-        keys_->Decrypt(blocks_[index].get(), size);
-    sizes_[index] = size;
-    position_ += size;
-    remaining_ -= size;
+bool BlockPump::TryBegin(ZipSource& source,
+                         uint64_t offset,
+                         uint64_t length,
+                         const std::optional<ZipCryptoKeys>& keys,
+                         size_t blockSize) {
+    {
+        std::lock_guard<Mutex> lock(mutex_);
+        if (owned_)
+            return false;
+        owned_ = true;
+        source_ = &source;
+        position_ = offset;
+        remaining_ = length;
+        keys_ = keys;
+        blockSize_ = blockSize;
+        filled_.clear();
+        free_.clear();
+        for (size_t i = 0; i < kQueueDepth; ++i)
+            free_.push_back(i);
+        current_ = SIZE_MAX;
+        abandon_ = done_ = failed_ = false;
+        error_ = 0;
+        posted_ = true;
+    }
+    changed_.NotifyAll();
     return true;
 }
 
-void EntryFeed::ReadAhead() {
-    while (remaining_ > 0) {
-        size_t index;
-        {
-            std::unique_lock<Mutex> lock(mutex_);
-            changed_.Wait(lock, [this] { return stop_ || !free_.empty(); });
-            if (stop_)
-                return;
-            index = free_.front();
-            free_.pop_front();
-        }
-        int error = 0;
-        bool ok = ReadBlock(index, static_cast<size_t>(std::min<uint64_t>(remaining_, blockSize_)), &error);
-        {
-            std::lock_guard<Mutex> lock(mutex_);
-            if (ok) {
-                filled_.push_back(index);
-            } else {
-                failed_ = true;
-                error_ = error;
-            }
-        }
-        changed_.NotifyAll();
-        if (!ok)
-            return;
-    }
-    {
-        std::lock_guard<Mutex> lock(mutex_);
-        done_ = true;
-    }
+void BlockPump::End() {
+    std::unique_lock<Mutex> lock(mutex_);
+    abandon_ = true;
     changed_.NotifyAll();
+    changed_.Wait(lock, [this] { return !posted_ && !busy_; });
+    owned_ = false;
 }
 
-EntryFeed::Status EntryFeed::Next(const uint8_t** data, size_t* size, int* systemError) {
-    *systemError = 0;
-    if (!reader_.joinable()) {
-        if (remaining_ == 0)
-            return kEnd;
-        if (!ReadBlock(0, static_cast<size_t>(std::min<uint64_t>(remaining_, blockSize_)), systemError))
-            return kError;
-        *data = blocks_[0].get();
-        *size = sizes_[0];
-        return kData;
+// Reads the posted entry's blocks while there is room in the queue; no exception leaves this thread.
+void BlockPump::Run() {
+    for (;;) {
+        {
+            std::unique_lock<Mutex> lock(mutex_);
+            changed_.Wait(lock, [this] { return stop_ || posted_; });
+            if (stop_)
+                return;
+            posted_ = false;
+            busy_ = true;
+        }
+        bool ended = false;
+        while (remaining_ > 0 && !ended) {
+            size_t index;
+            {
+                std::unique_lock<Mutex> lock(mutex_);
+                changed_.Wait(lock, [this] { return stop_ || abandon_ || !free_.empty(); });
+                if (stop_ || abandon_)
+                    break;
+                index = free_.front();
+                free_.pop_front();
+            }
+            const size_t size = static_cast<size_t>(std::min<uint64_t>(remaining_, blockSize_));
+            int error = 0;
+            const bool ok = source_->ReadAt(position_, blocks_[index].get(), size, &error);
+            if (ok && keys_)
+                keys_->Decrypt(blocks_[index].get(), size);
+            position_ += size;
+            remaining_ -= size;
+            {
+                std::lock_guard<Mutex> lock(mutex_);
+                if (ok) {
+                    sizes_[index] = size;
+                    filled_.push_back(index);
+                } else {
+                    failed_ = true;
+                    error_ = error;
+                }
+            }
+            changed_.NotifyAll();
+            ended = !ok;
+        }
+        {
+            std::lock_guard<Mutex> lock(mutex_);
+            done_ = true;
+            busy_ = false;
+        }
+        changed_.NotifyAll();
     }
+}
+
+BlockPump::Status BlockPump::Next(const uint8_t** data, size_t* size, int* systemError) {
     std::unique_lock<Mutex> lock(mutex_);
     if (current_ != SIZE_MAX) {
         free_.push_back(current_);
@@ -115,6 +126,57 @@ EntryFeed::Status EntryFeed::Next(const uint8_t** data, size_t* size, int* syste
         return kError;
     }
     return kEnd;
+}
+
+EntryFeed::EntryFeed(ZipSource& source,
+                     uint64_t offset,
+                     uint64_t length,
+                     std::optional<ZipCryptoKeys> keys,
+                     const PumpOffer* offer)
+    : source_(source), position_(offset), remaining_(length), keys_(keys), offer_(offer) {
+    blockSize_ = static_cast<size_t>(std::min<uint64_t>(length, BlockPump::kMaxBlockSize));
+    block_.reset(new uint8_t[blockSize_ ? blockSize_ : 1]);
+}
+
+EntryFeed::~EntryFeed() {
+    if (pump_)
+        pump_->End();
+}
+
+EntryFeed::Status EntryFeed::Next(const uint8_t** data, size_t* size, int* systemError) {
+    *systemError = 0;
+    if (!pump_ && offer_ && offer_->pump) {
+        // What is left goes to the pump when it is more than one of the pump's blocks.
+        const size_t pumped = static_cast<size_t>(std::clamp<uint64_t>(
+            remaining_ / BlockPump::kQueueDepth, BlockPump::kMinBlockSize, BlockPump::kMaxBlockSize));
+        if (remaining_ > pumped && (!offer_->mayUse || offer_->mayUse()) &&
+            offer_->pump->TryBegin(source_, position_, remaining_, keys_, pumped)) {
+            pump_ = offer_->pump;
+            remaining_ = 0;
+        }
+    }
+    if (pump_) {
+        switch (pump_->Next(data, size, systemError)) {
+            case BlockPump::kData:
+                return kData;
+            case BlockPump::kEnd:
+                return kEnd;
+            default:
+                return kError;
+        }
+    }
+    if (remaining_ == 0)
+        return kEnd;
+    const size_t length = static_cast<size_t>(std::min<uint64_t>(remaining_, blockSize_));
+    if (!source_.ReadAt(position_, block_.get(), length, systemError))
+        return kError;
+    if (keys_)
+        keys_->Decrypt(block_.get(), length);
+    position_ += length;
+    remaining_ -= length;
+    *data = block_.get();
+    *size = length;
+    return kData;
 }
 
 }  // namespace zephra

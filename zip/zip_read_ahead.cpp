@@ -1,5 +1,7 @@
 #include "zip/zip_read_ahead.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <system_error>
 #include <utility>
@@ -13,16 +15,53 @@ namespace {
 // The caller released an entry that a thread was still decoding: the rest of it is not wanted.
 struct Abandoned {};
 
+std::atomic<uint64_t> started{0}, running{0};
+
 }  // namespace
+
+// As many decoders as the cores, and given two cores or more, one pump: a large entry at the head, which the budget
+// leaves to one decoder while the others wait, is still decrypted and inflated side by side.
+size_t ReadAhead::DecoderCount() {
+    return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kDecoders);
+}
+
+size_t ReadAhead::ThreadCount() {
+    return DecoderCount() + (std::thread::hardware_concurrency() >= 2 ? 1 : 0);
+}
+
+uint64_t ReadAhead::ThreadsStarted() {
+    return started.load();
+}
+
+uint64_t ReadAhead::ThreadsRunning() {
+    return running.load();
+}
 
 ReadAhead::ReadAhead(std::vector<uint32_t> order, Decode decode)
     : order_(std::move(order)), decode_(std::move(decode)), slots_(order_.size()) {
-    for (size_t i = 0; i < kThreads && i < order_.size(); ++i) {
+    if (ThreadCount() > DecoderCount() && !order_.empty()) {
+        try {
+            pump_ = std::make_unique<BlockPump>();
+            ++started;
+            ++running;
+        } catch (const std::system_error&) {
+            // No thread to be had: the decoders read their entries themselves.
+        }
+    }
+    const size_t count = DecoderCount();
+    for (size_t i = 0; i < count && i < order_.size(); ++i) {
         try {
             threads_.emplace_back(&ReadAhead::Work, this);
+            ++started;
+            ++running;
         } catch (const std::system_error&) {
-            if (threads_.empty())
+            if (threads_.empty()) {
+                if (pump_) {
+                    pump_.reset();
+                    --running;
+                }
                 throw;
+            }
             break;  // fewer threads do the same work
         }
     }
@@ -34,8 +73,14 @@ ReadAhead::~ReadAhead() {
         stop_ = true;
     }
     changed_.NotifyAll();
-    for (std::thread& t : threads_)
+    for (std::thread& t : threads_) {
         t.join();
+        --running;
+    }
+    if (pump_) {  // every feed has let go of it by now
+        pump_.reset();
+        --running;
+    }
 }
 
 bool ReadAhead::Fits(size_t slot, size_t cost) const {
@@ -64,6 +109,13 @@ void ReadAhead::Work() {
         }
         bool opened = false;
         Failure failure;
+        // The pump goes to the entry at the head: entries further ahead soon wait for the budget anyway.
+        PumpOffer offer;
+        offer.pump = pump_.get();
+        offer.mayUse = [this, slot] {
+            std::lock_guard<Mutex> lock(mutex_);
+            return slot == head_;
+        };
         try {
             decode_(
                 order_[slot],
@@ -75,7 +127,7 @@ void ReadAhead::Work() {
                     }
                     changed_.NotifyAll();
                 },
-                [&](const uint8_t* data, size_t size, bool last) { Put(slot, data, size, last); });
+                [&](const uint8_t* data, size_t size, bool last) { Put(slot, data, size, last); }, &offer);
         } catch (const Stopped&) {
             return;
         } catch (const Abandoned&) {

@@ -1,5 +1,7 @@
 // Read-ahead across entries: while the caller writes one entry and waits in its callbacks, the entries it has
-// announced next are checked, decrypted, inflated and CRC-checked on threads of their own into a bounded buffer.
+// announced next are checked, decrypted, inflated and CRC-checked into a bounded buffer by a fixed set of threads,
+// started once for the whole order: decoders, as many as the cores, each taking the next entry in turn, and given two
+// cores or more a BlockPump that reads and decrypts the entry at the head ahead of its inflater.
 // The caller takes them in the announced order; what an entry ahead produced (its chunks, exactly as the inflater
 // handed them out, and the failure that ended it, if any) is replayed at its turn, so nothing of an entry reaches
 // the disk or a callback before then, and a damaged entry fails when its turn comes, not earlier.
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "base/sync.h"
+#include "zip/zip_feed.h"
 
 namespace zephra {
 
@@ -28,14 +31,24 @@ class ReadAhead {
     // The part of the budget that only the entry the caller is on (or takes next) may use, so that entries
     // further ahead can never fill the buffer while the caller waits for that one. At least one chunk.
     static constexpr size_t kHeadReserveBytes = (1u << 20) + 4096;
-    static constexpr size_t kThreads = 2;
+    static constexpr size_t kDecoders = 2;     // the most decoders, whatever the cores
     static constexpr size_t kEntryCost = 128;  // an entry's record and chunk list
     static constexpr size_t kChunkCost = 32;   // a chunk's record and allocation beside its bytes
 
     using Emit = std::function<void(const uint8_t* data, size_t size, bool last)>;
     // Decodes the entry at `index`: calls `opened` once its headers and password have passed, then `emit` for every
-    // chunk in order. Raises CZipException (or anything else) on failure; must be callable from several threads.
-    using Decode = std::function<void(uint32_t index, const std::function<void()>& opened, const Emit& emit)>;
+    // chunk in order, its data read through the pump `offer` makes when it may. Raises CZipException (or anything else)
+    // on failure; must be callable from several threads.
+    using Decode = std::function<
+        void(uint32_t index, const std::function<void()>& opened, const Emit& emit, const PumpOffer* offer)>;
+
+    // How many decoders a read-ahead starts on this machine, and how many threads in all (with the pump): at least
+    // one, no more than the cores and one.
+    static size_t DecoderCount();
+    static size_t ThreadCount();
+    // Threads started by every read-ahead so far, and those not yet joined: for the bench and the tests.
+    static uint64_t ThreadsStarted();
+    static uint64_t ThreadsRunning();
 
     // Starts the threads at once. Throws std::system_error when no thread can be had.
     ReadAhead(std::vector<uint32_t> order, Decode decode);
@@ -111,6 +124,7 @@ class ReadAhead {
     const Decode decode_;
     std::vector<Slot> slots_;
     std::vector<std::thread> threads_;
+    std::unique_ptr<BlockPump> pump_;  // shared by the decoders, started first and joined last
 
     Mutex mutex_;
     Condition changed_;

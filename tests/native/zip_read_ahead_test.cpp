@@ -300,4 +300,67 @@ TEST(ZipReadAhead, TheBufferStaysWithinItsBudget) {
     EXPECT_GE(manyEntries, ReadAhead::kBudgetBytes - ReadAhead::kHeadReserveBytes - 2 * 2000);
 }
 
+// Whatever the number and the size of the entries, an extraction in an announced order starts its threads once, no
+// more than the cores and one; a run that stops in the middle, or meets a damaged entry, has joined them all by the
+// time its call has raised.
+TEST(ZipReadAhead, AnOrderStartsItsThreadsOnceAndJoinsThem) {
+    Archive small, large;
+    for (int i = 0; i < 3000; ++i) {  // one in a hundred larger than a block, as a game's small files go
+        const size_t size = i % 100 == 0 ? 40000 : 600 + i % 900;
+        small.entries.push_back({"s/" + std::to_string(i), ziptest::GameLikeData(size, 7u + i)});
+    }
+    for (int i = 0; i < 50; ++i) {
+        Entry e{"l/" + std::to_string(i), ziptest::GameLikeData(150000, 90u + i), i % 4 == 0 ? 0 : 8};
+        e.encrypt = i % 2 == 0;
+        large.entries.push_back(e);
+    }
+    struct Case {
+        const char* name;
+        const Archive& archive;
+        size_t stopAt;     // the chunk the callback says stop at (0: never); a large entry takes three
+        int damagedEntry;  // a deflated entry, not encrypted, whose stream is spoilt (-1: none)
+        uint32_t written;  // the entries extracted whole
+    };
+    const Case cases[] = {{"3,000 small entries", small, 0, -1, 3000},
+                          {"50 entries larger than a block", large, 0, -1, 50},
+                          {"stopped in the middle", large, 3 * 20 + 2, -1, 20},
+                          {"a damaged entry", large, 0, 21, 21}};
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    ASSERT_LE(ReadAhead::ThreadCount(), cores + 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ziptest::Layout layout;
+        std::string bytes = c.archive.Build(&layout);
+        if (c.damagedEntry >= 0)  // the stream's first byte: no Deflate block of type 3
+            bytes[layout.localOffsets[c.damagedEntry] + 30 + 4] = '\xff';
+        CZipArchive archive;
+        archive.OpenFromMemory(bytes.data(), bytes.size());
+        archive.SetPassword("quillbrook");
+        Log log;
+        log.stopAt = c.stopAt;
+        archive.SetCallback(&log);
+        std::vector<uint32_t> order;
+        for (uint32_t i = 0; i < archive.GetCount(); ++i)
+            order.push_back(i);
+        const uint64_t before = ReadAhead::ThreadsStarted();
+        ASSERT_TRUE(archive.SetExtractionOrder(order));
+        ziptest::TempDir tmp;
+        const bool raises = c.written < c.archive.entries.size();
+        uint32_t written = 0;
+        try {
+            for (; written < archive.GetCount(); ++written)
+                ASSERT_TRUE(archive.ExtractFile(written, tmp.str().c_str()));
+            EXPECT_FALSE(raises);
+        } catch (const CZipException& e) {
+            EXPECT_TRUE(raises) << e.m_iCause;
+            EXPECT_EQ(0u, ReadAhead::ThreadsRunning());
+        }
+        EXPECT_EQ(c.written, written);
+        EXPECT_LE(ReadAhead::ThreadsStarted() - before, ReadAhead::ThreadCount());
+        EXPECT_GE(ReadAhead::ThreadsStarted() - before, 1u);
+        archive.Close();
+        EXPECT_EQ(0u, ReadAhead::ThreadsRunning());
+    }
+}
+
 }  // namespace
