@@ -69,7 +69,12 @@ expect_refused() { # what pattern command...
     [ $status -eq 1 ] || fail "$what: exit $status, not 1"
     [ "$(wc -l <err.txt)" -eq 1 ] && grep -q "$pattern" err.txt || fail "$what: message: $(cat err.txt)"
 }
-expect_refused "wrong password" '^zpack: [^ ]*: wrong or missing password' "$zpack" test deflated.zip --password nope
+# The traditional encryption checks a password by one byte of its header: a wrong one passes that check once in
+# 256 entries, and the entry's data refuse it then (an empty file has none, and passes whole: the next entry is
+# named). Which entry, and which reason, varies with the random header that zip writes.
+expect_refused "wrong password" \
+    '^zpack: .*: \(wrong or missing password\|CRC-32 mismatch\|damaged or inconsistent archive data\)$' \
+    "$zpack" test deflated.zip --password nope
 expect_refused "not an archive" 'not a ZIP archive' "$zpack" list src/sub/rand.bin
 expect_refused "missing package" 'file system error' "$zpack" test no-such.zip
 
