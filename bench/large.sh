@@ -50,7 +50,6 @@ cat >"$work/strings.txt" <<'EOF'
 105 = \Quillbrook
 106 = \data\world.pak
 107 = Quillbrook
-109 = 64
 EOF
 
 now() { date +%s.%N; }
@@ -80,7 +79,7 @@ peak() { cat "$work/$1.peak"; }
 
 find "$tree" -type f -exec cat {} + >/dev/null # both packers read from the page cache, as far as it holds
 t_build=$(cd "$work" && timed build "$zpack" build --strings strings.txt --files "$tree" -o "$work/game.pkg" \
-    --level "$level" --password "$password")
+    --level "$level" --password "$password" --allow-missing 109)
 rm -f "$work/game.zip"
 t_zip=$(cd "$tree" && timed zip zip -q -r -"$level" -P "$password" "$work/game.zip" .)
 t_test=$(timed test "$zpack" test "$work/game.pkg" --password "$password")
